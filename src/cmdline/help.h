@@ -1,0 +1,7 @@
+#pragma once
+
+// Prints the help text; `call` is the program's name as it was called.
+void display_help(const char* call);
+
+// Prints the report of the settings that the run will use.
+void display_settings();

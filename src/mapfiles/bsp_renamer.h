@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "renamelist/renamelist.h"
+
+// Renames the textures of one BSP image in place. The image starts at
+// `bspofs` in `data` and is `bsplen` bytes long (0: it runs to the end of the
+// file). Only the 40-byte texture headers of renamed textures are written.
+// Results go into the flags of `map` and its textures, errors into `flag_error`.
+void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map);

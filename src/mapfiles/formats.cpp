@@ -1,0 +1,115 @@
+#include "mapfiles/formats.h"
+
+#include <cstring>
+
+#include "mapfiles/le.h"
+#include "run/report.h"
+#include "run/text.h"
+
+dheader_t decode_dheader(const unsigned char* bytes)
+{
+    dheader_t header;
+    header.version = read_le32(bytes);
+    for (int i = 0; i < header_lumps; ++i) {
+        header.lumps[i].fileofs = read_le32(bytes + 4 + 8 * i);
+        header.lumps[i].filelen = read_le32(bytes + 8 + 8 * i);
+    }
+    return header;
+}
+
+void encode_dheader(const dheader_t& header, unsigned char* bytes)
+{
+    write_le32(bytes, header.version);
+    for (int i = 0; i < header_lumps; ++i) {
+        write_le32(bytes + 4 + 8 * i, header.lumps[i].fileofs);
+        write_le32(bytes + 8 + 8 * i, header.lumps[i].filelen);
+    }
+}
+
+miptex_t decode_miptex(const unsigned char* bytes)
+{
+    miptex_t tex;
+    std::memcpy(tex.name, bytes, miptex_t::name_size);
+    tex.width = read_le32u(bytes + 16);
+    tex.height = read_le32u(bytes + 20);
+    for (int i = 0; i < 4; ++i)
+        tex.offsets[i] = read_le32u(bytes + 24 + 4 * i);
+    return tex;
+}
+
+void encode_miptex(const miptex_t& tex, unsigned char* bytes)
+{
+    std::memcpy(bytes, tex.name, miptex_t::name_size);
+    write_le32(bytes + 16, static_cast<int32_t>(tex.width));
+    write_le32(bytes + 20, static_cast<int32_t>(tex.height));
+    for (int i = 0; i < 4; ++i)
+        write_le32(bytes + 24 + 4 * i, static_cast<int32_t>(tex.offsets[i]));
+}
+
+packheader_t decode_packheader(const unsigned char* bytes)
+{
+    packheader_t header;
+    std::memcpy(header.id, bytes, 4);
+    header.dirofs = read_le32(bytes + 4);
+    header.dirlen = read_le32(bytes + 8);
+    return header;
+}
+
+void encode_packheader(const packheader_t& header, unsigned char* bytes)
+{
+    std::memcpy(bytes, header.id, 4);
+    write_le32(bytes + 4, header.dirofs);
+    write_le32(bytes + 8, header.dirlen);
+}
+
+packfile_t decode_packfile(const unsigned char* bytes)
+{
+    packfile_t entry;
+    std::memcpy(entry.name, bytes, packfile_t::name_size);
+    entry.filepos = read_le32(bytes + 56);
+    entry.filelen = read_le32(bytes + 60);
+    return entry;
+}
+
+void encode_packfile(const packfile_t& entry, unsigned char* bytes)
+{
+    std::memcpy(bytes, entry.name, packfile_t::name_size);
+    write_le32(bytes + 56, entry.filepos);
+    write_le32(bytes + 60, entry.filelen);
+}
+
+int chk_extension(const char* filename)
+{
+    const char* dot = std::strrchr(filename, '.');
+    if (!dot || std::strpbrk(dot, "/\\"))
+        return type_unusable;
+    if (names_equal(dot, ".pak"))
+        return type_pak;
+    if (names_equal(dot, ".bsp"))
+        return type_bsp;
+    return type_unusable;
+}
+
+int chk_fileformat(std::FILE* data, int type)
+{
+    unsigned char sig[4];
+    if (std::fread(sig, 1, sizeof sig, data) != sizeof sig) {
+        report("Error: couldn't read fileformat header\n");
+        return type_unusable;
+    }
+    if (type == type_bsp)
+        return read_le32(sig) == bsp_version ? type_bsp : type_unusable;
+    if (type == type_pak)
+        return std::memcmp(sig, "PACK", 4) == 0 ? type_pak : type_unusable;
+    return type_unusable;
+}
+
+const char* get_filename(pathentry* path)
+{
+    const char* name = path->full;
+    for (const char* p = path->full; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    }
+    return name;
+}

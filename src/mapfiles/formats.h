@@ -1,0 +1,75 @@
+// The on-disk records of BSP maps (version 29) and PAK archives, decoded and
+// encoded field by field as little-endian integers, and the classification of
+// target files by extension, signature and file name.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "renamelist/renamelist.h"
+
+constexpr int32_t bsp_version = 29;
+constexpr int header_lumps = 15;
+constexpr int lump_textures = 2;
+
+struct lump_t {
+    int32_t fileofs = 0;
+    int32_t filelen = 0;
+};
+
+struct dheader_t {
+    static constexpr int size = 4 + header_lumps * 8;  // 124 bytes
+    int32_t version = 0;
+    lump_t lumps[header_lumps];
+};
+
+// The texture lump starts with the count; `nummiptex` offsets follow it.
+struct dmiptexlump_t {
+    int32_t nummiptex = 0;
+};
+constexpr int32_t miptex_absent = -1;  // dataofs value of a texture that is not there
+
+struct miptex_s {
+    static constexpr int size = 40;
+    static constexpr int name_size = 16;
+    char name[name_size] = {};
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t offsets[4] = {};
+};
+using miptex_t = miptex_s;
+
+struct packheader_t {
+    static constexpr int size = 12;
+    char id[4] = {};
+    int32_t dirofs = 0;
+    int32_t dirlen = 0;
+};
+
+struct packfile_t {
+    static constexpr int size = 64;
+    static constexpr int name_size = 56;
+    char name[name_size] = {};
+    int32_t filepos = 0;
+    int32_t filelen = 0;
+};
+
+dheader_t decode_dheader(const unsigned char* bytes);
+void encode_dheader(const dheader_t& header, unsigned char* bytes);
+miptex_t decode_miptex(const unsigned char* bytes);
+void encode_miptex(const miptex_t& tex, unsigned char* bytes);
+packheader_t decode_packheader(const unsigned char* bytes);
+void encode_packheader(const packheader_t& header, unsigned char* bytes);
+packfile_t decode_packfile(const unsigned char* bytes);
+void encode_packfile(const packfile_t& entry, unsigned char* bytes);
+
+// File type from the extension: 2 for ".pak", 1 for ".bsp" (any case), else 0.
+int chk_extension(const char* filename);
+
+// Reads four bytes at the stream's position; returns `type` when they are its
+// signature (29 for a BSP file, "PACK" for an archive), else 0. A failed read
+// is reported, but the error level is left to the caller.
+int chk_fileformat(std::FILE* data, int type);
+
+// The file-name part of the path's `full`: the text after the last "/" or "\".
+const char* get_filename(pathentry* path);

@@ -1,0 +1,3 @@
+#include "mapfiles/pak_walk.h"
+
+void process_list(pathentry*) {}

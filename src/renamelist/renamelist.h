@@ -1,0 +1,42 @@
+// The rename list: the whole plan of a run, as a three-level tree of singly
+// linked lists (target files -> maps -> texture renames), in configuration order.
+#pragma once
+
+constexpr int max_path_length = 127;     // characters of a path or map name
+constexpr int max_texname_length = 15;   // characters of a texture name
+
+// File types.
+constexpr int type_unusable = 0;
+constexpr int type_bsp = 1;
+constexpr int type_pak = 2;
+
+struct s_texentry {
+    char oldname[16] = {};   // the texture name to look for
+    char newname[16] = {};   // the texture name to write in its place
+    int orgnamelength = 0;   // width of the field part that receives the new name
+    int found = 0;           // oldname was present in the map
+    int changed = 0;         // the rename was written to the file
+    s_texentry* next = nullptr;
+};
+using texentry = s_texentry;
+
+struct s_mapentry {
+    char name[128] = {};     // archive member name, or the single BSP file's own name
+    int found = 0;           // a BSP image of this map with version 29 was read
+    texentry* textures = nullptr;
+    s_mapentry* next = nullptr;
+};
+using mapentry = s_mapentry;
+
+struct s_pathentry {
+    char full[128] = {};     // the path as written between the brackets, trimmed
+    const char* file = nullptr;  // file-name part of `full` for a single BSP file
+    int type = type_unusable;
+    int found = 0;           // the file was opened for processing
+    mapentry* maps = nullptr;
+    s_pathentry* next = nullptr;
+};
+using pathentry = s_pathentry;
+
+// Releases the whole tree that starts at `path` (nullptr is allowed).
+void freemen(pathentry* path);

@@ -1,0 +1,103 @@
+#include "run/driver.h"
+
+#include <cstdio>
+
+#include "cmdline/options.h"
+#include "mapfiles/pak_walk.h"
+#include "renamelist/cfgreader.h"
+#include "renamelist/renamelist.h"
+#include "run/platform.h"
+#include "run/report.h"
+#include "run/runstate.h"
+
+namespace {
+
+const char* const program_version = "1.00 (1998-11-01)";
+
+struct Tally {
+    int pathes = 0;       // files found
+    int maps = 0;         // maps found
+    int texsfound = 0;    // textures found
+    int texschanged = 0;  // textures changed
+};
+
+void print_banner()
+{
+    char banner[256];
+    std::snprintf(banner, sizeof banner,
+                  "Mipshift\n"
+                  "The Mipshift project - texture renamer for Quake maps\n"
+                  "Version %s\n\n",
+                  program_version);
+    report_block(banner);
+}
+
+Tally count_flags(const pathentry* start)
+{
+    Tally tally;
+    for (const pathentry* path = start; path; path = path->next) {
+        tally.pathes += path->found;
+        for (const mapentry* map = path->maps; map; map = map->next) {
+            tally.maps += map->found;
+            for (const texentry* tex = map->textures; tex; tex = tex->next) {
+                tally.texsfound += tex->found;
+                tally.texschanged += tex->changed;
+            }
+        }
+    }
+    return tally;
+}
+
+void print_summary(const Tally& tally)
+{
+    report_out("--- Summary ---\n");
+    report_out("Files found: %i\n", tally.pathes);
+    report_out("Maps  found: %i\n", tally.maps);
+    report_out("Textures found/changed: %i / %i\n\n", tally.texsfound, tally.texschanged);
+    if (tally.maps != 0 && tally.texsfound == 0 && flag_undo == 0)
+        report_out("No textures found, if you want to undo previous changes then use \"-u\"\n\n");
+}
+
+void enter_start_directory()
+{
+    if (start_directory && !change_directory(start_directory)) {
+        report("Error: couldn't find start directory \"%s\"\n", start_directory);
+        flag_error = 2;
+    }
+}
+
+void close_config()
+{
+    if (cfg) {
+        std::fclose(cfg);
+        cfg = nullptr;
+    }
+}
+
+}  // namespace
+
+int mipshift_main(int argc, char** argv)
+{
+    reset_runstate();
+    pathentry* start = nullptr;
+    outredirect = is_terminal(console_out) ? 0 : 1;
+    print_banner();
+
+    if (chk_param(argc, argv) != 0) {
+        close_config();
+        return flag_error;
+    }
+    enter_start_directory();
+    if (flag_error == 0)
+        start = read_cfgfile();
+    if (flag_error == 0) {
+        process_list(start);
+        print_summary(count_flags(start));
+    }
+    freemen(start);
+    close_config();
+    if (flag_error != 0)
+        return flag_error;
+    report("Finished\n");
+    return 0;
+}
