@@ -1,3 +1,133 @@
 #include "mapfiles/pak_walk.h"
 
-void process_list(pathentry*) {}
+#include <memory>
+#include <new>
+
+#include "mapfiles/binfile.h"
+#include "mapfiles/bsp_renamer.h"
+#include "mapfiles/formats.h"
+#include "run/report.h"
+#include "run/runstate.h"
+#include "run/text.h"
+
+namespace {
+
+// The map of `path` named like the directory entry (any case), or nullptr.
+mapentry* find_map(pathentry* path, const packfile_t& entry)
+{
+    for (mapentry* map = path->maps; map; map = map->next) {
+        if (names_equal(entry.name, packfile_t::name_size, map->name, sizeof map->name))
+            return map;
+    }
+    return nullptr;
+}
+
+// Reads the archive's header; false after reporting the error.
+bool read_packheader(std::FILE* data, packheader_t& header)
+{
+    unsigned char raw[packheader_t::size];
+    if (!read_at(data, 0, raw, sizeof raw)) {
+        report("Error: couldn't read pack header\n");
+        flag_error = 2;
+        return false;
+    }
+    header = decode_packheader(raw);
+    return true;
+}
+
+// Reads the whole directory into `directory`; false after reporting the error.
+// A dirlen of 0 is an archive without members: nothing is read.
+bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<unsigned char[]>& directory)
+{
+    if (header.dirlen < 0) {
+        // A negative length can never be reserved.
+        report("Error: couldn't allocate memory for directory structure\n");
+        flag_error = 2;
+        return false;
+    }
+    if (header.dirlen == 0)
+        return true;
+    directory.reset(new (std::nothrow) unsigned char[static_cast<size_t>(header.dirlen)]);
+    if (!directory) {
+        report("Error: couldn't allocate memory for directory structure\n");
+        flag_error = 2;
+        return false;
+    }
+    if (!read_at(data, header.dirofs, directory.get(), static_cast<size_t>(header.dirlen))) {
+        report("Error: couldn't read pack directory\n");
+        flag_error = 2;
+        directory.reset();
+        return false;
+    }
+    return true;
+}
+
+// Hands every directory entry whose name the list names to the renamer.
+void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, int32_t dirlen)
+{
+    const int32_t entries = dirlen / packfile_t::size;
+    for (int32_t i = 0; i < entries; ++i) {
+        const packfile_t entry = decode_packfile(directory + int64_t(i) * packfile_t::size);
+        mapentry* map = find_map(path, entry);
+        if (!map)
+            continue;
+        report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
+                   entry.name);
+        process_bspfile(data, entry.filepos, entry.filelen, map);
+    }
+}
+
+void process_pakfile(std::FILE* data, pathentry* path)
+{
+    // The stream was just opened: the signature is read from offset 0.
+    if (chk_fileformat(data, type_pak) != type_pak) {
+        report("Error: mismatch of extension and fileformat (something has changed during run)\n");
+        flag_error = 2;
+        return;
+    }
+    packheader_t header;
+    if (!read_packheader(data, header))
+        return;
+    std::unique_ptr<unsigned char[]> directory;
+    if (!read_packdir(data, header, directory))
+        return;
+    if (directory)
+        process_members(data, path, directory.get(), header.dirlen);
+}
+
+// Opens one target and processes it; the stream is closed before returning.
+void process_path(pathentry* path)
+{
+    report_out("*** Processing \"%s\"\n", path->full);
+    bool refused = false;
+    unique_file data = open_target(path->full, refused);
+    if (!data) {
+        if (refused)
+            report_out("Warning: can not access file - write protected or a directory?\n");
+        else
+            report_out("Warning: file not found\n");
+        return;
+    }
+    path->found = 1;
+    if (path->type == type_bsp)
+        process_bspfile(data.get(), 0, 0, path->maps);
+    else
+        process_pakfile(data.get(), path);
+    data.reset();
+    report_out("\n");
+}
+
+}  // namespace
+
+void process_list(pathentry* path)
+{
+    for (; path; path = path->next) {
+        if (path->type == type_unusable) {
+            report_out("*** Skipping \"%s\": file not found or unsupported file format\n\n", path->full);
+            continue;
+        }
+        process_path(path);
+        if (flag_error != 0)
+            return;
+    }
+}
