@@ -1,0 +1,119 @@
+// Renames real textures in real maps that this project did not make. Skipped
+// where the folder of real maps is not there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "e2e/expected.h"
+#include "e2e/scenario.h"
+#include "mapbuilder.h"
+#include "support/process_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NameField {
+    int64_t offset;
+    std::string name;
+};
+
+// The name fields of every present texture of the BSP image at `base`, read
+// straight from the bytes so the check does not lean on the program's own code.
+std::vector<NameField> texture_names(const bytes& data, int64_t base)
+{
+    const int64_t lump = base + get_le32(data, base + 4 + 8 * 2);
+    const int32_t count = get_le32(data, lump);
+    std::vector<NameField> fields;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t ofs = get_le32(data, lump + 4 + 4 * int64_t(i));
+        if (ofs == -1)
+            continue;
+        const char* name = reinterpret_cast<const char*>(data.data() + lump + ofs);
+        fields.push_back({lump + ofs, std::string(name, strnlen(name, 16))});
+    }
+    return fields;
+}
+
+// Every byte that differs lies inside one of the given 16-byte fields.
+void expect_changes_only_in(const bytes& before, const bytes& after, const std::set<int64_t>& fields)
+{
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        bool inside = false;
+        for (int64_t f : fields)
+            inside = inside || (int64_t(i) >= f && int64_t(i) < f + 16);
+        EXPECT_TRUE(inside) << "byte " << i << " changed outside a renamed name field";
+    }
+}
+
+int64_t field_of(const std::vector<NameField>& fields, const std::string& name)
+{
+    for (const NameField& f : fields) {
+        if (f.name == name)
+            return f.offset;
+    }
+    ADD_FAILURE() << "no texture " << name;
+    return -1;
+}
+
+}  // namespace
+
+TEST(RealMaps, RenameAndUndoInRealFiles)
+{
+    const fs::path real = REALMAPS_DIR;
+    if (!fs::exists(real / "test.pak") || !fs::exists(real / "slowjam_start.bsp"))
+        GTEST_SKIP() << "no real maps at " << real;
+
+    ScratchDir dir;
+    const bytes pak = read_bytes((real / "test.pak").string());
+    const bytes start = read_bytes((real / "slowjam_start.bsp").string());
+    const bytes lobby = read_bytes((real / "bsptool_mp_lobby.bsp").string());
+    dir.write("id1/pak0.pak", pak);
+    dir.write("id1/maps/start.bsp", start);
+    dir.write("id1/maps/lobby.bsp", lobby);
+    dir.write("glfix.ini", std::string("; real maps\n"
+                                       "[pak0.pak]\n"
+                                       "maps/room.bsp  wall_a        wall_z\n"
+                                       "maps/cube.bsp  orangestuff8  orange8   ; stored as maps/Cube.bsp\n"
+                                       "[maps/start.bsp]\n"
+                                       "start.bsp  +0slip    +0slp\n"
+                                       "start.bsp  tech08_1  t08_1\n"
+                                       "[maps\\lobby.bsp]\n"
+                                       "LOBBY.BSP  128_grey_3  grey3\n"));
+
+    // Where the renamed fields are: maps/room.bsp is at 12, maps/Cube.bsp at 7840.
+    const std::set<int64_t> pak_fields = {field_of(texture_names(pak, 12), "wall_a"),
+                                          field_of(texture_names(pak, 7840), "orangestuff8")};
+    const auto start_names = texture_names(start, 0);
+    const std::set<int64_t> start_fields = {field_of(start_names, "+0slip"), field_of(start_names, "tech08_1")};
+    const std::set<int64_t> lobby_fields = {field_of(texture_names(lobby, 0), "128_grey_3")};
+
+    RunResult run = run_program(mipshift_binary(), {"-d", "id1", "-y"}, dir.path(), "", StdoutKind::pipe);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string walk =
+        "*** Processing \"pak0.pak\"\n"
+        "Found map \"maps/room.bsp\" (3 textures)\n- Renaming \"wall_a\" to \"wall_z\"\n"
+        "Found map \"maps/Cube.bsp\" (2 textures)\n- Renaming \"orangestuff8\" to \"orange8\"\n\n"
+        "*** Processing \"maps/start.bsp\"\n(" + std::to_string(start_names.size()) + " textures)\n"
+        "- Renaming \"+0slip\" to \"+0slp\"\n- Renaming \"tech08_1\" to \"t08_1\"\n\n"
+        "*** Processing \"maps\\lobby.bsp\"\n(1 textures)\n- Renaming \"128_grey_3\" to \"grey3\"\n\n";
+    EXPECT_NE(run.out.find(walk + expected::summary(3, 4, 5, 5) + expected::finished), std::string::npos)
+        << run.out;
+
+    const bytes pak_after = read_bytes(dir.file("id1/pak0.pak"));
+    expect_changes_only_in(pak, pak_after, pak_fields);
+    expect_changes_only_in(start, read_bytes(dir.file("id1/maps/start.bsp")), start_fields);
+    expect_changes_only_in(lobby, read_bytes(dir.file("id1/maps/lobby.bsp")), lobby_fields);
+    EXPECT_EQ(texture_names(pak_after, 12)[2].name, "wall_z");
+
+    run = run_program(mipshift_binary(), {"-d", "id1", "-u", "-y"}, dir.path(), "", StdoutKind::terminal);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_bytes(dir.file("id1/pak0.pak")), pak);
+    EXPECT_EQ(read_bytes(dir.file("id1/maps/start.bsp")), start);
+    EXPECT_EQ(read_bytes(dir.file("id1/maps/lobby.bsp")), lobby);
+}
