@@ -15,7 +15,13 @@ cat "$demo/glfix.ini"
 run() {
     echo
     echo "=== mipshift $* ==="
-    (cd "$demo" && "$mipshift" "$@")
+    if [ -t 1 ]; then
+        (cd "$demo" && "$mipshift" "$@")
+    else
+        # With output redirected the program echoes its messages on the error
+        # stream as well; one copy is enough here.
+        (cd "$demo" && "$mipshift" "$@" 2>/dev/null)
+    fi
 }
 
 run -t -y
