@@ -4,11 +4,14 @@
 
 #include "run/platform.h"
 
-unique_file open_target(const char* path, bool& refused)
+namespace {
+
+// Opens `path` in `mode` and accepts regular files only; see open_target.
+unique_file open_map_file(const char* path, const char* mode, bool& refused)
 {
     refused = false;
     const std::string native = native_path(path);
-    unique_file stream(std::fopen(native.c_str(), "r+b"));
+    unique_file stream(std::fopen(native.c_str(), mode));
     if (!stream) {
         refused = last_open_was_refused();
         return nullptr;
@@ -22,6 +25,18 @@ unique_file open_target(const char* path, bool& refused)
     // read (and for writes, hold back) far more than the records themselves.
     std::setvbuf(stream.get(), nullptr, _IONBF, 0);
     return stream;
+}
+
+}  // namespace
+
+unique_file open_target(const char* path, bool& refused)
+{
+    return open_map_file(path, "r+b", refused);
+}
+
+unique_file open_for_reading(const char* path, bool& refused)
+{
+    return open_map_file(path, "rb", refused);
 }
 
 namespace {

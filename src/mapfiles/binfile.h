@@ -17,6 +17,10 @@ using unique_file = std::unique_ptr<std::FILE, FileCloser>;
 // a directory, locked, or not a regular file) and to false for every other cause.
 unique_file open_target(const char* path, bool& refused);
 
+// Opens a map file for reading only, with the same checks and the same
+// classification of failures as open_target; for callers that never write.
+unique_file open_for_reading(const char* path, bool& refused);
+
 // Seeks to `pos`, checks that the stream is there, then reads exactly `len` bytes.
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len);
 

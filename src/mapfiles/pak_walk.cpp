@@ -1,11 +1,11 @@
 #include "mapfiles/pak_walk.h"
 
 #include <memory>
-#include <new>
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/pakdir.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
@@ -25,13 +25,11 @@ mapentry* find_map(pathentry* path, const packfile_t& entry)
 // Reads the archive's header; false after reporting the error.
 bool read_packheader(std::FILE* data, packheader_t& header)
 {
-    unsigned char raw[packheader_t::size];
-    if (!read_at(data, 0, raw, sizeof raw)) {
+    if (read_pack_header(data, header) != pakdir_ok) {
         report("Error: couldn't read pack header\n");
         flag_error = 2;
         return false;
     }
-    header = decode_packheader(raw);
     return true;
 }
 
@@ -39,27 +37,18 @@ bool read_packheader(std::FILE* data, packheader_t& header)
 // A dirlen of 0 is an archive without members: nothing is read.
 bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<unsigned char[]>& directory)
 {
-    if (header.dirlen < 0) {
-        // A negative length can never be reserved.
-        report("Error: couldn't allocate memory for directory structure\n");
-        flag_error = 2;
-        return false;
-    }
-    if (header.dirlen == 0)
+    switch (read_pack_directory(data, header, directory)) {
+    case pakdir_ok:
         return true;
-    directory.reset(new (std::nothrow) unsigned char[static_cast<size_t>(header.dirlen)]);
-    if (!directory) {
-        report("Error: couldn't allocate memory for directory structure\n");
-        flag_error = 2;
-        return false;
-    }
-    if (!read_at(data, header.dirofs, directory.get(), static_cast<size_t>(header.dirlen))) {
+    case pakdir_directory:
         report("Error: couldn't read pack directory\n");
-        flag_error = 2;
-        directory.reset();
-        return false;
+        break;
+    default:
+        report("Error: couldn't allocate memory for directory structure\n");
+        break;
     }
-    return true;
+    flag_error = 2;
+    return false;
 }
 
 // Hands every directory entry whose name the list names to the renamer.
@@ -67,7 +56,7 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
 {
     const int32_t entries = dirlen / packfile_t::size;
     for (int32_t i = 0; i < entries; ++i) {
-        const packfile_t entry = decode_packfile(directory + int64_t(i) * packfile_t::size);
+        const packfile_t entry = pack_entry(directory, i);
         mapentry* map = find_map(path, entry);
         if (!map)
             continue;

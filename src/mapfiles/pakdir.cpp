@@ -1,0 +1,38 @@
+#include "mapfiles/pakdir.h"
+
+#include <new>
+
+#include "mapfiles/binfile.h"
+
+pakdir_result read_pack_header(std::FILE* data, packheader_t& header)
+{
+    unsigned char raw[packheader_t::size];
+    if (!read_at(data, 0, raw, sizeof raw))
+        return pakdir_header;
+    header = decode_packheader(raw);
+    return pakdir_ok;
+}
+
+pakdir_result read_pack_directory(std::FILE* data, const packheader_t& header,
+                                  std::unique_ptr<unsigned char[]>& directory)
+{
+    directory.reset();
+    // A negative length can never be reserved.
+    if (header.dirlen < 0)
+        return pakdir_memory;
+    if (header.dirlen == 0)
+        return pakdir_ok;
+    directory.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(header.dirlen)]);
+    if (!directory)
+        return pakdir_memory;
+    if (!read_at(data, header.dirofs, directory.get(), static_cast<std::size_t>(header.dirlen))) {
+        directory.reset();
+        return pakdir_directory;
+    }
+    return pakdir_ok;
+}
+
+packfile_t pack_entry(const unsigned char* directory, int32_t i)
+{
+    return decode_packfile(directory + int64_t(i) * packfile_t::size);
+}

@@ -1,0 +1,109 @@
+#include "mapfiles/texdir.h"
+
+#include <new>
+
+#include "mapfiles/binfile.h"
+#include "mapfiles/le.h"
+
+namespace {
+
+// The texture lump of the image.
+struct TextureLump {
+    int64_t start = 0;    // absolute position: image start + fileofs
+    int32_t fileofs = 0;  // offset inside the image
+    int32_t length = 0;
+};
+
+// Length of the image that starts at `bspofs`. A single BSP file (start 0,
+// length 0) is the whole file. An archive member keeps the length its
+// directory gives, also 0 or less, so a broken member can never reach into
+// the rest of the archive. -1 when the file's size cannot be told.
+int64_t image_length(std::FILE* data, int32_t bspofs, int32_t bsplen)
+{
+    if (bspofs == 0 && bsplen == 0)
+        return file_size(data);
+    return bsplen;
+}
+
+// Reads the texture count. A negative or oversized count in a damaged map is
+// refused here, so the tables below are never larger than the lump that fills them.
+texdir_result read_texture_count(std::FILE* data, const TextureLump& lump, int64_t image_len, int32_t& count)
+{
+    unsigned char raw[4];
+    if (!fits(lump.fileofs, lump.length, image_len) || !read_at(data, lump.start, raw, sizeof raw))
+        return texdir_texture_count;
+    count = read_le32(raw);
+    if (count < 0 || 4 * (int64_t(count) + 1) > lump.length)
+        return texdir_texture_count;
+    return texdir_ok;
+}
+
+// Reads the count again together with the `count` offsets that follow it
+// into `block` (4 * (count + 1) bytes).
+texdir_result read_texture_offsets(std::FILE* data, const TextureLump& lump, int32_t count,
+                                   std::unique_ptr<unsigned char[]>& block)
+{
+    const std::size_t block_size = 4 * (std::size_t(count) + 1);
+    block.reset(new (std::nothrow) unsigned char[block_size]);
+    if (!block)
+        return texdir_offsets_memory;
+    if (!read_at(data, lump.start, block.get(), block_size))
+        return texdir_texture_offsets;
+    return texdir_ok;
+}
+
+// Reads the header of every present texture into the table, in lump order,
+// and counts the absent ones (offset -1). A header that does not lie wholly
+// inside the lump is a failed read.
+texdir_result read_texture_headers(std::FILE* data, const TextureLump& lump, const unsigned char* offsets,
+                                   int32_t count, TextureTable& table)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t dataofs = read_le32(offsets + 4 * (int64_t(i) + 1));
+        if (dataofs == miptex_absent) {
+            ++table.absent;
+            continue;
+        }
+        const int64_t pos = lump.start + dataofs;
+        unsigned char raw[miptex_t::size];
+        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
+            return texdir_texture_headers;
+        TextureSlot& slot = table.slots[table.used++];
+        slot.tex = decode_miptex(raw);
+        slot.pos = pos;
+    }
+    return texdir_ok;
+}
+
+}  // namespace
+
+texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
+{
+    unsigned char raw[dheader_t::size];
+    if (!read_at(data, bspofs, raw, sizeof raw))
+        return texdir_bsp_header;
+    header = decode_dheader(raw);
+    return header.version == bsp_version ? texdir_ok : texdir_bsp_version;
+}
+
+texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
+                                 TextureTable& table)
+{
+    const lump_t& entry = header.lumps[lump_textures];
+    const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
+
+    int32_t count = 0;
+    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
+    if (result != texdir_ok)
+        return result;
+    std::unique_ptr<unsigned char[]> offsets;
+    result = read_texture_offsets(data, lump, count, offsets);
+    if (result != texdir_ok)
+        return result;
+    table.used = 0;
+    table.absent = 0;
+    table.slots.reset(new (std::nothrow) TextureSlot[std::size_t(count)]);
+    if (!table.slots)
+        return texdir_headers_memory;
+    return read_texture_headers(data, lump, offsets.get(), count, table);
+}

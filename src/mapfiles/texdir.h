@@ -1,0 +1,50 @@
+// Reading the texture directory of one BSP image: its header, the texture
+// lump's count and offsets, and the 40-byte header of every present texture.
+// Shared by the renamer and the clash scanner; nothing is printed here, each
+// caller words the failures its own way.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "mapfiles/formats.h"
+
+// Where reading stopped; every value but texdir_ok is a failure of that step.
+enum texdir_result {
+    texdir_ok = 0,
+    texdir_bsp_header,       // the 124-byte header could not be read
+    texdir_bsp_version,      // the version is not 29
+    texdir_texture_count,    // count unreadable, negative, or lump/offsets outside their bounds
+    texdir_offsets_memory,   // no room for the offset block
+    texdir_texture_offsets,  // the offset block could not be read
+    texdir_headers_memory,   // no room for the header table
+    texdir_texture_headers,  // a texture header could not be read or lies outside the lump
+};
+
+// A present texture: its header as read, and the absolute position it was
+// read from, which is the only place it may ever be written back to.
+struct TextureSlot {
+    miptex_t tex;
+    int64_t pos = 0;
+};
+
+// Room for one slot per offset; only the present textures fill it.
+struct TextureTable {
+    std::unique_ptr<TextureSlot[]> slots;
+    int32_t used = 0;    // present textures, in lump order
+    int32_t absent = 0;  // offsets of -1
+};
+
+// Reads the BSP header of the image that starts at `bspofs` and accepts
+// version 29 only.
+texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
+
+// Reads the texture directory of an image whose header was accepted into
+// `table`. The image is `bsplen` bytes long, or the whole file for a single
+// BSP file (start 0, length 0). The texture lump must lie inside the image,
+// the count with its offsets inside the lump, and every present header inside
+// the lump, so no slot can ever point outside the lump. On failure `table`
+// holds what was read before it.
+texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
+                                 TextureTable& table);
