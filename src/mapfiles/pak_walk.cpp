@@ -6,6 +6,7 @@
 #include "mapfiles/bsp_renamer.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/pakdir.h"
+#include "renamelist/mapindex.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
@@ -55,9 +56,14 @@ bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<u
 void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, int32_t dirlen)
 {
     const int32_t entries = dirlen / packfile_t::size;
+    // A directory of thousands of members against a list of thousands of maps:
+    // the index keeps each look-up short. Without memory for it the list is
+    // searched instead, which finds the same map.
+    mapindex index;
+    const bool indexed = mapindex_build(index, path->maps);
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory, i);
-        mapentry* map = find_map(path, entry);
+        mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
         if (!map)
             continue;
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),

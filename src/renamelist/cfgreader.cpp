@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
+#include "renamelist/mapindex.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
@@ -121,6 +123,10 @@ struct ReaderState {
     pathentry* head = nullptr;
     pathentry* tail = nullptr;  // the current path: texture lines belong to it
     int line_count = 0;
+    // The current path's maps by name, and the last of them: a long list
+    // must not make each texture line search it from the start.
+    mapindex tail_maps;
+    mapentry* last_map = nullptr;
 };
 
 // Records a configuration error that was just reported; returns false so that
@@ -186,6 +192,8 @@ bool add_path(ReaderState& state, const char* path)
     else
         state.head = entry;
     state.tail = entry;
+    state.tail_maps = mapindex();
+    state.last_map = nullptr;
     return true;
 }
 
@@ -232,21 +240,24 @@ bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, i
     return true;
 }
 
-// The path's map of that name (any case), appended when it is not there yet.
-// nullptr when memory runs out.
-mapentry* find_or_add_map(pathentry* path, const char* name)
+// The current path's map of that name (any case), appended when it is not
+// there yet. nullptr when memory runs out.
+mapentry* find_or_add_map(ReaderState& state, const char* name)
 {
-    mapentry** link = &path->maps;
-    for (; *link; link = &(*link)->next) {
-        if (names_equal((*link)->name, name))
-            return *link;
-    }
-    mapentry* map = new (std::nothrow) mapentry;
-    if (map) {
-        copy_name(map->name, sizeof map->name, name);
-        *link = map;
-    }
-    return map;
+    if (mapentry* known = mapindex_find(state.tail_maps, name, std::strlen(name)))
+        return known;
+    std::unique_ptr<mapentry> map(new (std::nothrow) mapentry);
+    if (!map)
+        return nullptr;
+    copy_name(map->name, sizeof map->name, name);
+    if (!mapindex_add(state.tail_maps, map.get()))
+        return nullptr;
+    if (state.last_map)
+        state.last_map->next = map.get();
+    else
+        state.tail->maps = map.get();
+    state.last_map = map.release();
+    return state.last_map;
 }
 
 // Appends the rename unless the map already has one for the same old name
@@ -281,7 +292,7 @@ bool add_texture_line(ReaderState& state, const char* line)
     const TextureFields fields = split_texture_line(line);
     if (!texture_line_is_valid(fields, state.tail, state.line_count))
         return false;
-    mapentry* map = find_or_add_map(state.tail, fields.mapname);
+    mapentry* map = find_or_add_map(state, fields.mapname);
     if (!map) {
         report("Error on line %i: couldn't allocate memory for new map\n", state.line_count);
         return stop_with_error();

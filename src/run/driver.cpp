@@ -80,6 +80,8 @@ int mipshift_main(int argc, char** argv)
 {
     reset_runstate();
     pathentry* start = nullptr;
+    set_binary_mode(console_out);
+    set_binary_mode(console_err);
     outredirect = is_terminal(console_out) ? 0 : 1;
     print_banner();
 

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -14,11 +15,19 @@
 
 #ifdef _WIN32
 
+// A console answers GetConsoleMode; files, pipes and the NUL device do not.
 bool is_terminal(std::FILE* stream)
 {
     DWORD mode;
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console shows a bare "\n" as a line end too, so binary mode costs nothing there.
+void set_binary_mode(std::FILE* stream)
+{
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
 }
 
 long long stream_size(std::FILE* stream)
@@ -27,14 +36,17 @@ long long stream_size(std::FILE* stream)
     return _fstat64(_fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+// The C runtime turns the system's refusals into EACCES: ERROR_ACCESS_DENIED (a
+// read-only file, a directory), ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION
+// (a file held open or locked by another program) and ERROR_WRITE_PROTECT (a
+// write-protected medium). GetLastError() is not consulted: an open can fail
+// before any system call, leaving an older code there.
 bool last_open_was_refused()
 {
-    // The C runtime maps read-only files, directories and sharing violations to EACCES.
-    const DWORD code = GetLastError();
-    return errno == EACCES || code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
-           code == ERROR_LOCK_VIOLATION || code == ERROR_WRITE_PROTECT;
+    return errno == EACCES;
 }
 
+// Windows knows both "/" and "\" as separators: the path is opened as written.
 std::string native_path(const char* path)
 {
     return path;
@@ -73,6 +85,9 @@ bool is_terminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
 }
+
+// POSIX streams never translate line ends.
+void set_binary_mode(std::FILE*) {}
 
 long long stream_size(std::FILE* stream)
 {

@@ -7,6 +7,11 @@
 // True when the stream is attached to a terminal (console).
 bool is_terminal(std::FILE* stream);
 
+// Makes the stream pass every byte through unchanged. Windows writes "\n" as
+// "\r\n" on a stream in text mode; the program's texts must be the same bytes
+// on every system. Does nothing where streams are always binary.
+void set_binary_mode(std::FILE* stream);
+
 // Size of the open file in bytes, or -1 when it cannot be told.
 long long stream_size(std::FILE* stream);
 

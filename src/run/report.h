@@ -10,7 +10,11 @@
 
 #include <cstdio>
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW_PRINTF_FORMAT)
+// mingw's C++ headers route the printf family to its C99 implementation; the
+// plain "printf" check would hold the formats to the older system runtime.
+#define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define MIPSHIFT_PRINTF(fmt, args)
