@@ -92,7 +92,7 @@ TEST(RealMaps, RenameAndUndoInRealFiles)
     const std::set<int64_t> start_fields = {field_of(start_names, "+0slip"), field_of(start_names, "tech08_1")};
     const std::set<int64_t> lobby_fields = {field_of(texture_names(lobby, 0), "128_grey_3")};
 
-    RunResult run = run_program(mipshift_binary(), {"-d", "id1", "-y"}, dir.path(), "", StdoutKind::pipe);
+    RunResult run = run_mipshift({"-d", "id1", "-y"}, dir.path(), "", StdoutKind::pipe);
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string walk =
         "*** Processing \"pak0.pak\"\n"
@@ -110,7 +110,7 @@ TEST(RealMaps, RenameAndUndoInRealFiles)
     expect_changes_only_in(lobby, read_bytes(dir.file("id1/maps/lobby.bsp")), lobby_fields);
     EXPECT_EQ(texture_names(pak_after, 12)[2].name, "wall_z");
 
-    run = run_program(mipshift_binary(), {"-d", "id1", "-u", "-y"}, dir.path(), "", StdoutKind::terminal);
+    run = run_mipshift({"-d", "id1", "-u", "-y"}, dir.path(), "", StdoutKind::terminal);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(read_bytes(dir.file("id1/pak0.pak")), pak);

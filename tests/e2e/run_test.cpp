@@ -33,12 +33,11 @@ bytes pak_with_dirlen(int32_t dirlen)
     return data;
 }
 
-}  // namespace
-
-TEST(EndToEnd, Scenarios)
+// Whole runs; each is checked with standard output on a pipe and on a terminal.
+std::vector<Scenario> scenarios()
 {
     const std::string walk_e1m1 = "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (3 textures)\n";
-    const Scenario scenarios[] = {
+    return {
         {"a test run of one rename in an archive",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
@@ -165,8 +164,22 @@ TEST(EndToEnd, Scenarios)
                   "Error: couldn't find start directory \"nowhere\"\n",
          2},
     };
-    for (const Scenario& s : scenarios)
-        check_scenario(s);
+}
+
+}  // namespace
+
+TEST(EndToEnd, ScenariosRedirected)
+{
+    for (const Scenario& s : scenarios())
+        check_scenario(s, StdoutKind::pipe);
+}
+
+TEST(EndToEnd, ScenariosOnATerminal)
+{
+    if (const std::string why = terminal_unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    for (const Scenario& s : scenarios())
+        check_scenario(s, StdoutKind::terminal);
 }
 
 // A normal run and then an undo run with the same configuration give back the
@@ -179,12 +192,16 @@ TEST(EndToEnd, UndoRestoresTheOriginalBytes)
     dir.write("glfix.ini", std::string("[pak0.pak]\nmaps/e1m1.bsp metal1_2 met12\nmaps/e1m2.bsp wall1 w1\n"
                                        "[maps\\custom.bsp]\ncustom.bsp metal1_2 m\n"));
     for (StdoutKind kind : {StdoutKind::pipe, StdoutKind::terminal}) {
-        RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", kind);
+        RunResult run = run_mipshift({"-y"}, dir.path(), "", kind);
         EXPECT_EQ(run.status, 0) << run.out;
+        // Also where the terminal's bytes cannot be compared: a console gets no echo.
+        if (kind == StdoutKind::terminal) {
+            EXPECT_EQ(run.err, "");
+        }
         EXPECT_NE(read_bytes(dir.file("pak0.pak")), pak.data);
         EXPECT_EQ(read_bytes(dir.file("maps/custom.bsp")),
                   with_name(custom.data, custom.header_offsets[1], "m", 8));
-        run = run_program(mipshift_binary(), {"-u", "-y"}, dir.path(), "", kind);
+        run = run_mipshift({"-u", "-y"}, dir.path(), "", kind);
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(read_bytes(dir.file("pak0.pak")), pak.data);
         EXPECT_EQ(read_bytes(dir.file("maps/custom.bsp")), custom.data);

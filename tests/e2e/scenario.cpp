@@ -2,11 +2,46 @@
 
 #include <gtest/gtest.h>
 
-#include "support/process_runner.h"
+#include <cstdlib>
+#include <sstream>
 
 std::string mipshift_binary()
 {
-    return MIPSHIFT_BINARY;
+    const char* chosen = std::getenv("MIPSHIFT_BINARY");
+    return chosen && *chosen ? chosen : MIPSHIFT_BINARY;
+}
+
+std::vector<std::string> mipshift_launcher()
+{
+    std::vector<std::string> words;
+    const char* launcher = std::getenv("MIPSHIFT_LAUNCHER");
+    std::istringstream split(launcher ? launcher : "");
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    return words;
+}
+
+RunResult run_mipshift(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
+                       StdoutKind kind)
+{
+    std::vector<std::string> command = mipshift_launcher();
+    if (command.empty())
+        return run_program(mipshift_binary(), args, cwd, input, kind);
+    command.push_back(mipshift_binary());
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string launcher = command.front();
+    command.erase(command.begin());
+    // A launcher starts slowly the first time (wine brings up its server).
+    return run_program(launcher, command, cwd, input, kind, 60000);
+}
+
+std::string terminal_unavailable()
+{
+    if (mipshift_launcher().empty())
+        return "";
+    return "the bytes on a terminal are not compared through a launcher: wine turns a pseudo-terminal into a "
+           "Windows console whose host redraws the screen with escape sequences, so what is read back is not "
+           "what the program wrote (the undo tests still run on that console and check that it gets no echo)";
 }
 
 bytes with_name(bytes data, int64_t field, const std::string& name, int width)
@@ -33,8 +68,11 @@ std::string terminal_out(const Scenario& s)
     return out;
 }
 
-void run_once(const Scenario& s, StdoutKind kind)
+}  // namespace
+
+void check_scenario(const Scenario& s, StdoutKind kind)
 {
+    SCOPED_TRACE(s.why);
     SCOPED_TRACE(kind == StdoutKind::terminal ? "stdout on a terminal" : "stdout redirected");
     ScratchDir dir;
     for (const auto& [name, content] : s.files)
@@ -42,7 +80,7 @@ void run_once(const Scenario& s, StdoutKind kind)
     if (!s.config.empty())
         dir.write("glfix.ini", s.config);
 
-    const RunResult run = run_program(mipshift_binary(), s.args, dir.path(), s.input, kind);
+    const RunResult run = run_mipshift(s.args, dir.path(), s.input, kind);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, s.status);
     if (kind == StdoutKind::terminal) {
@@ -60,13 +98,4 @@ void run_once(const Scenario& s, StdoutKind kind)
         EXPECT_EQ(got.size(), content.size());
         EXPECT_TRUE(got == want);
     }
-}
-
-}  // namespace
-
-void check_scenario(const Scenario& s)
-{
-    SCOPED_TRACE(s.why);
-    run_once(s, StdoutKind::pipe);
-    run_once(s, StdoutKind::terminal);
 }

@@ -1,5 +1,5 @@
-// Runs the real program in a scratch folder, once with standard output on a
-// pipe and once on a terminal, and checks both against one expectation.
+// Runs the real program in a scratch folder, with standard output on a pipe
+// or on a terminal, and checks either run against one expectation.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "support/process_runner.h"
 #include "support/scratch.h"
 
 struct Scenario {
@@ -22,11 +23,25 @@ struct Scenario {
     std::map<std::string, bytes> results;    // expected file contents; unlisted files stay unchanged
 };
 
-// Runs the scenario both ways in fresh folders and checks output, status and files.
-void check_scenario(const Scenario& s);
+// Runs the scenario in a fresh folder with standard output on `kind` and
+// checks output, status and files.
+void check_scenario(const Scenario& s, StdoutKind kind);
 
-// Path of the program under test.
+// Path of the program under test: the environment variable MIPSHIFT_BINARY
+// when set (e.g. a Windows build), else the program built beside the tests.
 std::string mipshift_binary();
+
+// The command that starts the program: MIPSHIFT_LAUNCHER split at blanks
+// (e.g. "wine" for a Windows build), or nothing when it runs natively.
+std::vector<std::string> mipshift_launcher();
+
+// Runs the program under test as run_program() does, through the launcher.
+RunResult run_mipshift(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
+                       StdoutKind kind);
+
+// Why runs with standard output on a terminal cannot be compared here, or ""
+// when they can.
+std::string terminal_unavailable();
 
 // `data` with the 16-byte name field at `field` holding `name` padded as the
 // renamer pads it: NUL bytes up to and including index `width`, the rest kept.

@@ -58,7 +58,8 @@ int open_terminal(std::string& slave_name)
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    // A launcher such as wine is named without a folder and found on PATH.
+    execvp(exe.c_str(), argv.data());
     _exit(127);
 }
 

@@ -16,6 +16,6 @@ struct RunResult {
 
 // `input` is written to standard input, which is then closed. A terminal is a
 // pseudo-terminal in raw mode, so the bytes read back are exactly the bytes
-// the program wrote.
+// the program wrote. An `exe` without a "/" is looked up on PATH.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input, StdoutKind kind, int timeout_ms = 20000);
