@@ -1,0 +1,50 @@
+# Windows: `make windows` cross-compiles static .exe files with Debian's
+# mingw-w64 (package g++-mingw-w64-x86-64-posix) into build-windows/;
+# `make test-wine` runs the platform check and the end-to-end scenarios
+# against them under wine (packages wine, wine64), headless. `make test` runs
+# test-wine after the sanitizer build.
+WIN_BUILD ?= build-windows
+WINE_E2E  ?= build-wine-e2e
+WINE      ?= wine
+MINGW     ?= x86_64-w64-mingw32
+
+# One prefix for every run, made once; nothing in it needs a display.
+# mscoree and mshtml are turned off so that wine never offers to install its
+# .NET and HTML engines.
+WINE_ENV = env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+           WINEPREFIX="$(abspath $(WINE_E2E))/prefix"
+
+TEST_EXTRAS += test-wine
+
+.PHONY: windows test-wine clean-windows
+
+windows:
+	cmake --no-warn-unused-cli -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DMIPSHIFT_TESTS=OFF -DMIPSHIFT_BENCH=OFF \
+	    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@# The programs: mipscan joins as soon as the tree has its target.
+	@programs=$$(cmake --build $(WIN_BUILD) --target help | sed -n 's/^\.\.\. \(mipshift\|mipscan\)$$/\1/p'); \
+	echo "Windows programs: $$programs"; \
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target $$programs platform_check
+	@# Static means no DLL of the compiler's runtime (libstdc++, libgcc, winpthread).
+	@for exe in $(WIN_BUILD)/*.exe; do \
+	    dlls=$$($(MINGW)-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \
+	    echo "$$exe needs: $$dlls"; \
+	    case "$$dlls" in *lib*) echo "$$exe is not static" >&2; exit 1;; esac; \
+	done
+
+# About 15 s once. Without the 32-bit wine, wineboot says it cannot start the
+# 32-bit rundll32; the programs are 64-bit and need none of it.
+$(WINE_E2E)/prefix/system.reg:
+	mkdir -p $(WINE_E2E)
+	$(WINE_ENV) $(WINE) wineboot --init >$(WINE_E2E)/wineboot.log 2>&1 || { cat $(WINE_E2E)/wineboot.log; exit 1; }
+	$(WINE_ENV) wineserver --wait
+
+test-wine: build windows $(WINE_E2E)/prefix/system.reg
+	cd $(WINE_E2E) && $(WINE_ENV) $(WINE) $(abspath $(WIN_BUILD))/platform_check.exe
+	$(WINE_ENV) MIPSHIFT_BINARY="$(abspath $(WIN_BUILD))/mipshift.exe" MIPSHIFT_LAUNCHER="$(WINE)" \
+	    $(BUILD)/tests/mipshift_e2e --gtest_filter='EndToEnd.*:RealMaps.*'
+	$(WINE_ENV) wineserver --wait
+
+clean-windows:
+	rm -rf $(WIN_BUILD) $(WINE_E2E)

@@ -1,0 +1,156 @@
+// Checks the Windows side of the platform layer against the real system calls
+// (run under wine by `make test-wine`). The unit tests are POSIX-only, and the
+// end-to-end scenarios cannot make a file "held open by another program" from
+// the Linux side, so these cases are checked here, in a Windows program.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "mapfiles/binfile.h"
+#include "run/platform.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+int skipped = 0;
+
+void check(bool ok, const char* why)
+{
+    std::printf("%s: %s\n", ok ? "ok     " : "FAILED ", why);
+    ++(ok ? passed : failed);
+}
+
+void skip(const char* why, const char* reason)
+{
+    std::printf("skipped: %s (%s)\n", why, reason);
+    ++skipped;
+}
+
+// True when the system itself lets this user open the file for writing.
+bool system_allows_writing(const std::string& path)
+{
+    const HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+// What open_target made of `path`: opened, or refused, or neither (not found).
+enum class Outcome { opened, refused, not_found };
+
+Outcome open_outcome(const std::string& path)
+{
+    bool refused = false;
+    const unique_file stream = open_target(path.c_str(), refused);
+    if (stream)
+        return Outcome::opened;
+    return refused ? Outcome::refused : Outcome::not_found;
+}
+
+void write_file(const std::string& path, const char* content)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out) {
+        std::fputs(content, out);
+        std::fclose(out);
+    }
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string content;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(in)) != EOF;)
+            content += char(c);
+        std::fclose(in);
+    }
+    return content;
+}
+
+// A fresh folder under the system's temporary folder.
+std::string make_scratch()
+{
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    const std::string dir = std::string(base) + "mipshift-check-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+void check_refused_opens(const std::string& dir)
+{
+    const std::string plain = dir + "\\plain.pak";
+    write_file(plain, "PACK");
+    check(open_outcome(plain) == Outcome::opened, "a writable file opens");
+    check(open_outcome(dir + "\\missing.pak") == Outcome::not_found, "a missing file is not found, not refused");
+    check(open_outcome(dir + "\\nowhere\\x.pak") == Outcome::not_found, "a missing folder is not found");
+
+    CreateDirectoryA((dir + "\\maps.pak").c_str(), nullptr);
+    check(open_outcome(dir + "\\maps.pak") == Outcome::refused, "a directory is refused");
+
+    const std::string readonly = dir + "\\readonly.pak";
+    write_file(readonly, "PACK");
+    SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_READONLY);
+    // wine keeps the attribute as Unix permissions, which do not bind root.
+    if (system_allows_writing(readonly))
+        skip("a read-only file is refused", "the system lets this user write read-only files: wine run as root");
+    else
+        check(open_outcome(readonly) == Outcome::refused, "a read-only file is refused");
+    SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Another program that holds the file open without sharing it.
+    const std::string held = dir + "\\held.pak";
+    write_file(held, "PACK");
+    const HANDLE holder =
+        CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(holder != INVALID_HANDLE_VALUE, "the file can be held open without sharing");
+    check(open_outcome(held) == Outcome::refused, "a file held open by another program is refused");
+    CloseHandle(holder);
+    check(open_outcome(held) == Outcome::opened, "the same file opens once it is let go");
+}
+
+void check_paths_and_streams(const std::string& dir)
+{
+    CreateDirectoryA((dir + "\\maps").c_str(), nullptr);
+    write_file(dir + "\\maps\\custom.bsp", "x");
+    check(open_outcome(dir + "\\maps\\custom.bsp") == Outcome::opened, "\"\\\" separates folders");
+    check(open_outcome(dir + "/maps/custom.bsp") == Outcome::opened, "\"/\" separates folders");
+    check(change_directory(dir.c_str()) && open_outcome("maps\\custom.bsp") == Outcome::opened,
+          "a relative path with \"\\\" after changing the working directory");
+    check(!change_directory((dir + "\\nowhere").c_str()), "changing to a missing folder fails");
+
+    // Text mode would write "a\r\nb".
+    const std::string text = dir + "\\text.txt";
+    std::FILE* out = std::fopen(text.c_str(), "w");
+    set_binary_mode(out);
+    std::fputs("a\nb", out);
+    std::fclose(out);
+    check(read_file(text) == "a\nb", "binary mode writes \"\\n\" as one byte");
+
+    std::FILE* file = std::fopen(text.c_str(), "rb");
+    check(!is_terminal(file), "a file is no console");
+    const long long beyond_2gib = 3LL * 1024 * 1024 * 1024;
+    check(seek_to(file, beyond_2gib) && tell_position(file) == beyond_2gib, "seek and tell beyond 2 GiB");
+    check(stream_size(file) == 3, "the size of an open file");
+    std::fclose(file);
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string dir = make_scratch();
+    check_refused_opens(dir);
+    check_paths_and_streams(dir);
+    // Leave the folder before removing it with everything in it.
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(ec), ec);
+    std::filesystem::remove_all(dir, ec);
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    return failed == 0 ? 0 : 1;
+}
