@@ -1,0 +1,129 @@
+// Writes the benchmark's archives and configurations into a folder. Only the
+// maps, the archive header and the directory are written; every other member
+// is left as a hole, so the big archive takes little more disk space than its
+// maps.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench_layout.h"
+#include "mapbuilder.h"
+
+namespace {
+
+constexpr int64_t pak_offset_limit = INT32_MAX;
+
+bool write_all_at(int fd, const unsigned char* data, int64_t len, int64_t pos)
+{
+    while (len > 0) {
+        const ssize_t done = pwrite(fd, data, size_t(len), off_t(pos));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        len -= done;
+        pos += done;
+    }
+    return true;
+}
+
+// The archive header and directory of the plan, as one block from offset 0
+// (header) and one at dirofs (directory).
+bytes encode_directory(const ArchivePlan& plan)
+{
+    bytes directory(size_t(plan.dirlen), 0);
+    for (size_t i = 0; i < plan.members.size(); ++i) {
+        const BenchMember& member = plan.members[i];
+        std::memcpy(directory.data() + 64 * i, member.name.data(), member.name.size());
+        put_le32(directory, int64_t(64 * i + 56), int32_t(member.pos));
+        put_le32(directory, int64_t(64 * i + 60), int32_t(member.len));
+    }
+    return directory;
+}
+
+bytes encode_header(const ArchivePlan& plan)
+{
+    bytes header = {'P', 'A', 'C', 'K', 0, 0, 0, 0, 0, 0, 0, 0};
+    put_le32(header, 4, int32_t(plan.dirofs));
+    put_le32(header, 8, int32_t(plan.dirlen));
+    return header;
+}
+
+// Every offset and length must be one that a PAK directory can hold.
+bool plan_fits_pak_format(const ArchivePlan& plan)
+{
+    if (plan.dirofs + plan.dirlen > pak_offset_limit)
+        return false;
+    for (const BenchMember& member : plan.members) {
+        if (member.pos > pak_offset_limit || member.len > pak_offset_limit)
+            return false;
+    }
+    return true;
+}
+
+bool write_archive(const std::string& path, const ArchivePlan& plan, const bytes& map)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bytes header = encode_header(plan);
+    const bytes directory = encode_directory(plan);
+    bool ok = write_all_at(fd, header.data(), int64_t(header.size()), 0) &&
+              write_all_at(fd, directory.data(), plan.dirlen, plan.dirofs);
+    for (const BenchMember& member : plan.members) {
+        if (ok && member.is_map)
+            ok = write_all_at(fd, map.data(), member.len, member.pos);
+    }
+    // The length of the file makes the holes, the tail member's included.
+    ok = ok && ftruncate(fd, off_t(plan.size)) == 0;
+    return close(fd) == 0 && ok;
+}
+
+bool write_text(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+int64_t disk_usage(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? int64_t(st.st_blocks) * 512 : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const bytes map = make_bsp(bench_textures(false)).data;
+    for (const ArchivePlan& plan : bench_plans(int64_t(map.size()))) {
+        if (!plan_fits_pak_format(plan)) {
+            std::fprintf(stderr, "make_bench: %s does not fit the PAK format\n", plan.pak().c_str());
+            return 1;
+        }
+        const std::string pak = folder + "/" + plan.pak();
+        if (!write_archive(pak, plan, map) || !write_text(folder + "/" + plan.ini(), bench_config(plan))) {
+            std::fprintf(stderr, "make_bench: cannot write %s: %s\n", pak.c_str(), std::strerror(errno));
+            return 1;
+        }
+        std::printf("%-10s %5i maps, %5zu members, %10.1f MiB (%.1f MiB on disk)\n", plan.pak().c_str(),
+                    plan.maps, plan.members.size(), double(plan.size) / (1 << 20),
+                    double(disk_usage(pak)) / (1 << 20));
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+# `make bench`: writes sparse archives of 2,000 maps (one over 2 GiB) under
+# $(BENCH_BUILD)/bench/data, runs the program on them in test, normal and undo
+# mode with its I/O and memory measured, prints the figures and a PASS/FAIL
+# line per target, and deletes the archives again. Not part of `make test`.
+# A Release build of its own, without the tests, so that a fresh clone needs
+# only the compiler and CMake.
+BENCH_BUILD ?= build-bench
+BENCH_DATA = $(BENCH_BUILD)/bench/data
+
+.PHONY: bench clean-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMIPSHIFT_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target mipshift make_bench run_bench
+	@trap 'rm -rf $(BENCH_DATA)' EXIT INT TERM; \
+	rm -rf $(BENCH_DATA) && mkdir -p $(BENCH_DATA) && \
+	$(BENCH_BUILD)/bench/make_bench $(BENCH_DATA) && echo && \
+	$(BENCH_BUILD)/bench/run_bench $(BENCH_BUILD)/mipshift $(BENCH_DATA)
+
+clean: clean-bench
+clean-bench:
+	rm -rf $(BENCH_BUILD)
