@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Shows the whole job on generated sample files: test mode, normal mode, undo,
-# then proves the files are byte for byte what they were before.
+# then proves the files are byte for byte what they were before; then lets
+# mipscan find the clashes and write the configuration, renames with it,
+# scans again (no clashes left) and undoes that too.
 set -euo pipefail
 build=${1:-build}
 demo="$build/demo"
 mipshift="$(cd "$build" && pwd)/mipshift"
+mipscan="$(cd "$build" && pwd)/mipscan"
 
 rm -rf "$demo"
 "$build/make_demo" "$demo"
@@ -30,13 +33,43 @@ run -y
 cmp -s "$demo/pak0.pak" "$demo/originals/pak0.pak" || echo "(normal mode: pak0.pak now differs from the original)"
 run -u -y
 
-echo
-echo "=== After the undo ==="
-for f in pak0.pak maps/custom.bsp; do
-    if cmp "$demo/$f" "$demo/originals/$f"; then
-        echo "$f: byte-identical to the original"
-    else
-        echo "$f: DIFFERS from the original" >&2
+# Every map file must be byte for byte what it was before.
+check_originals() {
+    echo
+    echo "=== After the undo ==="
+    for f in pak0.pak maps/custom.bsp; do
+        if cmp "$demo/$f" "$demo/originals/$f"; then
+            echo "$f: byte-identical to the original"
+        else
+            echo "$f: DIFFERS from the original" >&2
+            exit 1
+        fi
+    done
+}
+
+check_originals
+
+# Runs mipscan in the sample folder; ends the demo unless it exits with $1.
+scan() {
+    local want=$1
+    shift
+    echo
+    echo "=== mipscan $* ==="
+    local status=0
+    (cd "$demo" && "$mipscan" "$@") || status=$?
+    if [ "$status" -ne "$want" ]; then
+        echo "mipscan ended with status $status, expected $want" >&2
         exit 1
     fi
-done
+}
+
+# Finding the clashes instead of writing the configuration by hand. The
+# untouched copies under originals/ are left out of the scan.
+scan 1 -w clashes.ini pak0.pak maps
+echo
+echo "=== The configuration mipscan wrote ($demo/clashes.ini) ==="
+cat "$demo/clashes.ini"
+run -c clashes.ini -y
+scan 0 pak0.pak maps
+run -c clashes.ini -u -y
+check_originals

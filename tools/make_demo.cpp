@@ -49,9 +49,13 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
 
-    const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32}});
+    // The animation "+0lava"/"+1lava" and "sky4" clash too; glfix.ini leaves
+    // them to mipscan, which finds them and writes a configuration for them.
+    const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32},
+                                    {"+0lava", 64, 64}, {"+1lava", 64, 64}});
     const BspImage e1m2 = make_bsp({{"wall1", 32, 32}, {"metal1_2", 16, 64}, {"", 0, 0, true}, {"floor1"}});
-    const BspImage custom = make_bsp({{"sky1", 64, 32}, {"wall1", 16, 16}, {"door3"}});
+    const BspImage custom = make_bsp({{"sky1", 64, 32}, {"wall1", 16, 16}, {"door3"}, {"sky4", 128, 64},
+                                      {"+0lava", 32, 32}, {"+1lava", 32, 32}});
     const PakArchive pak = make_pak({{"maps/e1m1.bsp", e1m1.data},
                                      {"progs/player.mdl", bytes(300, 0x11)},
                                      {"maps/e1m2.bsp", e1m2.data}});

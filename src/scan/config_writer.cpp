@@ -1,0 +1,110 @@
+#include "scan/config_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "mapfiles/binfile.h"
+#include "renamelist/renamelist.h"
+#include "scan/scan_console.h"
+#include "scan/scan_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const config_header =
+    "; Written by mipscan: renames that remove the texture name clashes it found.\n"
+    "; The paths in brackets are relative to the start directory mipscan was\n"
+    "; given with -d (else the folder it ran in). Apply with the same -d:\n"
+    ";   mipshift -c <this file> -d <start directory> -t   (a test run first)\n"
+    ";   mipshift -c <this file> -d <start directory>\n"
+    "; and add -u to rename everything back.\n";
+
+// Only what the reader keeps as it is: no control bytes or comment, no blanks
+// it would trim, no "\" (a folder separator to the renamer).
+bool reads_back(const std::string& path)
+{
+    if (path.empty() || path.size() > std::size_t(max_path_length) || path.front() == ' ' || path.back() == ' ')
+        return false;
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        return byte < ' ' || c == ';' || c == '\\';
+    });
+}
+
+// Writes the lines of one file; false when a write failed.
+bool write_file_block(std::FILE* out, const std::string& path, const std::vector<const MapPlan*>& maps)
+{
+    bool ok = std::fprintf(out, "\n[%s]\n", path.c_str()) > 0;
+    std::size_t width = 0;
+    for (const MapPlan* map : maps)
+        width = std::max(width, map_column(map->file, map->member).size());
+    for (const MapPlan* map : maps) {
+        for (const PlannedRename& r : map->renames) {
+            const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+            ok = ok && std::fprintf(out, "%-*s  %-15s  %-15s  ; %s\n", static_cast<int>(width),
+                                    map_column(map->file, map->member).c_str(), r.oldname.c_str(), r.newname.c_str(),
+                                    size.c_str()) > 0;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string config_path(const std::string& file, const std::string& start_dir)
+{
+    // Folders are resolved to where they really are, so that a ".." leads
+    // where it should also past a link; the file keeps its own name, which
+    // the renamer compares with the map column of a loose map.
+    const fs::path given(file);
+    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(start_dir.empty() ? "." : start_dir, ec), ec);
+    const fs::path target = ec ? fs::path() : fs::weakly_canonical(fs::absolute(folder, ec), ec) / given.filename();
+    if (ec)
+        return "";
+    const fs::path relative = target.lexically_relative(base);
+    const std::string path = relative.empty() ? target.generic_string() : relative.generic_string();
+    return reads_back(path) ? path : "";
+}
+
+bool write_config(const RenamePlan& plan, const std::string& name, const std::string& start_dir,
+                  WrittenConfig& written)
+{
+    unique_file out(std::fopen(name.c_str(), "wb"));
+    if (!out) {
+        scan_error("can not write the configuration file \"%s\"\n", printable(name).c_str());
+        return false;
+    }
+    bool ok = std::fputs(config_header, out.get()) >= 0;
+    // The maps of one file stand together under one path line, in scan order.
+    for (std::size_t i = 0; i < plan.maps.size();) {
+        std::vector<const MapPlan*> maps;
+        std::size_t renames = 0;
+        for (; i < plan.maps.size() && (maps.empty() || plan.maps[i].file == maps.front()->file); ++i) {
+            maps.push_back(&plan.maps[i]);
+            renames += plan.maps[i].renames.size();
+        }
+        const std::string path = config_path(maps.front()->file, start_dir);
+        if (path.empty()) {
+            scan_warning("\"%s\" can not be named in a configuration line; its %zu renames are left out\n",
+                         printable(maps.front()->file).c_str(), renames);
+            written.skipped += static_cast<int>(renames);
+            continue;
+        }
+        ok = ok && write_file_block(out.get(), path, maps);
+        written.files += 1;
+        written.maps += static_cast<int>(maps.size());
+        written.renames += static_cast<int>(renames);
+    }
+    if (plan.maps.empty())
+        ok = ok && std::fputs("\n; No clashing texture names: nothing to rename.\n", out.get()) >= 0;
+    // The close flushes the last lines; its result counts like every write.
+    ok = (std::fclose(out.release()) == 0) && ok;
+    if (!ok)
+        scan_error("couldn't write the configuration file \"%s\"\n", printable(name).c_str());
+    return ok;
+}

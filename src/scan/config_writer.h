@@ -1,0 +1,27 @@
+// Writes a rename plan as a configuration file for the renamer.
+#pragma once
+
+#include <string>
+
+#include "scan/rename_plan.h"
+
+struct WrittenConfig {
+    int files = 0;
+    int maps = 0;
+    int renames = 0;
+    int skipped = 0;  // renames left out because their file's path can not be written
+};
+
+// The path line text for `file`: relative to `start_dir` (folders separated
+// by "/"), or absolute where no relative path leads there; it ends in the
+// file's own name, also when that is a link. Empty when the
+// renamer could not read it back as the same path (too long, a ";" or a
+// control character, blanks at either end, or a "\" in a name).
+std::string config_path(const std::string& file, const std::string& start_dir);
+
+// Writes `plan` to `name` in the configuration format: one path line per
+// file, one line "map  old  new" per rename, comments giving each texture's
+// size. A plan without renames gives a file of comments only. False after
+// reporting why the file could not be written.
+bool write_config(const RenamePlan& plan, const std::string& name, const std::string& start_dir,
+                  WrittenConfig& written);

@@ -1,0 +1,94 @@
+#include "scan/file_finder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "mapfiles/formats.h"
+#include "scan/scan_console.h"
+#include "scan/scan_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_map_extension(const fs::path& file)
+{
+    return chk_extension(file.filename().string().c_str()) != type_unusable;
+}
+
+// Adds the map files under `dir` to `found`. Links to folders are not
+// followed, so a link back up the tree cannot make the search endless.
+void search_folder(const fs::path& dir, std::vector<fs::path>& found)
+{
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code type_ec;
+        const bool folder = !entry.is_symlink(type_ec) && entry.is_directory(type_ec);
+        if (folder)
+            search_folder(entry.path(), found);
+        else if (has_map_extension(entry.path()) && entry.is_regular_file(type_ec))
+            found.push_back(entry.path());
+    }
+    if (ec)
+        scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), ec.message().c_str());
+}
+
+// The map files of one argument, in their fixed order.
+std::vector<fs::path> files_of(const std::string& arg)
+{
+    const fs::path path(arg);
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        scan_error("\"%s\": no such file or folder\n", printable(arg).c_str());
+        return {};
+    }
+    if (!fs::is_directory(status)) {
+        if (!has_map_extension(path)) {
+            scan_error("\"%s\": unknown file type (only .bsp and .pak)\n", printable(arg).c_str());
+            return {};
+        }
+        // Opening a pipe or a device could wait for ever.
+        if (!fs::is_regular_file(status)) {
+            scan_error("\"%s\": not a regular file\n", printable(arg).c_str());
+            return {};
+        }
+        return {path};
+    }
+    std::vector<fs::path> found;
+    search_folder(path, found);
+    std::vector<fs::path> shown;
+    for (const fs::path& file : found)
+        shown.push_back(file.lexically_normal());
+    std::sort(shown.begin(), shown.end(),
+              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+    return shown;
+}
+
+// One name for one file however it was reached; the path itself when the
+// system cannot tell.
+std::string identity(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(file, ec);
+    return ec ? fs::absolute(file, ec).lexically_normal().string() : canonical.string();
+}
+
+}  // namespace
+
+std::vector<std::string> find_map_files(const std::vector<std::string>& args)
+{
+    std::vector<std::string> files;
+    std::set<std::string> seen;
+    for (const std::string& arg : args) {
+        for (const fs::path& file : files_of(arg)) {
+            if (seen.insert(identity(file)).second)
+                files.push_back(file.generic_string());
+        }
+    }
+    return files;
+}

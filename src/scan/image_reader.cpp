@@ -1,0 +1,134 @@
+#include "scan/image_reader.h"
+
+#include <cstring>
+#include <memory>
+
+#include "mapfiles/binfile.h"
+#include "mapfiles/formats.h"
+#include "mapfiles/pakdir.h"
+#include "mapfiles/texdir.h"
+#include "run/text.h"
+#include "scan/scan_console.h"
+
+namespace {
+
+// Why an image could not be read, in the user's words.
+const char* texdir_problem(texdir_result result)
+{
+    switch (result) {
+    case texdir_bsp_header:
+        return "couldn't read the bsp header";
+    case texdir_bsp_version:
+        return "not a BSP file of Classic Quake (version 29)";
+    case texdir_texture_count:
+        return "damaged texture lump (couldn't read the number of textures)";
+    case texdir_offsets_memory:
+    case texdir_headers_memory:
+        return "not enough memory for its texture directory";
+    case texdir_texture_offsets:
+        return "couldn't read the texture offsets";
+    case texdir_texture_headers:
+        return "damaged texture directory (couldn't read a texture header)";
+    case texdir_ok:
+        break;
+    }
+    return "unknown problem";
+}
+
+// Reads the image at `bspofs` (a whole file: 0, 0) into `image`; false after
+// reporting why it could not.
+bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& image)
+{
+    dheader_t header;
+    TextureTable table;
+    texdir_result result = read_bsp_image_header(data, bspofs, header);
+    if (result == texdir_ok)
+        result = read_texture_table(data, bspofs, bsplen, header, table);
+    if (result != texdir_ok) {
+        scan_error("%s: %s; map skipped\n", image_label(image).c_str(), texdir_problem(result));
+        return false;
+    }
+    for (int32_t i = 0; i < table.used; ++i) {
+        const miptex_t& tex = table.slots[i].tex;
+        image.textures.push_back({std::string(tex.name, field_length(tex.name, miptex_t::name_size)),
+                                  tex.width, tex.height});
+    }
+    return true;
+}
+
+bool read_bsp(std::FILE* data, const std::string& file, std::vector<ScanImage>& images)
+{
+    ScanImage image;
+    image.file = file;
+    if (!read_image(data, 0, 0, image))
+        return false;
+    images.push_back(std::move(image));
+    return true;
+}
+
+// Reads the archive's directory into `directory` (nothing for an archive
+// without members: `dirlen` 0); false after reporting why it could not.
+bool read_directory(std::FILE* data, const std::string& shown, std::unique_ptr<unsigned char[]>& directory,
+                    int32_t& dirlen)
+{
+    packheader_t header;
+    if (read_pack_header(data, header) != pakdir_ok) {
+        scan_error("%s: couldn't read the pack header; file skipped\n", shown.c_str());
+        return false;
+    }
+    if (std::memcmp(header.id, "PACK", 4) != 0) {
+        scan_error("%s: not a pak file; file skipped\n", shown.c_str());
+        return false;
+    }
+    switch (read_pack_directory(data, header, directory)) {
+    case pakdir_ok:
+        dirlen = header.dirlen;
+        return true;
+    case pakdir_memory:
+        scan_error("%s: damaged pack directory (length %li); file skipped\n", shown.c_str(),
+                   static_cast<long>(header.dirlen));
+        return false;
+    default:
+        scan_error("%s: couldn't read the pack directory; file skipped\n", shown.c_str());
+        return false;
+    }
+}
+
+bool read_pak(std::FILE* data, const std::string& file, std::vector<ScanImage>& images)
+{
+    std::unique_ptr<unsigned char[]> directory;
+    int32_t dirlen = 0;
+    if (!read_directory(data, printable(file), directory, dirlen))
+        return false;
+    const int32_t entries = dirlen / packfile_t::size;
+    for (int32_t i = 0; i < entries; ++i) {
+        const packfile_t entry = pack_entry(directory.get(), i);
+        ScanImage image;
+        image.file = file;
+        image.member.assign(entry.name, field_length(entry.name, packfile_t::name_size));
+        // Models, sounds and the like share the archive; only maps are read.
+        if (chk_extension(image.member.c_str()) != type_bsp)
+            continue;
+        if (read_image(data, entry.filepos, entry.filelen, image))
+            images.push_back(std::move(image));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_map_file(const std::string& file, std::vector<ScanImage>& images)
+{
+    bool refused = false;
+    const unique_file data = open_for_reading(file.c_str(), refused);
+    if (!data) {
+        if (refused)
+            scan_error("can not read \"%s\": access refused or not a regular file\n", printable(file).c_str());
+        else
+            scan_error("can not open \"%s\"\n", printable(file).c_str());
+        return false;
+    }
+    if (chk_extension(file.c_str()) == type_pak)
+        return read_pak(data.get(), file, images);
+    return read_bsp(data.get(), file, images);
+}

@@ -1,0 +1,42 @@
+// Decides which maps keep a clashing name and what every other map renames it to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scan/clash_finder.h"
+#include "scan/scan_model.h"
+
+struct PlannedRename {
+    std::string oldname;
+    std::string newname;
+    uint32_t width = 0;  // the texture's size in this map, for the reader of the configuration
+    uint32_t height = 0;
+};
+
+// The renames of one map as the renamer addresses it: a loose .bsp file, or
+// an archive member by its name (any case, as the renamer looks it up).
+struct MapPlan {
+    std::string file;
+    std::string member;  // empty for a loose .bsp
+    std::vector<PlannedRename> renames;
+};
+
+struct RenamePlan {
+    std::vector<MapPlan> maps;  // in scan order
+    int unfixed = 0;            // clashing uses that no rename could be planned for (each warned about)
+};
+
+// Plans the renames that remove every clash. A clashing name is handled
+// together with every map that uses it; an animation frame together with all
+// frames of its stem in each map, which are renamed to one new stem. The maps
+// are split into groups that agree on every size, taking them in scan order
+// and putting each into the first group it agrees with: the first group
+// keeps the name, each other group gets a new name of its own (or stem),
+// made by make_new_name / make_new_stem from a pool of every name scanned.
+// A map that the renamer could not address or could not rename exactly (a
+// name that does not fit a configuration line, two spellings of the name in
+// one map, one name with two sizes in one map, no free new name) is warned
+// about and counted in `unfixed`.
+RenamePlan plan_renames(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes);

@@ -1,0 +1,18 @@
+// Console text of the scanner: results on standard output, warnings and
+// errors on the error stream (so a listing can be piped cleanly). Formats are
+// literals; names from files and the command line are only ever arguments.
+#pragma once
+
+#include "run/report.h"
+
+// Errors reported since the run started; any makes the exit status 2.
+extern int scan_errors;
+
+// A line of results on standard output.
+void scan_say(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
+
+// "Warning: ..." on the error stream; does not change the exit status.
+void scan_warning(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
+
+// "Error: ..." on the error stream; counted in `scan_errors`.
+void scan_error(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);

@@ -1,0 +1,56 @@
+#include "scan/scan_options.h"
+
+#include "run/text.h"
+#include "scan/scan_console.h"
+#include "scan/scan_model.h"
+
+namespace {
+
+std::string lowered(const char* arg)
+{
+    std::string low(arg);
+    for (char& c : low)
+        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    return low;
+}
+
+// The value after option `i`; false after reporting when there is none or it
+// looks like another option.
+bool take_value(int argc, char** argv, int& i, std::string& value)
+{
+    if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
+        scan_error("option %s needs a value (mipscan -? shows the options)\n", printable(argv[i]).c_str());
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+}  // namespace
+
+bool parse_scan_options(int argc, char** argv, ScanOptions& options)
+{
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = lowered(argv[i]);
+        if (options_end || arg.empty() || arg[0] != '-') {
+            options.inputs.push_back(argv[i]);
+        } else if (arg == "--") {
+            options_end = true;
+        } else if (arg == "-?" || arg == "-h" || arg == "-help") {
+            options.help = true;
+        } else if (arg == "-l") {
+            options.list = true;
+        } else if (arg == "-w") {
+            if (!take_value(argc, argv, i, options.config_out))
+                return false;
+        } else if (arg == "-d") {
+            if (!take_value(argc, argv, i, options.start_dir))
+                return false;
+        } else {
+            scan_error("unknown option \"%s\" (mipscan -? shows the options)\n", printable(argv[i]).c_str());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,136 @@
+// The configuration the scanner writes: its path lines, its text, and that
+// the renamer's own reader takes it back line for line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "mapbuilder.h"
+#include "renamelist/cfgreader.h"
+#include "renamelist/renamelist.h"
+#include "run/runstate.h"
+#include "scan/config_writer.h"
+#include "support/console_capture.h"
+#include "support/scratch.h"
+
+namespace {
+
+// The rename list as "[path type] map: old->new (width), ..." lines.
+std::string render(const pathentry* head)
+{
+    std::string text;
+    for (const pathentry* path = head; path; path = path->next) {
+        text += "[" + std::string(path->full) + " type " + std::to_string(path->type) + "]\n";
+        for (const mapentry* map = path->maps; map; map = map->next) {
+            text += "  " + std::string(map->name) + ":";
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                text += " " + std::string(tex->oldname) + "->" + tex->newname + " (" +
+                        std::to_string(tex->orgnamelength) + ")";
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("id1/sub/real.bsp", std::string("map"));
+    std::filesystem::create_directory_symlink("id1/sub", "deep");
+    std::filesystem::create_directory("maps");
+    std::filesystem::create_symlink("../id1/sub/real.bsp", "maps/link.bsp");
+    struct Case {
+        const char* why;
+        std::string start_dir;
+        std::string file;
+        std::string expected;  // "" when no path line can name the file
+    };
+    const Case cases[] = {
+        {"no start directory: the current folder", "", "id1/pak0.pak", "id1/pak0.pak"},
+        {"inside the start directory", "id1", "id1/pak0.pak", "pak0.pak"},
+        {"beside it", "id1/", "mod/maps/x.bsp", "../mod/maps/x.bsp"},
+        {"written in a roundabout way", "./id1/../id1", "./id1/maps/../maps/a.bsp", "maps/a.bsp"},
+        {"a link to a map keeps its own name", "", "maps/link.bsp", "maps/link.bsp"},
+        {"a start directory that is a link: \"..\" leads from where it really is", "deep", "mod/x.bsp",
+         "../../mod/x.bsp"},
+        {"a \";\" would start a comment", "", "a;b.bsp", ""},
+        {"a blank at the start would be trimmed", "", " a.bsp", ""},
+        {"a \"\\\" is a folder separator to the renamer", "", "a\\b.bsp", ""},
+        {"127 characters fit", "", std::string(123, 'p') + ".bsp", std::string(123, 'p') + ".bsp"},
+        {"128 do not", "", std::string(124, 'p') + ".bsp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(config_path(c.file, c.start_dir), c.expected);
+    }
+}
+
+TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("id1/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1"}}).data}}).data);
+    dir.write("id1/maps/custom.bsp", make_bsp({{"wall1"}}).data);
+    dir.write("id1/semi;colon.bsp", make_bsp({{"wall1"}}).data);
+    RenamePlan plan;
+    plan.maps = {{"id1/pak0.pak", "maps/e1m1.bsp", {{"wall1", "wall2", 32, 32}, {"+0lava", "+0lav1", 64, 64}}},
+                 {"id1/pak0.pak", "maps/e1m10.bsp", {{"sky4", "sky1", 128, 64}}},
+                 {"id1/semi;colon.bsp", "", {{"wall1", "wall2", 16, 16}}},
+                 {"id1/maps/custom.bsp", "", {{"*04water1", "*04water2", 64, 64}}}};
+
+    ConsoleCapture capture;
+    WrittenConfig written;
+    ASSERT_TRUE(write_config(plan, "out.ini", "id1", written));
+    EXPECT_EQ(capture.err(),
+              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 renames are left "
+              "out\n");
+    EXPECT_EQ(written.files, 2);
+    EXPECT_EQ(written.maps, 3);
+    EXPECT_EQ(written.renames, 4);
+    EXPECT_EQ(written.skipped, 1);
+    const std::string text = read_text("out.ini");
+    EXPECT_NE(text.find("\n[pak0.pak]\n"
+                        "maps/e1m1.bsp   wall1            wall2            ; 32x32\n"
+                        "maps/e1m1.bsp   +0lava           +0lav1           ; 64x64\n"
+                        "maps/e1m10.bsp  sky4             sky1             ; 128x64\n"
+                        "\n[maps/custom.bsp]\n"
+                        "custom.bsp  *04water1        *04water2        ; 64x64\n"),
+              std::string::npos)
+        << text;
+
+    // The renamer's reader, started in the start directory, rebuilds the plan.
+    WorkingDirectory start(dir.file("id1"));
+    cfg = std::fopen("../out.ini", "rb");
+    ASSERT_NE(cfg, nullptr);
+    pathentry* list = read_cfgfile();
+    EXPECT_EQ(flag_error, 0);
+    EXPECT_EQ(flag_warning, 0);
+    EXPECT_EQ(render(list),
+              "[pak0.pak type 2]\n"
+              "  maps/e1m1.bsp: wall1->wall2 (5) +0lava->+0lav1 (6)\n"
+              "  maps/e1m10.bsp: sky4->sky1 (4)\n"
+              "[maps/custom.bsp type 1]\n"
+              "  custom.bsp: *04water1->*04water2 (9)\n");
+    freemen(list);
+}
+
+TEST(ScanConfig, NothingToRenameGivesOnlyComments)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    ConsoleCapture capture;
+    WrittenConfig written;
+    ASSERT_TRUE(write_config(RenamePlan{}, "out.ini", "", written));
+    cfg = std::fopen("out.ini", "rb");
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(read_cfgfile(), nullptr);
+    EXPECT_EQ(flag_error, 0);
+    EXPECT_NE(read_text("out.ini").find("; No clashing texture names: nothing to rename.\n"), std::string::npos);
+
+    EXPECT_FALSE(write_config(RenamePlan{}, dir.path(), "", written)) << "a folder is no file";
+    EXPECT_EQ(capture.err(), "Error: can not write the configuration file \"" + dir.path() + "\"\n");
+}

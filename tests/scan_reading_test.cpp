@@ -1,0 +1,171 @@
+// The scanner's reading side: which files it reads in which order, what it
+// reads from them, the clashes it finds, and damaged files skipped with an error.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "scan/clash_finder.h"
+#include "scan/file_finder.h"
+#include "scan/image_reader.h"
+#include "scan/scan_console.h"
+#include "support/console_capture.h"
+#include "support/scratch.h"
+
+namespace {
+
+// Everything the scanner reads from `args`, with paths shown relative to `dir`.
+std::vector<ScanImage> scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files)
+{
+    WorkingDirectory here(dir.path());
+    std::vector<ScanImage> images;
+    files = 0;
+    for (const std::string& file : find_map_files(args))
+        files += read_map_file(file, images) ? 1 : 0;
+    return images;
+}
+
+// "name: size map, map | size map" per clash, one per line.
+std::string describe(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+{
+    std::string text;
+    for (const Clash& clash : clashes) {
+        text += clash.name + ":";
+        for (const SizeGroup& group : clash.sizes) {
+            text += " " + std::to_string(group.width) + "x" + std::to_string(group.height);
+            for (std::size_t i : group.images)
+                text += " " + image_label(images[i]);
+            text += " |";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
+{
+    ScratchDir dir;
+    const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"", 0, 0, true}, {"sky4", 64, 32}, {"floor1"}}).data;
+    const bytes e1m2 = make_bsp({{"WALL1", 16, 16}, {"wall1", 32, 32}, {"floor1"}, {"wall1", 32, 32}}).data;
+    dir.write("id1/pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1},
+                                        {"progs/player.mdl", bytes(64, 1)},
+                                        {"maps/e1m2.bsp", e1m2}}).data);
+    dir.write("mod/pak1.pak", make_pak({{"maps/m1.bsp", make_bsp({{"sky4", 128, 64}, {"floor1"}}).data},
+                                        {"maps/readme.txt", bytes(8, 'x')}}).data);
+    dir.write("mod/maps/Custom.BSP", make_bsp({{"wall1", 64, 64}, {"sky4", 64, 32}}).data);
+    dir.write("mod/notes.txt", std::string("not a map"));
+
+    ConsoleCapture capture;
+    int files = 0;
+    // The archive named first comes first; the folder brings the rest sorted,
+    // without reading that archive a second time.
+    const std::vector<ScanImage> images = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files);
+    EXPECT_EQ(files, 3);
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_EQ(image_label(images[0]), "mod/pak1.pak(maps/m1.bsp)");
+    EXPECT_EQ(image_label(images[1]), "id1/pak0.pak(maps/e1m1.bsp)");
+    EXPECT_EQ(image_label(images[2]), "id1/pak0.pak(maps/e1m2.bsp)");
+    EXPECT_EQ(image_label(images[3]), "mod/maps/Custom.BSP");
+    EXPECT_EQ(images[1].textures.size(), 3u) << "the absent texture is not a texture";
+
+    // Names clash byte for byte only: "WALL1" is a name of its own, and a
+    // name that a map holds twice with one size is one use.
+    EXPECT_EQ(describe(images, find_clashes(images)),
+              "sky4: 128x64 mod/pak1.pak(maps/m1.bsp) | 64x32 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP |\n"
+              "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP | 32x32 id1/pak0.pak(maps/e1m2.bsp) |\n");
+    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(capture.out(), "");
+    EXPECT_EQ(scan_errors, 0);
+}
+
+TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
+{
+    const bytes good_map = make_bsp({{"wall1", 64, 64}}).data;
+    const PakArchive good_pak = make_pak({{"maps/a.bsp", make_bsp({{"wall1", 32, 32}}).data}});
+    const BspImage map = make_bsp({{"wall1", 32, 32}, {"door"}});
+
+    struct Case {
+        const char* why;
+        std::string name;  // the damaged file, scanned between two good ones
+        bytes content;
+        const char* error;
+        int images;        // read in all, the good files' maps included
+    };
+    bytes no_signature = good_pak.data;
+    no_signature[0] = 'J';
+    bytes dir_past_end = good_pak.data;
+    put_le32(dir_past_end, 4, 1 << 30);
+    bytes negative_dirlen = good_pak.data;
+    put_le32(negative_dirlen, 8, -64);
+    bytes negative_count = map.data;
+    put_le32(negative_count, map.texture_lump, -1);
+    bytes header_outside = map.data;
+    put_le32(header_outside, map.texture_lump + 8, 1 << 20);
+    const PakArchive with_bad_members = make_pak({{"maps/v30.bsp", make_bsp({{"wall1"}}, 30).data},
+                                                  {"maps/ok.bsp", map.data},
+                                                  {"maps/count.bsp", negative_count},
+                                                  {"maps/\x01odd.bsp", header_outside}});
+    bytes member_past_end = good_pak.data;
+    put_le32(member_past_end, good_pak.directory + 56, 1 << 30);
+    const Case cases[] = {
+        {"an archive without its signature", "b.pak", no_signature,
+         "Error: b.pak: not a pak file; file skipped\n", 2},
+        {"an archive shorter than its header", "b.pak", {'P', 'A', 'C'},
+         "Error: b.pak: couldn't read the pack header; file skipped\n", 2},
+        {"a directory past the end", "b.pak", dir_past_end,
+         "Error: b.pak: couldn't read the pack directory; file skipped\n", 2},
+        {"a negative directory length", "b.pak", negative_dirlen,
+         "Error: b.pak: damaged pack directory (length -64); file skipped\n", 2},
+        {"a member past the end of the archive", "b.pak", member_past_end,
+         "Error: b.pak(maps/a.bsp): couldn't read the bsp header; map skipped\n", 2},
+        {"damaged members among good ones", "b.pak", with_bad_members.data,
+         "Error: b.pak(maps/v30.bsp): not a BSP file of Classic Quake (version 29); map skipped\n"
+         "Error: b.pak(maps/count.bsp): damaged texture lump (couldn't read the number of textures); map skipped\n"
+         "Error: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
+         "map skipped\n",
+         3},
+        {"a loose map of ten bytes", "b.bsp", bytes(10, 29), "Error: b.bsp: couldn't read the bsp header; map skipped\n",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("a.bsp", good_map);
+        dir.write(c.name, c.content);
+        dir.write("c.pak", good_pak.data);
+        ConsoleCapture capture;
+        scan_errors = 0;
+        int files = 0;
+        const std::vector<ScanImage> images = scan(dir, {"."}, files);
+        EXPECT_EQ(capture.err(), c.error);
+        EXPECT_EQ(int(images.size()), c.images);
+        const std::string error = c.error;
+        EXPECT_EQ(scan_errors, std::count(error.begin(), error.end(), '\n')) << "one error per line";
+        EXPECT_EQ(image_label(images.back()), "c.pak(maps/a.bsp)") << "the walk goes on after the damaged file";
+    }
+}
+
+TEST(ScanReading, ArgumentsThatNameNoMapFile)
+{
+    ScratchDir dir;
+    dir.write("notes.txt", std::string("text"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.bsp").c_str(), 0600), 0);
+    ConsoleCapture capture;
+    scan_errors = 0;
+    int files = 0;
+    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files).empty());
+    EXPECT_EQ(capture.err(),
+              "Error: \"missing.pak\": no such file or folder\n"
+              "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
+              "Error: \"pipe.bsp\": not a regular file\n");
+    EXPECT_EQ(scan_errors, 3);
+    // In a folder, such files are simply not maps.
+    EXPECT_TRUE(scan(dir, {"."}, files).empty());
+    EXPECT_EQ(scan_errors, 3);
+}
