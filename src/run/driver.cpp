@@ -78,6 +78,8 @@ void close_config()
 
 int mipshift_main(int argc, char** argv)
 {
+    // First of all: no file may be opened on a missing standard descriptor.
+    keep_standard_streams_open();
     reset_runstate();
     pathentry* start = nullptr;
     set_binary_mode(console_out);

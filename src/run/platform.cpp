@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,6 +30,10 @@ void set_binary_mode(std::FILE* stream)
     std::fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
 }
+
+// Not guarded on Windows: how its runtime numbers files in a process started
+// without standard handles has not been examined.
+void keep_standard_streams_open() {}
 
 long long stream_size(std::FILE* stream)
 {
@@ -88,6 +93,20 @@ bool is_terminal(std::FILE* stream)
 
 // POSIX streams never translate line ends.
 void set_binary_mode(std::FILE*) {}
+
+void keep_standard_streams_open()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is `fd` itself, as the lower ones are open.
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+}
 
 long long stream_size(std::FILE* stream)
 {

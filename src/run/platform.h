@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <string>
 
+// Opens the null device on each of the descriptors 0, 1 and 2 that the
+// process was started without. Otherwise the next file opened would take
+// such a descriptor, and console text meant for standard output or the
+// error stream would be written into a map file.
+void keep_standard_streams_open();
+
 // True when the stream is attached to a terminal (console).
 bool is_terminal(std::FILE* stream);
 
