@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mapfiles/binfile.h"
+#include "mapfiles/le.h"
 
 pakdir_result read_pack_header(std::FILE* data, packheader_t& header)
 {
@@ -22,6 +23,11 @@ pakdir_result read_pack_directory(std::FILE* data, const packheader_t& header,
         return pakdir_memory;
     if (header.dirlen == 0)
         return pakdir_ok;
+    // A directory that would run past the end of the file cannot be read; it
+    // is refused before any memory is reserved, so a damaged length of up to
+    // 2 GiB in a small file costs nothing.
+    if (!fits(header.dirofs, header.dirlen, file_size(data)))
+        return pakdir_directory;
     directory.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(header.dirlen)]);
     if (!directory)
         return pakdir_memory;

@@ -44,6 +44,11 @@ texdir_result read_texture_offsets(std::FILE* data, const TextureLump& lump, int
                                    std::unique_ptr<unsigned char[]>& block)
 {
     const std::size_t block_size = 4 * (std::size_t(count) + 1);
+    // Offsets that would run past the end of the file cannot be read; they
+    // are refused before any memory is reserved, so a damaged count of up to
+    // half a billion in a small archive member costs nothing.
+    if (!fits(lump.start, int64_t(block_size), file_size(data)))
+        return texdir_texture_offsets;
     block.reset(new (std::nothrow) unsigned char[block_size]);
     if (!block)
         return texdir_offsets_memory;
