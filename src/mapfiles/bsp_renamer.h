@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "renamelist/renamelist.h"
 
@@ -10,3 +11,14 @@
 // length 0) is the whole file. Only the 40-byte texture headers of renamed textures are written.
 // Results go into the flags of `map` and its textures, errors into `flag_error`.
 void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map);
+
+// Bytes of the file that lead to the image (an archive's header and
+// directory): a texture header that overlaps them is never written.
+struct KeptRange {
+    int64_t start = 0;
+    int64_t length = 0;
+};
+
+// The same for an image inside a file whose `kept` ranges must stay as they are.
+void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map,
+                     const std::vector<KeptRange>& kept);

@@ -1,6 +1,8 @@
 #include "mapfiles/pak_walk.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
@@ -52,23 +54,55 @@ bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<u
     return false;
 }
 
-// Hands every directory entry whose name the list names to the renamer.
-void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, int32_t dirlen)
+// The bytes that the renamer reads of a member's image: at least its BSP
+// header, at most what its directory entry gives.
+KeptRange image_range(const packfile_t& entry)
 {
-    const int32_t entries = dirlen / packfile_t::size;
+    return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
+}
+
+// What a rename in `member` must leave as it is: the archive's header and
+// directory, and every other listed member whose image shares bytes with this
+// one (in a damaged archive), so that a rename in one map never changes what
+// leads to the names of another. Entries naming the very same data are one image.
+std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header,
+                                const std::vector<packfile_t>& listed)
+{
+    std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
+    const KeptRange own = image_range(member);
+    for (const packfile_t& other : listed) {
+        const KeptRange range = image_range(other);
+        if (other.filepos != member.filepos && range.start < own.start + own.length &&
+            own.start < range.start + range.length)
+            kept.push_back(range);
+    }
+    return kept;
+}
+
+// Hands every directory entry whose name the list names to the renamer,
+// which must leave the archive's header and directory as they are.
+void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, const packheader_t& header)
+{
+    const int32_t entries = header.dirlen / packfile_t::size;
     // A directory of thousands of members against a list of thousands of maps:
     // the index keeps each look-up short. Without memory for it the list is
     // searched instead, which finds the same map.
     mapindex index;
     const bool indexed = mapindex_build(index, path->maps);
+    std::vector<std::pair<packfile_t, mapentry*>> listed_maps;
+    std::vector<packfile_t> listed;
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory, i);
         mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
-        if (!map)
-            continue;
+        if (map) {
+            listed_maps.emplace_back(entry, map);
+            listed.push_back(entry);
+        }
+    }
+    for (const auto& [entry, map] : listed_maps) {
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
                    entry.name);
-        process_bspfile(data, entry.filepos, entry.filelen, map);
+        process_bspfile(data, entry.filepos, entry.filelen, map, kept_for(entry, header, listed));
     }
 }
 
@@ -87,7 +121,7 @@ void process_pakfile(std::FILE* data, pathentry* path)
     if (!read_packdir(data, header, directory))
         return;
     if (directory)
-        process_members(data, path, directory.get(), header.dirlen);
+        process_members(data, path, directory.get(), header);
 }
 
 // Opens one target and processes it; the stream is closed before returning.
