@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,8 +38,32 @@ int open_terminal(std::string& slave_name)
     return master;
 }
 
+// Applies the setup's changes to the child's standard streams, after they
+// have been put in place.
+bool change_streams(const RunSetup& setup)
+{
+    if (setup.close_stdin)
+        close(0);
+    if (setup.close_stdout)
+        close(1);
+    if (setup.stdout_to_full) {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) < 0)
+            return false;
+    }
+    if (setup.close_stderr)
+        close(2);
+    if (setup.memory_limit > 0) {
+        const rlimit limit = {static_cast<rlim_t>(setup.memory_limit), static_cast<rlim_t>(setup.memory_limit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return false;
+    }
+    return true;
+}
+
 [[noreturn]] void exec_child(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                             int in_fd, int out_fd, const std::string& slave_name, int err_fd)
+                             int in_fd, int out_fd, const std::string& slave_name, int err_fd,
+                             const RunSetup& setup)
 {
     if (!slave_name.empty()) {
         setsid();
@@ -49,7 +74,8 @@ int open_terminal(std::string& slave_name)
         cfmakeraw(&mode);
         tcsetattr(out_fd, TCSANOW, &mode);
     }
-    if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 || chdir(cwd.c_str()) != 0)
+    if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 || chdir(cwd.c_str()) != 0 ||
+        !change_streams(setup))
         _exit(126);
     for (int fd = 3; fd < 1024; ++fd)
         close(fd);
@@ -77,8 +103,23 @@ bool drain(int fd, std::string& into)
 
 }  // namespace
 
+// Writes the input and closes standard input, so that the program sees its end.
+void feed_input(int fd, const std::string& input)
+{
+    if (!input.empty() && write(fd, input.data(), input.size()) < 0) {
+        // The program may end without reading its input; that is its right.
+    }
+    close(fd);
+}
+
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input, StdoutKind kind, int timeout_ms)
+{
+    return run_program(exe, args, cwd, input, kind, RunSetup{}, timeout_ms);
+}
+
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& input, StdoutKind kind, const RunSetup& setup, int timeout_ms)
 {
     std::signal(SIGPIPE, SIG_IGN);
     RunResult result;
@@ -97,16 +138,15 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
 
     const pid_t pid = fork();
     if (pid == 0)
-        exec_child(exe, args, cwd, in.read_end, out.write_end, slave_name, err.write_end);
+        exec_child(exe, args, cwd, in.read_end, out.write_end, slave_name, err.write_end, setup);
     close(in.read_end);
     close(err.write_end);
     if (out.write_end >= 0)
         close(out.write_end);
 
-    if (!input.empty() && write(in.write_end, input.data(), input.size()) < 0) {
-        // The program may end without reading its input; that is its right.
-    }
-    close(in.write_end);
+    bool action_pending = static_cast<bool>(setup.action);
+    if (!action_pending)
+        feed_input(in.write_end, setup.close_stdin ? "" : input);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     pollfd fds[2] = {{out_read, POLLIN, 0}, {err.read_end, POLLIN, 0}};
@@ -138,7 +178,15 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
                 }
             }
         }
+        if (action_pending && (result.out.find(setup.when_output) != std::string::npos ||
+                               result.err.find(setup.when_output) != std::string::npos)) {
+            action_pending = false;
+            setup.action();
+            feed_input(in.write_end, setup.close_stdin ? "" : input);
+        }
     }
+    if (action_pending)
+        close(in.write_end);
     close(out_read);
     close(err.read_end);
     if (!exited)

@@ -2,6 +2,7 @@
 // standard input, and standard output either on a pipe or on a terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,20 @@ struct RunResult {
 // the program wrote. An `exe` without a "/" is looked up on PATH.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input, StdoutKind kind, int timeout_ms = 20000);
+
+// How run_program() may start the program differently, for fault tests.
+struct RunSetup {
+    bool close_stdin = false;     // started with standard input closed (<&-); `input` is not written
+    bool close_stdout = false;    // started with standard output closed (>&-)
+    bool stdout_to_full = false;  // standard output is /dev/full: every write to it fails
+    bool close_stderr = false;    // started with the error stream closed (2>&-)
+    long long memory_limit = 0;   // bytes of address space (RLIMIT_AS), 0 for no limit
+    // Runs once while the program runs, as soon as its standard output or
+    // error stream holds `when_output`; `input` is written only after it.
+    std::string when_output;
+    std::function<void()> action;
+};
+
+// run_program() with the changes of `setup`; the default setup is run_program().
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& input, StdoutKind kind, const RunSetup& setup, int timeout_ms = 20000);

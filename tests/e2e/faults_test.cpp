@@ -1,0 +1,409 @@
+// The real program under faults from outside: target files that change
+// between the reader's probe and the walk, console streams that are closed or
+// full, standard input closed, and configuration files or targets that are
+// not what they claim to be. Whatever happens, the map files hold exactly
+// what a run may write and the program ends with a status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/expected.h"
+#include "e2e/scenario.h"
+#include "mapbuilder.h"
+#include "support/process_runner.h"
+#include "support/scratch.h"
+
+using namespace expected;
+namespace fs = std::filesystem;
+
+namespace {
+
+const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}});
+const PakArchive pak = make_pak({{"maps/e1m1.bsp", e1m1.data}, {"progs/player.mdl", bytes(100, 7)}});
+const bytes pak_renamed = with_name(pak.data, pak.member_offsets[0] + e1m1.header_offsets[0], "wallx", 5);
+const BspImage custom = make_bsp({{"sky1", 64, 32}, {"metal1_2"}});
+const bytes custom_renamed = with_name(custom.data, custom.header_offsets[0], "sky9", 4);
+
+const std::string two_targets = "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n[custom.bsp]\ncustom.bsp sky1 sky9\n";
+
+// Fault tests start the program natively; through a launcher the streams
+// that the program sees are the launcher's.
+bool native_run()
+{
+    return mipshift_launcher().empty();
+}
+
+bool built_with_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+bytes truncated(bytes data, std::size_t size)
+{
+    data.resize(size);
+    return data;
+}
+
+// A FIFO in place of the configuration file. The program reads the lines
+// written so far, probes their targets, and then waits for more: the test
+// changes a target in that moment and ends the file, and the walk follows.
+class ConfigPipe {
+public:
+    ConfigPipe(const std::string& path, const std::string& lines)
+    {
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return;
+        // Open for reading and writing: the program's open of the FIFO then
+        // never blocks, and the lines wait in the pipe until it reads them.
+        fd_ = open(path.c_str(), O_RDWR);
+        if (fd_ >= 0 && write(fd_, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
+            end();
+    }
+    ~ConfigPipe() { end(); }
+    ConfigPipe(const ConfigPipe&) = delete;
+    ConfigPipe& operator=(const ConfigPipe&) = delete;
+
+    bool ready() const { return fd_ >= 0; }
+
+    // The program reads the end of the configuration file.
+    void end()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+// A target replaced, cut short, deleted or locked after the reader probed it:
+// the walk opens it again and only ever meets what is there now.
+TEST(Faults, TargetChangedBetweenProbeAndWalk)
+{
+    if (!native_run())
+        GTEST_SKIP() << "a FIFO configuration needs the program started natively";
+    const PakArchive moved = make_pak({{"progs/player.mdl", bytes(300, 7)}, {"maps/e1m1.bsp", e1m1.data}});
+    const bytes pak_cut = truncated(pak.data, pak.data.size() - 10);
+    const bytes custom_cut = truncated(custom.data, static_cast<std::size_t>(custom.header_offsets[1] + 8));
+    const std::string pak_walk = "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
+                                 "- Renaming \"wall1\" to \"wallx\"\n\n";
+    const std::string custom_walk = "*** Processing \"custom.bsp\"\n(2 textures)\n- Renaming \"sky1\" to \"sky9\"\n\n";
+    const std::string gone_skipped = "*** Skipping \"gone.pak\": file not found or unsupported file format\n\n";
+    const std::string refused = "Warning: can not access file - write protected or a directory?\n";
+    const std::string mismatch = "Error: mismatch of extension and fileformat (something has changed during run)\n";
+    struct Case {
+        const char* why;
+        std::function<void(const ScratchDir&)> change;
+        std::string walk;  // standard output after the reader's warning
+        int status;
+        bool pak_is_file;  // pak0.pak is still a file (not gone, not a folder)
+        bytes pak_after;
+        bytes custom_after;
+        bool needs_non_root;  // root may write to read-only files
+    };
+    const Case cases[] = {
+        {"the archive deleted",
+         [](const ScratchDir& d) { fs::remove(d.file("pak0.pak")); },
+         "*** Processing \"pak0.pak\"\nWarning: file not found\n" + custom_walk + gone_skipped + summary(1, 1, 1, 1) +
+             finished,
+         0, false, {}, custom_renamed, false},
+        {"the archive replaced by a directory",
+         [](const ScratchDir& d) {
+             fs::remove(d.file("pak0.pak"));
+             fs::create_directory(d.file("pak0.pak"));
+         },
+         "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
+         false, {}, custom_renamed, false},
+        {"the archive made read-only",
+         [](const ScratchDir& d) { fs::permissions(d.file("pak0.pak"), fs::perms::owner_read); },
+         "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
+         true, pak.data, custom_renamed, true},
+        {"the archive cut to two bytes",
+         [](const ScratchDir& d) { d.write("pak0.pak", truncated(pak.data, 2)); },
+         "*** Processing \"pak0.pak\"\nError: couldn't read fileformat header\n" + mismatch + "\n" +
+             summary(1, 0, 0, 0),
+         2, true, truncated(pak.data, 2), custom.data, false},
+        {"the archive cut inside its directory",
+         [&](const ScratchDir& d) { d.write("pak0.pak", pak_cut); },
+         "*** Processing \"pak0.pak\"\nError: couldn't read pack directory\n\n" + summary(1, 0, 0, 0), 2, true,
+         pak_cut, custom.data, false},
+        {"the archive replaced by a single map",
+         [](const ScratchDir& d) { d.write("pak0.pak", e1m1.data); },
+         "*** Processing \"pak0.pak\"\n" + mismatch + "\n" + summary(1, 0, 0, 0), 2, true, e1m1.data, custom.data,
+         false},
+        {"the archive replaced by another that holds the map elsewhere",
+         [&](const ScratchDir& d) { d.write("pak0.pak", moved.data); },
+         pak_walk + custom_walk + gone_skipped + summary(2, 2, 2, 2) + finished, 0, true,
+         with_name(moved.data, moved.member_offsets[1] + e1m1.header_offsets[0], "wallx", 5), custom_renamed,
+         false},
+        {"the single map cut inside its texture headers",
+         [&](const ScratchDir& d) { d.write("custom.bsp", custom_cut); },
+         pak_walk + "*** Processing \"custom.bsp\"\n\n- Error: couldn't read number of textures\n\n" +
+             summary(2, 2, 1, 1),
+         2, true, pak_renamed, custom_cut, false},
+        {"the single map deleted",
+         [](const ScratchDir& d) { fs::remove(d.file("custom.bsp")); },
+         pak_walk + "*** Processing \"custom.bsp\"\nWarning: file not found\n" + gone_skipped + summary(1, 1, 1, 1) +
+             finished,
+         0, true, pak_renamed, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.needs_non_root && geteuid() == 0) {
+            std::cout << "note: \"" << c.why << "\" is not checked as root, who may write to a read-only file\n";
+            continue;
+        }
+        ScratchDir dir;
+        dir.write("pak0.pak", pak.data);
+        dir.write("custom.bsp", custom.data);
+        // gone.pak is missing: its warning tells that both targets have been probed.
+        ConfigPipe config(dir.file("glfix.ini"), two_targets + "[gone.pak]\n");
+        ASSERT_TRUE(config.ready());
+        RunSetup setup;
+        setup.when_output = "Warning on line 5: file \"gone.pak\" not found\n";
+        setup.action = [&] {
+            c.change(dir);
+            config.end();
+        };
+        const RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", StdoutKind::pipe, setup);
+
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, banner + settings(false, false) + setup.when_output + "\n" + c.walk);
+        EXPECT_EQ(fs::is_regular_file(dir.file("pak0.pak")), c.pak_is_file);
+        if (c.pak_is_file) {
+            EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == c.pak_after);
+        }
+        if (!c.custom_after.empty()) {
+            EXPECT_TRUE(read_bytes(dir.file("custom.bsp")) == c.custom_after);
+        }
+    }
+}
+
+// Standard streams closed or full when the program starts: console writes
+// fail or go nowhere, and the files hold exactly what a run with a working
+// console leaves. With standard input closed the question is answered N.
+TEST(Faults, ConsoleStreamsClosedOrFull)
+{
+    if (!native_run())
+        GTEST_SKIP() << "the streams of a launched program are the launcher's";
+    const std::string question = banner + "The following settings will be used:\n"
+                                          "------------------------------------\nConfiguration file: \"glfix.ini\"\n"
+                                          "\nDo you wish to proceed? [Y/N] ";
+    const std::string echoed = banner + settings(false, false) + "- Renaming \"wall1\" to \"wallx\"\n" +
+                               "- Renaming \"sky1\" to \"sky9\"\n" + finished;
+    struct Case {
+        const char* why;
+        RunSetup setup;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string err;
+        bool renamed;
+    };
+    const auto setup = [](bool no_in, bool no_out, bool full, bool no_err) {
+        RunSetup s;
+        s.close_stdin = no_in;
+        s.close_stdout = no_out;
+        s.stdout_to_full = full;
+        s.close_stderr = no_err;
+        return s;
+    };
+    const Case cases[] = {
+        {"standard output closed", setup(false, true, false, false), {"-y"}, "", "", echoed, true},
+        {"standard output on a full device", setup(false, false, true, false), {"-y"}, "", "", echoed, true},
+        {"standard output and error stream closed", setup(false, true, false, true), {"-y"}, "", "", "", true},
+        {"every standard stream closed", setup(true, true, false, true), {"-y"}, "", "", "", true},
+        {"standard input and error stream closed", setup(true, false, false, true), {"-y"}, "",
+         banner + settings(false, false) + "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
+                  "- Renaming \"wall1\" to \"wallx\"\n\n*** Processing \"custom.bsp\"\n(2 textures)\n"
+                  "- Renaming \"sky1\" to \"sky9\"\n\n" + summary(2, 2, 2, 2) + finished,
+         "", true},
+        // The configuration holds a "y" (in sky1): it must never be taken for the answer.
+        {"standard input closed: the answer is N", setup(true, false, false, false), {}, "", question + "N\n",
+         question, false},
+        {"standard input and output closed: the answer is N", setup(true, true, false, false), {}, "", "", question,
+         false},
+        {"standard input at its end at once: the answer is N", setup(false, false, false, false), {}, "",
+         question + "N\n", question, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", pak.data);
+        dir.write("custom.bsp", custom.data);
+        dir.write("glfix.ini", two_targets);
+        const RunResult run = run_program(mipshift_binary(), c.args, dir.path(), c.input, StdoutKind::pipe, c.setup);
+
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == (c.renamed ? pak_renamed : pak.data));
+        EXPECT_TRUE(read_bytes(dir.file("custom.bsp")) == (c.renamed ? custom_renamed : custom.data));
+    }
+}
+
+// Configuration files and targets that are not what they claim to be: the
+// run ends with a message and a status, and no target file changes.
+TEST(Faults, ConfigurationAndTargetsOfTheWrongKind)
+{
+    if (!native_run())
+        GTEST_SKIP() << "checked natively";
+    bytes garbage(600);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<unsigned char>((i * 151 + 7) % 256);
+    struct Case {
+        const char* why;
+        std::function<void(const ScratchDir&)> make;
+        std::vector<std::string> args;
+        std::string out_tail;  // the end of standard output
+        int status;
+    };
+    const Case cases[] = {
+        {"the configuration file is a directory",
+         [](const ScratchDir& d) { fs::create_directories(d.file("glfix.ini/sub")); },
+         {"-y"}, "Error: could not open configuration file \"glfix.ini\"\n\n", 2},
+        {"the configuration file is empty", [](const ScratchDir& d) { d.write("glfix.ini", std::string()); },
+         {"-y"}, summary(0, 0, 0, 0) + finished, 0},
+        {"the configuration file is binary garbage", [&](const ScratchDir& d) { d.write("glfix.ini", garbage); },
+         {"-y"}, "Error on line 1: map and textures defined before any path\n", 2},
+        {"the configuration file is a map archive", [](const ScratchDir&) {}, {"-y", "-c", "pak0.pak"},
+         "Error on line 1: map and textures defined before any path\n", 2},
+        {"a single map target that is a directory",
+         [](const ScratchDir& d) {
+             fs::create_directories(d.file("maps/e1m9.bsp"));
+             d.write("glfix.ini", std::string("[maps/e1m9.bsp]\ne1m9.bsp wall1 wallx\n"));
+         },
+         {"-y"},
+         "Warning on line 1: can not access file \"maps/e1m9.bsp\"- write protected or a directory?\n\n"
+         "*** Skipping \"maps/e1m9.bsp\": file not found or unsupported file format\n\n" +
+             summary(0, 0, 0, 0) + finished,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", pak.data);
+        c.make(dir);
+        const RunResult run = run_program(mipshift_binary(), c.args, dir.path(), "", StdoutKind::pipe);
+
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_GE(run.out.size(), c.out_tail.size()) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.size() - c.out_tail.size()), c.out_tail);
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == pak.data);
+    }
+}
+
+// Damaged files whose texture headers lie on a directory (the map's textures
+// or the archive's members) or across one another: a rename there would
+// change what leads to the names, or another texture's size, and no undo
+// could read back what it wrote. The map is refused and left as it is.
+TEST(Faults, OverlappingTextureHeadersAreRefused)
+{
+    if (!native_run())
+        GTEST_SKIP() << "checked natively";
+    const BspImage map = make_bsp({{"wall1"}, {"sky1"}});
+    const int64_t wall1 = map.header_offsets[0];
+    bytes on_offsets = map.data;  // the first offset points at the lump's own count
+    put_le32(on_offsets, map.texture_lump + 4, 0);
+    bytes across = map.data;      // a second header whose name is the first one's width, "back"
+    put_le32(across, wall1 + 16, 'b' | 'a' << 8 | 'c' << 16 | 'k' << 24);
+    put_le32(across, wall1 + 20, 0);
+    put_le32(across, map.texture_lump + 8, static_cast<int32_t>(wall1 + 16 - map.texture_lump));
+    // The archive's directory entry written over the member's first texture
+    // header, whose name then reads as the member's name.
+    PakArchive on_directory = make_pak({{"maps/e1m1.bsp", map.data}});
+    const int64_t header = on_directory.member_offsets[0] + wall1;
+    std::copy(on_directory.data.begin() + on_directory.directory, on_directory.data.end(),
+              on_directory.data.begin() + header);
+    put_le32(on_directory.data, 4, static_cast<int32_t>(header));
+    // A second member whose data starts inside the first one.
+    PakArchive sharing = make_pak({{"maps/a.bsp", map.data}, {"maps/b.bsp", map.data}});
+    put_le32(sharing.data, sharing.directory + 64 + 56, static_cast<int32_t>(sharing.member_offsets[0] + 4));
+    struct Case {
+        const char* why;
+        const char* name;
+        bytes damaged;
+        std::string config;
+        std::string error;  // standard output of the walk, after the processing line
+    };
+    const std::string refused = "\n- Error: couldn't read texture headers\n\n";
+    const Case cases[] = {
+        {"a header on the texture count", "m.bsp", on_offsets, "m.bsp sky1 s\n", refused},
+        {"a header across another one's width", "m.bsp", across, "m.bsp back b\n", refused},
+        {"a header on the archive's directory", "m.pak", on_directory.data, "maps/e1m1.bsp maps/e1m1.bsp x\n",
+         "Found map \"maps/e1m1.bsp\" " + refused},
+        {"a header inside another listed member", "m.pak", sharing.data, "maps/a.bsp wall1 w\nmaps/b.bsp sky1 s\n",
+         "Found map \"maps/a.bsp\" \n- Error: couldn't read texture headers\nFound map \"maps/b.bsp\" "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write(c.name, c.damaged);
+        dir.write("glfix.ini", "[" + std::string(c.name) + "]\n" + c.config);
+        const RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", StdoutKind::pipe);
+
+        EXPECT_EQ(run.status, 2);
+        const std::string walk = "*** Processing \"" + std::string(c.name) + "\"\n" + c.error;
+        EXPECT_NE(run.out.find(walk), std::string::npos) << run.out;
+        EXPECT_TRUE(read_bytes(dir.file(c.name)) == c.damaged);
+    }
+}
+
+// A damaged length of up to 2 GiB in a small archive: the program must not
+// need that much memory to find out that the data is not there.
+TEST(Faults, DamagedLengthsNeedNoMemory)
+{
+    if (!native_run() || built_with_address_sanitizer())
+        GTEST_SKIP() << "a limit on the address space needs the program natively and without ASan";
+    bytes long_directory = pak.data;
+    put_le32(long_directory, 8, 0x7fffffc0);
+    // A member that claims 2 GiB, with a texture count that fills them.
+    const BspImage map = make_bsp({{"wall1"}});
+    bytes many_textures = map.data;
+    put_le32(many_textures, 8 + 8 * 2, 0x7fff0000);
+    put_le32(many_textures, map.texture_lump, 0x1fff0000);
+    PakArchive claims = make_pak({{"maps/e1m1.bsp", many_textures}});
+    put_le32(claims.data, claims.directory + 60, 0x7fffff00);
+    struct Case {
+        const char* why;
+        bytes archive;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"directory length", long_directory, "Error: couldn't read pack directory\n"},
+        {"texture count", claims.data, "Found map \"maps/e1m1.bsp\" \n- Error: couldn't read texture offsets\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", c.archive);
+        dir.write("glfix.ini", std::string("[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n"));
+        RunSetup setup;
+        setup.memory_limit = 256LL << 20;
+        const RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", StdoutKind::pipe, setup);
+
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == c.archive);
+    }
+}
