@@ -1,0 +1,430 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "run/report.h"
+#include "run/runstate.h"
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+void remove_scratch()
+{
+    std::error_code ec;
+    fs::remove_all(scratch_dir(), ec);
+}
+
+}  // namespace
+
+const std::string& scratch_dir()
+{
+    static const std::string dir = [] {
+        std::string templ = (fs::temp_directory_path() / "mipshift-fuzz-XXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            violation("cannot make a scratch folder");
+        return templ;
+    }();
+    static const bool cleanup = (std::atexit(remove_scratch), true);
+    (void)cleanup;
+    return dir;
+}
+
+std::string scratch_file(const std::string& name)
+{
+    return scratch_dir() + "/" + name;
+}
+
+void write_file(const std::string& path, const bytes& content)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        violation("cannot write a scratch file", path);
+}
+
+bytes read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+FuzzInput split_input(const uint8_t* data, std::size_t size)
+{
+    FuzzInput input;
+    if (size == 0)
+        return input;
+    const std::size_t recipe_size = std::min<std::size_t>(data[size - 1] % 64, size - 1);
+    const std::size_t file_size = size - 1 - recipe_size;
+    input.file.assign(data, data + file_size);
+    input.recipe.assign(data + file_size, data + size - 1);
+    return input;
+}
+
+// ---------------------------------------------------------------------------
+// Console and run state
+
+namespace {
+
+std::FILE* console_file()
+{
+    static std::FILE* file = [] {
+        std::FILE* f = std::fopen(scratch_file("console.txt").c_str(), "w+b");
+        if (!f)
+            violation("cannot open the console file");
+        return f;
+    }();
+    return file;
+}
+
+}  // namespace
+
+void begin_run()
+{
+    std::FILE* console = console_file();
+    std::fflush(console);
+    if (ftruncate(fileno(console), 0) != 0)
+        violation("cannot empty the console file");
+    std::rewind(console);
+    reset_runstate();
+    outredirect = 1;
+    console_out = console;
+    console_err = console;
+}
+
+std::string console_text()
+{
+    std::FILE* console = console_file();
+    std::fflush(console);
+    std::rewind(console);
+    std::string text;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, console)) > 0)
+        text.append(chunk, n);
+    std::fseek(console, 0, SEEK_END);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// An independent reading of a map file
+
+namespace {
+
+bool readable(const bytes& file, int64_t pos, int64_t len)
+{
+    return pos >= 0 && len >= 0 && pos <= int64_t(file.size()) && len <= int64_t(file.size()) - pos;
+}
+
+std::string field_text(const bytes& file, int64_t pos, std::size_t width)
+{
+    std::string text;
+    for (std::size_t i = 0; i < width && file[std::size_t(pos) + i] != 0; ++i)
+        text.push_back(char(file[std::size_t(pos) + i]));
+    return text;
+}
+
+}  // namespace
+
+std::vector<NameField> texture_fields(const bytes& file, int64_t start)
+{
+    std::vector<NameField> fields;
+    if (!readable(file, start, 124) || get_le32(file, start) != 29)
+        return fields;
+    const int64_t lump = start + get_le32(file, start + 4 + 8 * 2);
+    if (!readable(file, lump, 4))
+        return fields;
+    const int64_t count = get_le32(file, lump);
+    for (int64_t i = 0; i < count && readable(file, lump + 4 + 4 * i, 4); ++i) {
+        const int32_t dataofs = get_le32(file, lump + 4 + 4 * i);
+        const int64_t pos = lump + dataofs;
+        if (dataofs != -1 && readable(file, pos, 40))
+            fields.push_back({pos, field_text(file, pos, 16)});
+    }
+    return fields;
+}
+
+std::vector<PakEntry> pak_members(const bytes& file)
+{
+    std::vector<PakEntry> members;
+    if (!readable(file, 0, 12) || std::memcmp(file.data(), "PACK", 4) != 0)
+        return members;
+    const int64_t dirofs = get_le32(file, 4);
+    const int64_t entries = get_le32(file, 8) / 64;
+    for (int64_t i = 0; i < entries && readable(file, dirofs + 64 * i, 64); ++i) {
+        const int64_t entry = dirofs + 64 * i;
+        members.push_back({field_text(file, entry, 56), get_le32(file, entry + 56)});
+    }
+    return members;
+}
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rename lists
+
+std::string config_name(std::string text, std::size_t limit)
+{
+    if (text.size() > limit)
+        text.resize(limit);
+    for (char& c : text) {
+        if (std::strchr(" \t\n\v\f\r;\x1a", c) || c == '\0')
+            c = 'x';
+    }
+    return text.empty() ? "x" : text;
+}
+
+mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo)
+{
+    mapentry* maps = nullptr;
+    for (const ConfigLine& line : lines) {
+        mapentry** link = &maps;
+        while (*link && !same_name((*link)->name, line.map))
+            link = &(*link)->next;
+        if (!*link) {
+            *link = new mapentry;
+            std::strncpy((*link)->name, line.map.c_str(), sizeof (*link)->name - 1);
+        }
+        const std::string& oldname = undo ? line.b : line.a;
+        const std::string& newname = undo ? line.a : line.b;
+        texentry** tex = &(*link)->textures;
+        while (*tex && !same_name((*tex)->oldname, oldname))
+            tex = &(*tex)->next;
+        if (*tex)
+            continue;
+        *tex = new texentry;
+        std::strncpy((*tex)->oldname, oldname.c_str(), 15);
+        std::strncpy((*tex)->newname, newname.c_str(), 15);
+        (*tex)->orgnamelength = int(line.a.size());
+    }
+    return maps;
+}
+
+void free_maps(mapentry* maps)
+{
+    while (maps) {
+        mapentry* next_map = maps->next;
+        while (texentry* tex = maps->textures) {
+            maps->textures = tex->next;
+            delete tex;
+        }
+        delete maps;
+        maps = next_map;
+    }
+}
+
+namespace {
+
+using RenamePair = std::pair<std::string, std::string>;
+
+const mapentry* find_map(const mapentry* maps, const std::string& name)
+{
+    for (; maps; maps = maps->next) {
+        if (same_name(maps->name, name))
+            return maps;
+    }
+    return nullptr;
+}
+
+bool names_overlap(const std::vector<NameField>& a, const std::vector<NameField>& b)
+{
+    for (const NameField& x : a) {
+        for (const NameField& y : b) {
+            if (x.pos < y.pos + 16 && y.pos < x.pos + 16)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool holds_once_in_case(const std::vector<NameField>& fields, const std::string& name)
+{
+    int matches = 0;
+    bool exact = false;
+    for (const NameField& field : fields) {
+        if (same_name(field.name, name)) {
+            exact = ++matches == 1 && field.name == name;
+        }
+    }
+    return matches == 0 || (matches == 1 && exact);
+}
+
+bool reversible_in(const std::vector<RenamePair>& renames, const std::vector<NameField>& fields)
+{
+    for (const auto& [oldname, newname] : renames) {
+        if (!holds_once_in_case(fields, oldname))
+            return false;
+        for (const NameField& field : fields) {
+            if (same_name(field.name, newname))
+                return false;
+        }
+        for (const auto& [other_old, other_new] : renames) {
+            const bool same_pair = same_name(other_old, oldname) && same_name(other_new, newname);
+            if (same_name(other_old, newname) || (!same_pair && same_name(other_new, newname)))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+FilePlan::FilePlan(bytes original) : original_(std::move(original)) {}
+
+FilePlan::Image& FilePlan::image_at(int64_t start)
+{
+    for (Image& image : images_) {
+        if (image.start == start)
+            return image;
+    }
+    images_.push_back({start, {}});
+    return images_.back();
+}
+
+void FilePlan::add_renames(Image& image, const mapentry* normal, const mapentry* undo)
+{
+    for (const texentry* tex = normal ? normal->textures : nullptr; tex; tex = tex->next)
+        image.renames.emplace_back(tex->oldname, tex->newname);
+    for (const texentry* tex = undo ? undo->textures : nullptr; tex; tex = tex->next)
+        image.renames.emplace_back(tex->newname, tex->oldname);
+}
+
+void FilePlan::add_path(int type, const mapentry* normal, const mapentry* undo)
+{
+    if (type == type_bsp) {
+        add_renames(image_at(0), normal, undo);
+        return;
+    }
+    for (const PakEntry& member : pak_members(original_)) {
+        if (const mapentry* map = find_map(normal, member.name))
+            add_renames(image_at(member.filepos), map, find_map(undo, member.name));
+    }
+}
+
+std::vector<NameField> FilePlan::fields(const bytes& state) const
+{
+    std::vector<NameField> all;
+    for (const Image& image : images_) {
+        const std::vector<NameField> some = texture_fields(state, image.start);
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    return all;
+}
+
+std::vector<std::string> FilePlan::names() const
+{
+    std::vector<std::string> all;
+    for (const Image& image : images_) {
+        for (const RenamePair& pair : image.renames) {
+            all.push_back(pair.first);
+            all.push_back(pair.second);
+        }
+    }
+    return all;
+}
+
+bool FilePlan::reversible() const
+{
+    std::vector<std::vector<NameField>> fields_of;
+    for (const Image& image : images_)
+        fields_of.push_back(texture_fields(original_, image.start));
+    bool overlapping = false;
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        for (std::size_t j = i + 1; j < images_.size(); ++j)
+            overlapping = overlapping || names_overlap(fields_of[i], fields_of[j]);
+    }
+    if (!overlapping) {
+        for (std::size_t i = 0; i < images_.size(); ++i) {
+            if (!reversible_in(images_[i].renames, fields_of[i]))
+                return false;
+        }
+        return true;
+    }
+    std::vector<RenamePair> renames;
+    for (const Image& image : images_)
+        renames.insert(renames.end(), image.renames.begin(), image.renames.end());
+    return reversible_in(renames, fields(original_));
+}
+
+// ---------------------------------------------------------------------------
+// The promise
+
+void violation(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "\n*** broken promise: %s\n%s\n", what, detail.c_str());
+    std::abort();
+}
+
+std::vector<std::string> reported_names(const std::string& console, const std::vector<std::string>& new_names)
+{
+    static const std::string head = "- Renaming \"";
+    std::vector<std::string> names;
+    for (std::size_t at = console.find(head); at != std::string::npos; at = console.find(head, at + 1)) {
+        const std::size_t old_start = at + head.size();
+        // The old name is at most 16 bytes of any value; every split that
+        // ends in a listed new name counts.
+        for (std::size_t len = 0; len <= 16 && old_start + len <= console.size(); ++len) {
+            for (const std::string& newname : new_names) {
+                const std::string tail = "\" to \"" + newname + "\"\n";
+                if (console.compare(old_start + len, tail.size(), tail) == 0) {
+                    names.push_back(console.substr(old_start, len));
+                    names.push_back(newname);
+                }
+            }
+        }
+    }
+    return names;
+}
+
+void check_changes(const bytes& before, const bytes& after, const std::vector<NameField>& fields,
+                   const std::vector<std::string>& reported, const char* what)
+{
+    if (before.size() != after.size())
+        violation(what, "the file changed its length");
+    const auto named = [&](const std::string& name) {
+        for (const std::string& r : reported) {
+            if (same_name(r, name))
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        bool allowed = false;
+        for (const NameField& field : fields) {
+            if (int64_t(i) < field.pos || int64_t(i) >= field.pos + 16)
+                continue;
+            const std::string now(reinterpret_cast<const char*>(after.data() + field.pos),
+                                  strnlen(reinterpret_cast<const char*>(after.data() + field.pos), 16));
+            if (named(field.name) || named(now)) {
+                allowed = true;
+                break;
+            }
+        }
+        if (!allowed)
+            violation(what, "byte " + std::to_string(i) + " changed outside every reported name field");
+    }
+}

@@ -1,0 +1,137 @@
+// What the fuzz targets share: one scratch folder per process, a console that
+// is captured and thrown away, an independent reading of where the texture
+// name fields of a map file lie, rename lists built by the reader's rules,
+// and the checks of the program's promise about the bytes of a map file.
+// A broken promise aborts, so that the fuzzer keeps the input as a crash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "renamelist/renamelist.h"
+
+// ---------------------------------------------------------------------------
+// Files
+
+// The process's scratch folder, made on first use and removed at exit.
+const std::string& scratch_dir();
+std::string scratch_file(const std::string& name);
+
+void write_file(const std::string& path, const bytes& content);
+bytes read_file(const std::string& path);
+
+// An input split in two: the file's bytes, and a recipe for the rename list.
+// The last byte gives the recipe's length (0 to 63 bytes before it), so a
+// seed is a file followed by its recipe and that length.
+struct FuzzInput {
+    bytes file;
+    bytes recipe;
+};
+FuzzInput split_input(const uint8_t* data, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// Console and run state
+
+// Resets the run state and points the console streams at a scratch file that
+// is emptied here; console_text() returns what was written since.
+void begin_run();
+std::string console_text();
+
+// ---------------------------------------------------------------------------
+// An independent reading of a map file
+
+// A 16-byte texture name field: its absolute position and its bytes.
+struct NameField {
+    int64_t pos = 0;
+    std::string name;  // up to the first NUL, at most 16 bytes
+};
+
+// Every texture name field of the BSP image at `start`, read leniently: any
+// header that lies inside the file counts, so the result is never narrower
+// than what the renamer itself accepts. Empty when the image is no version 29.
+std::vector<NameField> texture_fields(const bytes& file, int64_t start);
+
+// A directory entry of an archive.
+struct PakEntry {
+    std::string name;  // up to the first NUL, at most 56 bytes
+    int64_t filepos = 0;
+};
+
+// The entries of the archive's directory that lie inside the file.
+std::vector<PakEntry> pak_members(const bytes& file);
+
+// Case-insensitive comparison of names (A to Z only), as the program compares.
+bool same_name(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------------------
+// Rename lists
+
+// One texture line of a configuration: map, second column, third column.
+struct ConfigLine {
+    std::string map;
+    std::string a;
+    std::string b;
+};
+
+// Makes `text` a name that a configuration line can hold: no NUL, no white
+// space, no ";", no Ctrl-Z, at most `limit` bytes, never empty.
+std::string config_name(std::string text, std::size_t limit);
+
+// The maps and renames that the reader builds from these lines under one
+// path, in normal or undo mode (duplicates dropped as the reader drops them).
+mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo);
+void free_maps(mapentry* maps);
+
+// What a run may rename in one file, gathered over every path line that
+// names the file: the BSP images that the lists reach (the whole file, or
+// each archive member that a map names) and the renames that reach each.
+class FilePlan {
+public:
+    explicit FilePlan(bytes original);
+
+    // One path line naming the file: its type (1 single map, 2 archive) and
+    // the maps that the reader built for it in normal and in undo mode.
+    void add_path(int type, const mapentry* normal, const mapentry* undo);
+
+    // The name fields of every reached image, with their names in `state`
+    // (the file as it stands before a run).
+    std::vector<NameField> fields(const bytes& state) const;
+
+    // Every name that a rename of either direction may write.
+    std::vector<std::string> names() const;
+
+    // True when a normal run followed by an undo run must give the file back
+    // as it was. Per image: every old name that the image holds is there once
+    // and in the same case; the new names differ from one another, from
+    // every old name (no chains) and from every name already in the image.
+    // Images whose name fields overlap are judged together as one.
+    bool reversible() const;
+
+private:
+    struct Image {
+        int64_t start = 0;
+        std::vector<std::pair<std::string, std::string>> renames;  // normal-mode direction
+    };
+    Image& image_at(int64_t start);
+    void add_renames(Image& image, const mapentry* normal, const mapentry* undo);
+
+    bytes original_;
+    std::vector<Image> images_;
+};
+
+// ---------------------------------------------------------------------------
+// The promise
+
+[[noreturn]] void violation(const char* what, const std::string& detail = "");
+
+// The names that the "- Renaming" reports in `console` name, old and new.
+// `new_names` are the names the list may write; they anchor the parsing, as
+// the old names come from the file and may hold any byte.
+std::vector<std::string> reported_names(const std::string& console, const std::vector<std::string>& new_names);
+
+// The file kept its length, and every byte that changed lies inside the name
+// field of a header that a report names (by its name before or after).
+void check_changes(const bytes& before, const bytes& after, const std::vector<NameField>& fields,
+                   const std::vector<std::string>& reported, const char* what);
