@@ -1,8 +1,9 @@
 # Windows: `make windows` cross-compiles static .exe files with Debian's
 # mingw-w64 (package g++-mingw-w64-x86-64-posix) into build-windows/;
 # `make test-wine` runs the platform check and the end-to-end scenarios
-# against them under wine (packages wine, wine64), headless. `make test` runs
-# test-wine after the sanitizer build.
+# against them under wine (packages wine, wine64), headless, and compares each
+# Windows program with its native build. `make test` runs test-wine after the
+# sanitizer build.
 WIN_BUILD ?= build-windows
 WINE_E2E  ?= build-wine-e2e
 WINE      ?= wine
@@ -24,7 +25,7 @@ windows:
 	    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 	@# The programs: mipscan joins as soon as the tree has its target.
 	@programs=$$(cmake --build $(WIN_BUILD) --target help | sed -n 's/^\.\.\. \(mipshift\|mipscan\)$$/\1/p'); \
-	echo "Windows programs: $$programs"; \
+	echo "Windows programs:" $$programs; \
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target $$programs platform_check
 	@# Static means no DLL of the compiler's runtime (libstdc++, libgcc, winpthread).
 	@for exe in $(WIN_BUILD)/*.exe; do \
@@ -44,6 +45,15 @@ test-wine: build windows $(WINE_E2E)/prefix/system.reg
 	cd $(WINE_E2E) && $(WINE_ENV) $(WINE) $(abspath $(WIN_BUILD))/platform_check.exe
 	$(WINE_ENV) MIPSHIFT_BINARY="$(abspath $(WIN_BUILD))/mipshift.exe" MIPSHIFT_LAUNCHER="$(WINE)" \
 	    $(BUILD)/tests/mipshift_e2e --gtest_filter='EndToEnd.*:RealMaps.*'
+	@# Each Windows program against its native build on the demo sample: the
+	@# same output, status and files, byte for byte.
+	rm -rf $(WINE_E2E)/sample && $(BUILD)/make_demo $(WINE_E2E)/sample >/dev/null
+	$(WINE_ENV) WINE="$(WINE)" tests/windows/same_as_native.sh $(WINE_E2E)/sample \
+	    "$(abspath $(BUILD))/mipshift" "$(abspath $(WIN_BUILD))/mipshift.exe" -y
+	@if [ -f $(WIN_BUILD)/mipscan.exe ]; then \
+	    $(WINE_ENV) WINE="$(WINE)" tests/windows/same_as_native.sh $(WINE_E2E)/sample \
+	        "$(abspath $(BUILD))/mipscan" "$(abspath $(WIN_BUILD))/mipscan.exe" -l -w clashes.ini . || exit 1; \
+	fi
 	$(WINE_ENV) wineserver --wait
 
 clean-windows:

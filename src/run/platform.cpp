@@ -31,8 +31,9 @@ void set_binary_mode(std::FILE* stream)
     _setmode(_fileno(stream), _O_BINARY);
 }
 
-// Not guarded on Windows: how its runtime numbers files in a process started
-// without standard handles has not been examined.
+// Nothing to do on Windows: in a process started without standard handles
+// the C runtime still holds descriptors 0, 1 and 2, so a new file never gets
+// one of them (tests/windows/platform_check.cpp shows it).
 void keep_standard_streams_open() {}
 
 long long stream_size(std::FILE* stream)

@@ -17,12 +17,14 @@ int passed = 0;
 int failed = 0;
 int skipped = 0;
 
+// Prints one result line and counts it.
 void check(bool ok, const char* why)
 {
     std::printf("%s: %s\n", ok ? "ok     " : "FAILED ", why);
     ++(ok ? passed : failed);
 }
 
+// Prints why a case could not be checked on this system and counts it.
 void skip(const char* why, const char* reason)
 {
     std::printf("skipped: %s (%s)\n", why, reason);
@@ -52,6 +54,7 @@ Outcome open_outcome(const std::string& path)
     return refused ? Outcome::refused : Outcome::not_found;
 }
 
+// Creates or replaces the file with `content`.
 void write_file(const std::string& path, const char* content)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -61,6 +64,7 @@ void write_file(const std::string& path, const char* content)
     }
 }
 
+// The file's bytes, or "" when it cannot be read.
 std::string read_file(const std::string& path)
 {
     std::string content;
@@ -82,6 +86,8 @@ std::string make_scratch()
     return dir;
 }
 
+// Refused opens are told from missing files: folders, read-only files and
+// files held open without sharing are refused.
 void check_refused_opens(const std::string& dir)
 {
     const std::string plain = dir + "\\plain.pak";
@@ -103,7 +109,7 @@ void check_refused_opens(const std::string& dir)
         check(open_outcome(readonly) == Outcome::refused, "a read-only file is refused");
     SetFileAttributesA(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    // Another program that holds the file open without sharing it.
+    // A handle that does not share the file, as another program's would.
     const std::string held = dir + "\\held.pak";
     write_file(held, "PACK");
     const HANDLE holder =
@@ -114,6 +120,7 @@ void check_refused_opens(const std::string& dir)
     check(open_outcome(held) == Outcome::opened, "the same file opens once it is let go");
 }
 
+// Both separators, the working folder, binary streams, 64-bit seeks, sizes.
 void check_paths_and_streams(const std::string& dir)
 {
     CreateDirectoryA((dir + "\\maps").c_str(), nullptr);
@@ -140,13 +147,52 @@ void check_paths_and_streams(const std::string& dir)
     std::fclose(file);
 }
 
+// The descriptor that a file opened first gets in a copy of this program
+// started without any standard handle, or -1 when it cannot be told.
+int first_descriptor_without_standard_handles(const std::string& file)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string command = "\"" + std::string(self) + "\" --first-descriptor \"" + file + "\"";
+    STARTUPINFOA start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;  // and all three handles left null
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &child))
+        return -1;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    return static_cast<int>(status);
+}
+
+// A map file opened in a process started without standard handles must not
+// take descriptor 0, 1 or 2, or console text would be written into it.
+void check_missing_standard_handles(const std::string& dir)
+{
+    const std::string map = dir + "\\plain.pak";
+    const int fd = first_descriptor_without_standard_handles(map);
+    const std::string why =
+        "without standard handles a new file gets no standard descriptor (it got " + std::to_string(fd) + ")";
+    check(fd > 2, why.c_str());
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The child of check_missing_standard_handles: reports by exit status.
+    if (argc == 3 && std::string(argv[1]) == "--first-descriptor") {
+        bool refused = false;
+        const unique_file stream = open_target(argv[2], refused);
+        return stream ? _fileno(stream.get()) : 255;
+    }
     const std::string dir = make_scratch();
     check_refused_opens(dir);
     check_paths_and_streams(dir);
+    check_missing_standard_handles(dir);
     // Leave the folder before removing it with everything in it.
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::temp_directory_path(ec), ec);
