@@ -229,7 +229,11 @@ void check_runs(pathentry* normal, pathentry* undo)
     for (const auto& [name, plan] : plans) {
         check_changes(after_normal.at(name), after_undo.at(name), plan.fields(after_normal.at(name)),
                       reported_names(undone, plan.names()), "undo run");
-        if (plan.reversible() && after_undo.at(name) != original.at(name))
+        if (!plan.reversible())
+            continue;
+        if (after_normal.at(name) != original.at(name))
+            note_undo_checked();
+        if (after_undo.at(name) != original.at(name))
             violation("undo did not give back the original bytes", name + "\n" + renamed + "---\n" + undone);
     }
 }

@@ -46,10 +46,8 @@ std::vector<ConfigLine> make_lines(FuzzedDataProvider& recipe, const std::vector
     std::vector<ConfigLine> lines;
     const int count = recipe.ConsumeIntegralInRange(0, 8);
     for (int i = 0; i < count; ++i) {
-        ConfigLine line{map_name, pick_name(recipe, fields), pick_name(recipe, fields)};
-        if (line.b.size() > line.a.size())
-            line.b.resize(line.a.size());
-        lines.push_back(line);
+        const std::string old_name = pick_name(recipe, fields);
+        lines.push_back({map_name, old_name, pick_new_name(recipe, fields, old_name, i)});
     }
     return lines;
 }
@@ -106,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bytes after_undo = read_file(path);
     check_changes(after_normal, after_undo, plan.fields(after_normal), reported_names(undone, plan.names()),
                   "undo run");
-    if (plan.reversible() && after_undo != original)
-        violation("undo did not give back the original bytes", renamed + "---\n" + undone);
+    if (plan.reversible()) {
+        if (after_normal != original)
+            note_undo_checked();
+        if (after_undo != original)
+            violation("undo did not give back the original bytes", renamed + "---\n" + undone);
+    }
 
     free_maps(normal);
     free_maps(undo);

@@ -196,6 +196,19 @@ std::string config_name(std::string text, std::size_t limit)
     return text.empty() ? "x" : text;
 }
 
+std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields,
+                          const std::string& old_name, int index)
+{
+    std::string name;
+    if ((recipe.ConsumeIntegral<uint8_t>() & 7) == 0 && !fields.empty()) {
+        name = fields[recipe.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1)].name;
+    } else {
+        // The first letter tells the lines apart; a few recipe bytes follow.
+        name = std::string(1, char('q' + index)) + recipe.ConsumeRandomLengthString(6);
+    }
+    return config_name(name, std::min<std::size_t>(15, old_name.size()));
+}
+
 mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo)
 {
     mapentry* maps = nullptr;
@@ -370,6 +383,24 @@ bool FilePlan::reversible() const
 
 // ---------------------------------------------------------------------------
 // The promise
+
+namespace {
+
+long undo_checks = 0;
+
+void print_undo_checks()
+{
+    std::fprintf(stderr, "undo checked on %ld changed files\n", undo_checks);
+}
+
+}  // namespace
+
+void note_undo_checked()
+{
+    static const bool registered = (std::atexit(print_undo_checks), true);
+    (void)registered;
+    ++undo_checks;
+}
 
 void violation(const char* what, const std::string& detail)
 {

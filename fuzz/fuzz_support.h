@@ -5,6 +5,8 @@
 // A broken promise aborts, so that the fuzzer keeps the input as a crash.
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +81,13 @@ struct ConfigLine {
 // space, no ";", no Ctrl-Z, at most `limit` bytes, never empty.
 std::string config_name(std::string text, std::size_t limit);
 
+// A third column for a line whose second column is `old_name`: mostly a name
+// that line `index` alone uses (so that lists are often reversible), at times
+// one of the file's own names (a rename that meets an existing name). Never
+// longer than `old_name`.
+std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields,
+                          const std::string& old_name, int index);
+
 // The maps and renames that the reader builds from these lines under one
 // path, in normal or undo mode (duplicates dropped as the reader drops them).
 mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo);
@@ -123,6 +132,11 @@ private:
 
 // ---------------------------------------------------------------------------
 // The promise
+
+// Counts the inputs on which normal then undo was checked for giving back a
+// file that the normal run had changed; the count is printed at exit, so that
+// a fuzzing run shows that the check was not idle.
+void note_undo_checked();
 
 [[noreturn]] void violation(const char* what, const std::string& detail = "");
 

@@ -24,9 +24,13 @@ for target in "$@"; do
         "$corpus" "$here/corpus/$target" >"$log" 2>&1
     status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
-    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1)
-    line="fuzz_$target: ${runs:-?} executions, ${cov:-cov: ?} edges, ${ft:-ft: ?} features"
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    # The instrumented edges of the program's library and the target together.
+    edges=$(sed -n 's/.*(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
+    undo=$(sed -n 's/^undo checked on \([0-9]*\) changed files$/\1/p' "$log" | tail -1)
+    line="fuzz_$target: ${runs:-?} executions, coverage ${cov:-?} of ${edges:-?} edges, ${ft:-?} features,"
+    line+=" undo checked on ${undo:-0} changed files"
     if [ "$status" -ne 0 ]; then
         line="$line, FINDING (status $status, log $log)"
         grep -E 'ERROR|broken promise|SUMMARY' "$log" | head -5
