@@ -7,8 +7,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(MINGW_TRIPLE x86_64-w64-mingw32)
-# The posix threads variant is the one Debian's mingw-w64 package installs by
-# default; the win32 variant builds these programs just as well.
+# The posix threads variant (the package that CI installs) is tried first;
+# the win32 variant builds these programs just as well.
 find_program(CMAKE_CXX_COMPILER NAMES ${MINGW_TRIPLE}-g++-posix ${MINGW_TRIPLE}-g++-win32 ${MINGW_TRIPLE}-g++
              REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${MINGW_TRIPLE}-windres)
