@@ -49,13 +49,13 @@ void write_seeds(const fs::path& dir, const std::vector<bytes>& files)
     }
 }
 
-std::vector<TextureSpec> small(std::vector<TextureSpec> specs)
+std::vector<TextureSpec> small(std::vector<TextureSpec> textures)
 {
-    for (TextureSpec& spec : specs) {
-        spec.width = 4;
-        spec.height = 4;
+    for (TextureSpec& tex : textures) {
+        tex.width = 4;
+        tex.height = 4;
     }
-    return specs;
+    return textures;
 }
 
 void renamer_seeds(const fs::path& dir)

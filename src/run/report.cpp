@@ -11,6 +11,8 @@ std::FILE* console_in = stdin;
 namespace {
 
 // Failed console writes are ignored on purpose: they must not change the run.
+void write_formatted(std::FILE* stream, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(2, 0);
+
 void write_formatted(std::FILE* stream, const char* fmt, std::va_list args)
 {
     std::vfprintf(stream, fmt, args);
