@@ -107,14 +107,8 @@ std::string run_walk(const std::string& archive, const std::vector<ConfigLine>& 
     flag_undo = undo ? 1 : 0;
     flag_test = test ? 1 : 0;
     process_list(list);
-    for (const pathentry* path = list; path; path = path->next) {
-        for (const mapentry* map = path->maps; map; map = map->next) {
-            for (const texentry* tex = map->textures; tex; tex = tex->next) {
-                if (tex->changed && (test || !tex->found))
-                    violation("a rename counted as changed that was not written");
-            }
-        }
-    }
+    for (const pathentry* path = list; path; path = path->next)
+        check_changed_flags(path->maps, test);
     free_list(list);
     return console_text();
 }

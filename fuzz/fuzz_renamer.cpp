@@ -63,10 +63,8 @@ std::string run_renamer(const std::string& path, mapentry* map, bool test)
         violation("cannot open the scratch map");
     // A file listed without texture lines has no map at all.
     process_bspfile(data.get(), 0, 0, map);
-    for (const texentry* tex = map ? map->textures : nullptr; tex; tex = tex->next) {
-        if (tex->changed && (test || !tex->found))
-            violation("a rename counted as changed that was not written");
-    }
+    if (map)
+        check_changed_flags(map, test);
     return console_text();
 }
 

@@ -459,3 +459,13 @@ void check_changes(const bytes& before, const bytes& after, const std::vector<Na
             violation(what, "byte " + std::to_string(i) + " changed outside every reported name field");
     }
 }
+
+void check_changed_flags(const mapentry* maps, bool test)
+{
+    for (const mapentry* map = maps; map; map = map->next) {
+        for (const texentry* tex = map->textures; tex; tex = tex->next) {
+            if (tex->changed && (test || !tex->found))
+                violation("a rename counted as changed that was not written");
+        }
+    }
+}

@@ -93,6 +93,9 @@ std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameFiel
 mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo);
 void free_maps(mapentry* maps);
 
+// A rename counts as changed only when it was found and written (never in test mode).
+void check_changed_flags(const mapentry* maps, bool test);
+
 // What a run may rename in one file, gathered over every path line that
 // names the file: the BSP images that the lists reach (the whole file, or
 // each archive member that a map names) and the renames that reach each.
