@@ -220,22 +220,10 @@ void check_runs(pathentry* normal, pathentry* undo)
     const std::string renamed = walk(fresh, false, false);
     freemen(fresh);
     const std::map<std::string, bytes> after_normal = current_targets();
-    for (const auto& [name, plan] : plans)
-        check_changes(original.at(name), after_normal.at(name), plan.fields(original.at(name)),
-                      reported_names(renamed, plan.names()), "normal run");
-
     const std::string undone = walk(undo, true, false);
     const std::map<std::string, bytes> after_undo = current_targets();
-    for (const auto& [name, plan] : plans) {
-        check_changes(after_normal.at(name), after_undo.at(name), plan.fields(after_normal.at(name)),
-                      reported_names(undone, plan.names()), "undo run");
-        if (!plan.reversible())
-            continue;
-        if (after_normal.at(name) != original.at(name))
-            note_undo_checked();
-        if (after_undo.at(name) != original.at(name))
-            violation("undo did not give back the original bytes", name + "\n" + renamed + "---\n" + undone);
-    }
+    for (const auto& [name, plan] : plans)
+        check_round_trip(plan, original.at(name), after_normal.at(name), renamed, after_undo.at(name), undone, name);
 }
 
 }  // namespace

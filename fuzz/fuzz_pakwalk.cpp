@@ -140,18 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string renamed = run_walk(archive, lines, copies, false, false);
     const bytes after_normal = read_file(archive);
-    check_changes(original, after_normal, plan.fields(original), reported_names(renamed, plan.names()),
-                  "normal run");
-
     const std::string undone = run_walk(archive, lines, copies, true, false);
-    const bytes after_undo = read_file(archive);
-    check_changes(after_normal, after_undo, plan.fields(after_normal), reported_names(undone, plan.names()),
-                  "undo run");
-    if (plan.reversible()) {
-        if (after_normal != original)
-            note_undo_checked();
-        if (after_undo != original)
-            violation("undo did not give back the original bytes", renamed + "---\n" + undone);
-    }
+    check_round_trip(plan, original, after_normal, renamed, read_file(archive), undone);
     return 0;
 }

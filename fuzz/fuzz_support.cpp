@@ -469,3 +469,19 @@ void check_changed_flags(const mapentry* maps, bool test)
         }
     }
 }
+
+void check_round_trip(const FilePlan& plan, const bytes& original, const bytes& after_normal,
+                      const std::string& renamed, const bytes& after_undo, const std::string& undone,
+                      const std::string& label)
+{
+    check_changes(original, after_normal, plan.fields(original), reported_names(renamed, plan.names()),
+                  "normal run");
+    check_changes(after_normal, after_undo, plan.fields(after_normal), reported_names(undone, plan.names()),
+                  "undo run");
+    if (!plan.reversible())
+        return;
+    if (after_normal != original)
+        note_undo_checked();
+    if (after_undo != original)
+        violation("undo did not give back the original bytes", label + "\n" + renamed + "---\n" + undone);
+}

@@ -152,3 +152,10 @@ std::vector<std::string> reported_names(const std::string& console, const std::v
 // field of a header that a report names (by its name before or after).
 void check_changes(const bytes& before, const bytes& after, const std::vector<NameField>& fields,
                    const std::vector<std::string>& reported, const char* what);
+
+// The whole promise for one file after a normal and an undo run: each run
+// changed only reported name fields, and for a reversible plan the undo gave
+// back the original bytes. `label` names the file in a violation.
+void check_round_trip(const FilePlan& plan, const bytes& original, const bytes& after_normal,
+                      const std::string& renamed, const bytes& after_undo, const std::string& undone,
+                      const std::string& label = "");
