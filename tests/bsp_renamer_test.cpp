@@ -358,7 +358,7 @@ struct ErrorPair {
     const char* err;
 };
 const ErrorPair bsp_header = {"\n- Error: couldn't read bsp header\n", "Error: couldn't read bsp header\n"};
-const ErrorPair bsp_version = {"\n- Error: unknown BSP version\n", "Error: unknown BSP version\n"};
+const ErrorPair error_bsp_version = {"\n- Error: unknown BSP version\n", "Error: unknown BSP version\n"};
 const ErrorPair texture_count = {"\n- Error: couldn't read number of textures\n",
                                  "Error: couldn't read number of textures\n"};
 const ErrorPair texture_offsets = {"\n- Error: couldn't read texture offsets\n",
@@ -414,8 +414,8 @@ TEST(BspRenamer, DamagedImagesWriteNothing)
     const Case cases[] = {
         {"empty file", single, [](Placed& p) { p.file.clear(); }, bsp_header, 0},
         {"file ends inside the header", single, [](Placed& p) { p.file.resize(100); }, bsp_header, 0},
-        {"version 30", single, [](Placed& p) { patch_image(p, 0, 30); }, bsp_version, 0},
-        {"version 30 in a member", member, [](Placed& p) { patch_image(p, 0, 30); }, bsp_version, 0},
+        {"version 30", single, [](Placed& p) { patch_image(p, 0, 30); }, error_bsp_version, 0},
+        {"version 30 in a member", member, [](Placed& p) { patch_image(p, 0, 30); }, error_bsp_version, 0},
         {"member before the file start", member, [](Placed& p) { p.bspofs = -4; }, bsp_header, 0},
         {"member past the file end", member,
          [](Placed& p) { p.bspofs = static_cast<int32_t>(p.file.size()); }, bsp_header, 0},
@@ -542,7 +542,7 @@ TEST(BspRenamer, NoMapOnlyChecksTheHeader)
     };
     const Case cases[] = {
         {"good header", 29, 0, "", "", 0},
-        {"version 30", 30, 0, bsp_version.out, bsp_version.err, 2},
+        {"version 30", 30, 0, error_bsp_version.out, error_bsp_version.err, 2},
         {"short file", 29, 50, bsp_header.out, bsp_header.err, 2},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "mapfiles/filetype.h"
 #include "mapfiles/formats.h"
+#include "renamelist/renamelist.h"
 #include "mapfiles/le.h"
 #include "mapbuilder.h"
 #include "run/runstate.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "mapfiles/le.h"
-#include "run/report.h"
 #include "run/text.h"
 
 dheader_t decode_dheader(const unsigned char* bytes)
@@ -90,24 +89,24 @@ int chk_extension(const char* filename)
     return type_unusable;
 }
 
-int chk_fileformat(std::FILE* data, int type)
+signature_check read_signature(std::FILE* data, int type)
 {
+    signature_check check;
     unsigned char sig[4];
-    if (std::fread(sig, 1, sizeof sig, data) != sizeof sig) {
-        report("Error: couldn't read fileformat header\n");
-        return type_unusable;
-    }
-    if (type == type_bsp)
-        return read_le32(sig) == bsp_version ? type_bsp : type_unusable;
-    if (type == type_pak)
-        return std::memcmp(sig, "PACK", 4) == 0 ? type_pak : type_unusable;
-    return type_unusable;
+    if (std::fread(sig, 1, sizeof sig, data) != sizeof sig)
+        return check;
+    check.read = true;
+    if (type == type_bsp && read_le32(sig) == bsp_version)
+        check.type = type_bsp;
+    else if (type == type_pak && std::memcmp(sig, "PACK", 4) == 0)
+        check.type = type_pak;
+    return check;
 }
 
-const char* get_filename(pathentry* path)
+const char* get_filename(const char* full)
 {
-    const char* name = path->full;
-    for (const char* p = path->full; *p; ++p) {
+    const char* name = full;
+    for (const char* p = full; *p; ++p) {
         if (*p == '/' || *p == '\\')
             name = p + 1;
     }

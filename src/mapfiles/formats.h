@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "renamelist/renamelist.h"
-
 constexpr int32_t bsp_version = 29;
 constexpr int header_lumps = 15;
 constexpr int lump_textures = 2;
@@ -63,13 +61,23 @@ void encode_packheader(const packheader_t& header, unsigned char* bytes);
 packfile_t decode_packfile(const unsigned char* bytes);
 void encode_packfile(const packfile_t& entry, unsigned char* bytes);
 
+// File types.
+constexpr int type_unusable = 0;
+constexpr int type_bsp = 1;
+constexpr int type_pak = 2;
+
 // File type from the extension: 2 for ".pak", 1 for ".bsp" (any case), else 0.
 int chk_extension(const char* filename);
 
-// Reads four bytes at the stream's position; returns `type` when they are its
-// signature (29 for a BSP file, "PACK" for an archive), else 0. A failed read
-// is reported, but the error level is left to the caller.
-int chk_fileformat(std::FILE* data, int type);
+// What the first four bytes of a file say about its type.
+struct signature_check {
+    bool read = false;  // false: the four bytes could not be read
+    int type = type_unusable;  // `type` when they are its signature, else 0
+};
 
-// The file-name part of the path's `full`: the text after the last "/" or "\".
-const char* get_filename(pathentry* path);
+// Reads four bytes at the stream's position and compares them with the
+// signature of `type` (29 for a BSP file, "PACK" for an archive).
+signature_check read_signature(std::FILE* data, int type);
+
+// The file-name part of a path: the text after the last "/" or "\".
+const char* get_filename(const char* full);

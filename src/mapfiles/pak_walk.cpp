@@ -6,7 +6,7 @@
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
-#include "mapfiles/formats.h"
+#include "mapfiles/filetype.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
 #include "run/report.h"

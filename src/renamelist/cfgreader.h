@@ -2,18 +2,8 @@
 // builds the rename list.
 #pragma once
 
-#include <cstdio>
-
+#include "renamelist/cfglines.h"
 #include "renamelist/renamelist.h"
-
-// Returns the next meaningful line (comment cut, trimmed) in `buffer`, or
-// nullptr at the end of the file or on a line too long for the buffer.
-// Adds 1 to `line_count` for every physical line read.
-char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count);
-
-// 1 when `line` is a well-formed path line ("[" path "]"); `line` then holds
-// the bare, trimmed path. 0 otherwise; a malformed path line is reported.
-int chk_pathline(char* line, int line_count);
 
 // Reads `cfg` into a rename list and returns its head (also the partial list
 // read up to an error).

@@ -1,18 +1,17 @@
-// An index of the maps of one path by name, compared without regard to case,
-// so that finding a map costs the same however many maps the path lists. The
-// list itself stays the owner of its records; the index only points at them.
+// The maps of one path by name (any case): a map is found at the same cost
+// however many maps the path lists.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
+#include "renamelist/nameindex.h"
 #include "renamelist/renamelist.h"
 
-struct mapindex {
-    std::unique_ptr<mapentry*[]> slots;  // open addressing; nullptr marks a free slot
-    std::size_t capacity = 0;            // a power of two, or 0 before the first map
-    std::size_t used = 0;
+struct map_name_key {
+    static const char* name(const mapentry& map) { return map.name; }
+    static constexpr std::size_t width = sizeof(mapentry::name);
 };
+using mapindex = name_index<mapentry, map_name_key>;
 
 // Adds `map` under its name; the caller keeps names unique. False when memory
 // runs out: the index is then unchanged and no longer covers the whole list.

@@ -2,13 +2,8 @@
 // linked lists (target files -> maps -> texture renames), in configuration order.
 #pragma once
 
-constexpr int max_path_length = 127;     // characters of a path or map name
-constexpr int max_texname_length = 15;   // characters of a texture name
-
-// File types.
-constexpr int type_unusable = 0;
-constexpr int type_bsp = 1;
-constexpr int type_pak = 2;
+#include "mapfiles/formats.h"
+#include "renamelist/cfgsyntax.h"
 
 struct s_texentry {
     char oldname[16] = {};   // the texture name to look for
@@ -37,6 +32,12 @@ struct s_pathentry {
     s_pathentry* next = nullptr;
 };
 using pathentry = s_pathentry;
+
+// The file-name part of the path's `full`.
+inline const char* get_filename(const pathentry* path)
+{
+    return get_filename(path->full);
+}
 
 // Releases the whole tree that starts at `path` (nullptr is allowed).
 void freemen(pathentry* path);

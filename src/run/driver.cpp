@@ -9,6 +9,7 @@
 #include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
+#include "run/startup.h"
 
 namespace {
 
@@ -78,12 +79,9 @@ void close_config()
 
 int mipshift_main(int argc, char** argv)
 {
-    // First of all: no file may be opened on a missing standard descriptor.
-    keep_standard_streams_open();
+    start_program();
     reset_runstate();
     pathentry* start = nullptr;
-    set_binary_mode(console_out);
-    set_binary_mode(console_err);
     outredirect = is_terminal(console_out) ? 0 : 1;
     print_banner();
 

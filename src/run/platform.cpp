@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #ifdef _WIN32
@@ -35,6 +37,8 @@ void set_binary_mode(std::FILE* stream)
 // the C runtime still holds descriptors 0, 1 and 2, so a new file never gets
 // one of them (tests/windows/platform_check.cpp shows it).
 void keep_standard_streams_open() {}
+
+void ignore_broken_pipe() {}
 
 long long stream_size(std::FILE* stream)
 {
@@ -107,6 +111,11 @@ void keep_standard_streams_open()
             close(null_fd);
         }
     }
+}
+
+void ignore_broken_pipe()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 long long stream_size(std::FILE* stream)

@@ -10,6 +10,10 @@
 // error stream would be written into a map file.
 void keep_standard_streams_open();
 
+// Lets a write to a closed pipe fail with an error instead of ending the
+// process (POSIX raises SIGPIPE); nothing to do on Windows.
+void ignore_broken_pipe();
+
 // True when the stream is attached to a terminal (console).
 bool is_terminal(std::FILE* stream);
 

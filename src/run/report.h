@@ -1,29 +1,13 @@
-// The one way console text leaves the program (the echo rule).
+// mipshift's echo rule: how its console text leaves the program.
 //
 // Standard output always receives a message. When standard output is not a
 // terminal (`outredirect`), echoed messages are written a second time to the
 // error stream so that a user who redirected the output still sees them.
 // With standard output on a terminal, nothing is ever written to the error
-// stream. Formats are always literals checked by the compiler; user data is
-// only ever passed as an argument.
+// stream.
 #pragma once
 
-#include <cstdio>
-
-#if defined(__MINGW_PRINTF_FORMAT)
-// mingw's C++ headers route the printf family to its C99 implementation; the
-// plain "printf" check would hold the formats to the older system runtime.
-#define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
-#elif defined(__GNUC__) || defined(__clang__)
-#define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define MIPSHIFT_PRINTF(fmt, args)
-#endif
-
-// Console streams; tests point them at files. Default: stdout, stderr, stdin.
-extern std::FILE* console_out;
-extern std::FILE* console_err;
-extern std::FILE* console_in;
+#include "run/console.h"
 
 // Echoed: standard output, then the error stream when `outredirect` is 1.
 void report(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "mapfiles/binfile.h"
-#include "renamelist/renamelist.h"
+#include "renamelist/cfgsyntax.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
 
@@ -21,18 +21,6 @@ const char* const config_header =
     ";   mipshift -c <this file> -d <start directory> -t   (a test run first)\n"
     ";   mipshift -c <this file> -d <start directory>\n"
     "; and add -u to rename everything back.\n";
-
-// Only what the reader keeps as it is: no control bytes or comment, no blanks
-// it would trim, no "\" (a folder separator to the renamer).
-bool reads_back(const std::string& path)
-{
-    if (path.empty() || path.size() > std::size_t(max_path_length) || path.front() == ' ' || path.back() == ' ')
-        return false;
-    return std::none_of(path.begin(), path.end(), [](char c) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        return byte < ' ' || c == ';' || c == '\\';
-    });
-}
 
 // Writes the lines of one file; false when a write failed.
 bool write_file_block(std::FILE* out, const std::string& path, const std::vector<const MapPlan*>& maps)
@@ -68,7 +56,7 @@ std::string config_path(const std::string& file, const std::string& start_dir)
         return "";
     const fs::path relative = target.lexically_relative(base);
     const std::string path = relative.empty() ? target.generic_string() : relative.generic_string();
-    return reads_back(path) ? path : "";
+    return survives_as_path(path) ? path : "";
 }
 
 bool write_config(const RenamePlan& plan, const std::string& name, const std::string& start_dir,

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "renamelist/cfgsyntax.h"
 #include "run/text.h"
 #include "scan/name_generator.h"
 #include "scan/scan_console.h"
@@ -98,20 +99,6 @@ void join(Group& group, const Profile& profile, std::size_t target)
     group.targets.push_back(target);
 }
 
-// Only these bytes survive a configuration line unchanged: no blanks or
-// control characters (they split or end the line), no ";" (a comment).
-bool fits_config_field(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || c == ';')
-            return false;
-    }
-    return true;
-}
-
 // True when the renamer, which takes the first texture whose name matches
 // ignoring case, would rename exactly the one texture called `name`.
 bool renames_exactly(const std::string& name, const ScanImage& image)
@@ -134,9 +121,9 @@ const char* rename_obstacle(const std::string& name, const Target& target, const
 {
     const ScanImage& first = images[target.images.front()];
     const std::string column = map_column(first.file, first.member);
-    if (!fits_config_field(column) || column[0] == '[')
+    if (!survives_as_map_field(column))
         return "the map's name can not be written in a configuration";
-    if (!fits_config_field(name) || name.size() > 15)
+    if (!survives_as_field(name) || name.size() > std::size_t(max_texname_length))
         return "the name can not be written in a configuration";
     for (std::size_t i : target.images) {
         if (!renames_exactly(name, images[i]))

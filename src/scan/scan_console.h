@@ -1,9 +1,9 @@
-// Console text of the scanner: results on standard output, warnings and
+// mipscan's stream rule: results on standard output, warnings and
 // errors on the error stream (so a listing can be piped cleanly). Formats are
 // literals; names from files and the command line are only ever arguments.
 #pragma once
 
-#include "run/report.h"
+#include "run/console.h"
 
 // Errors reported since the run started; any makes the exit status 2.
 extern int scan_errors;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "mapfiles/formats.h"
-#include "run/platform.h"
+#include "run/startup.h"
 #include "scan/clash_finder.h"
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
@@ -84,10 +84,8 @@ int run_scan(int argc, char** argv)
 
 int mipscan_main(int argc, char** argv)
 {
+    start_program();
     scan_errors = 0;
-    // The same bytes as on Linux: Windows would write every "\n" as "\r\n".
-    set_binary_mode(console_out);
-    set_binary_mode(console_err);
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {

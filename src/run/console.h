@@ -1,0 +1,29 @@
+// The console streams and the one formatted writer that every program text
+// goes through. mipshift's echo rule (report.h) and mipscan's stream rule
+// (scan/scan_console.h) are both built on it. Formats are always literals
+// checked by the compiler; user data is only ever passed as an argument.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+#if defined(__MINGW_PRINTF_FORMAT)
+// mingw's C++ headers route the printf family to its C99 implementation; the
+// plain "printf" check would hold the formats to the older system runtime.
+#define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
+#elif defined(__GNUC__) || defined(__clang__)
+#define MIPSHIFT_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define MIPSHIFT_PRINTF(fmt, args)
+#endif
+
+// Console streams; tests point them at files. Default: stdout, stderr, stdin.
+extern std::FILE* console_out;
+extern std::FILE* console_err;
+extern std::FILE* console_in;
+
+// Writes one formatted text to `stream` and flushes it, so that the two
+// streams stay in program order when both go to one place. A failed console
+// write is ignored on purpose: it must never change the run.
+void console_vwrite(std::FILE* stream, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(2, 0);
+void console_write(std::FILE* stream, const char* fmt, ...) MIPSHIFT_PRINTF(2, 3);

@@ -1,0 +1,13 @@
+#include "run/startup.h"
+
+#include "run/console.h"
+#include "run/platform.h"
+
+void start_program()
+{
+    // First of all: no file may be opened on a missing standard descriptor.
+    keep_standard_streams_open();
+    ignore_broken_pipe();
+    set_binary_mode(console_out);
+    set_binary_mode(console_err);
+}

@@ -1,0 +1,11 @@
+// What both programs do before anything else, in one place so that neither
+// can miss a step.
+#pragma once
+
+// Makes the process safe to print and to open files: a missing standard
+// descriptor is opened on the null device (else a map file or a written
+// configuration could take its number and receive console text), the
+// console streams pass every byte unchanged (no "\r\n" on Windows), and a
+// closed pipe on the console no longer kills the run half-way: console
+// writes then simply fail, which the console writer ignores.
+void start_program();
