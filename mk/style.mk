@@ -14,11 +14,13 @@ TIDY_SOURCES  := '^$(abspath .)/(src|tools)/.*\.cpp$$'
 
 format:
 	tools/check_test_deps.sh --no-install format
-	$(CLANG_FORMAT) -i $(STYLE_SOURCES)
+	@echo "$(CLANG_FORMAT) -i (the .cpp and .h files under $(STYLE_DIRS))"
+	@$(CLANG_FORMAT) -i $(STYLE_SOURCES)
 
 format-check:
 	tools/check_test_deps.sh --no-install format
-	$(CLANG_FORMAT) --dry-run -Werror $(STYLE_SOURCES)
+	@echo "$(CLANG_FORMAT) --dry-run -Werror (the .cpp and .h files under $(STYLE_DIRS))"
+	@$(CLANG_FORMAT) --dry-run -Werror $(STYLE_SOURCES)
 
 # The compile commands of the normal build say how each file is compiled.
 tidy: build

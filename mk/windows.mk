@@ -58,5 +58,6 @@ test-wine: build-tests windows $(WINE_E2E)/prefix/system.reg
 	fi
 	$(WINE_ENV) wineserver --wait
 
+clean: clean-windows
 clean-windows:
 	rm -rf $(WIN_BUILD) $(WINE_E2E)
