@@ -137,3 +137,8 @@ std::string fixed(double value, int decimals)
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
+
+std::string cpu_ratio_note(double program_cpu, double floor_cpu)
+{
+    return floor_cpu > 0 ? "; processor time x" + fixed(program_cpu / floor_cpu, 2) : "";
+}

@@ -55,17 +55,23 @@ int expected_changes(const ArchivePlan& plan, Mode mode);
 
 void print_rows(const std::vector<Row>& rows);
 
-// The fastest of the rows that `pick` selects; 0 when there is none.
+// The fastest of the rows that `pick` selects, in elapsed time or, with
+// `cpu`, in processor time; 0 when there is none.
 template <typename Pick>
-double best_seconds(const std::vector<Row>& rows, Pick pick)
+double best_seconds(const std::vector<Row>& rows, Pick pick, bool cpu = false)
 {
     double best = 0;
     for (const Row& row : rows) {
+        const double seconds = cpu ? row.figures.cpu_seconds : row.figures.wall_seconds;
         if (pick(row) && row.figures.status == 0)
-            best = best == 0 ? row.figures.wall_seconds : std::min(best, row.figures.wall_seconds);
+            best = best == 0 ? seconds : std::min(best, seconds);
     }
     return best;
 }
+
+// "; processor time x1.93", the same ratio in processor time: on a loaded
+// machine elapsed time also holds the waits for a processor.
+std::string cpu_ratio_note(double program_cpu, double floor_cpu);
 
 struct Verdicts {
     int failed = 0;

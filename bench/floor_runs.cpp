@@ -61,14 +61,18 @@ void judge_against_floor(const std::vector<Row>& rows, Verdicts& verdicts)
     verdicts.line(floor_right, "floor: every run changed what mipshift changes, wrote 16 x textures changed to the "
                                "archive and left it as mipshift does");
     for (Mode mode : {Mode::test, Mode::normal, Mode::undo}) {
-        const double program = best_seconds(rows, [&](const Row& row) { return is(row, "mipshift", mode); });
-        const double floor = best_seconds(rows, [&](const Row& row) { return is(row, "floor", mode); });
+        const auto program_runs = [&](const Row& row) { return is(row, "mipshift", mode); };
+        const auto floor_runs = [&](const Row& row) { return is(row, "floor", mode); };
+        const double program = best_seconds(rows, program_runs);
+        const double floor = best_seconds(rows, floor_runs);
         const double ratio = floor > 0 ? program / floor : 0;
         verdicts.line(floor > 0 && program > 0 && ratio <= floor_ratio_limit,
                       std::string("time mipshift / floor, ") + mode_name(mode) + " mode, 2,000 maps: " +
                           seconds(program) + " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " +
                           fixed(floor_ratio_limit, 1) + ", best of " + std::to_string(runs("mipshift", mode)) +
-                          " and " + std::to_string(runs("floor", mode)) + ")");
+                          " and " + std::to_string(runs("floor", mode)) +
+                          cpu_ratio_note(best_seconds(rows, program_runs, true), best_seconds(rows, floor_runs, true)) +
+                          ")");
     }
 }
 
@@ -98,13 +102,17 @@ void judge_scan_rounds(const std::vector<Row>& rows, Verdicts& verdicts)
         if (row.program == "mipscan")
             peak = std::max(peak, row.figures.peak_rss_kib);
     }
-    const double scan = best_seconds(rows, [](const Row& row) { return row.program == "mipscan"; });
-    const double floor = best_seconds(rows, [](const Row& row) { return row.program == "floor"; });
+    const auto scan_runs = [](const Row& row) { return row.program == "mipscan"; };
+    const auto floor_runs = [](const Row& row) { return row.program == "floor"; };
+    const double scan = best_seconds(rows, scan_runs);
+    const double floor = best_seconds(rows, floor_runs);
     const double ratio = floor > 0 ? scan / floor : 0;
     verdicts.line(all_read && floor > 0 && ratio <= scan_ratio_limit,
                   "time mipscan -l / floor (reading every map's texture directory), 2,000 maps: " + seconds(scan) +
                       " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " + fixed(scan_ratio_limit, 1) +
-                      ", best of " + std::to_string(scan_rounds) + (all_read ? "" : "; a run failed") + ")");
+                      ", best of " + std::to_string(scan_rounds) +
+                      cpu_ratio_note(best_seconds(rows, scan_runs, true), best_seconds(rows, floor_runs, true)) +
+                      (all_read ? "" : "; a run failed") + ")");
     verdicts.line(peak < scan_rss_limit_kib,
                   "mipscan -l, 2,000 maps: peak resident memory < 16 MiB: " + fixed(double(peak) / 1024, 2) + " MiB");
 }

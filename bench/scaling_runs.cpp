@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int rounds = 3;
-constexpr int cpu_limit_seconds = 30;
+constexpr int cpu_limit_seconds = 15;
 // A run this long is not repeated: against the other size its figure tells
 // already, and repeating it would hold up the benchmark.
 constexpr double repeat_below_seconds = 15;
@@ -96,7 +96,8 @@ void judge_scaling(const std::vector<ScalingRuns>& all, Verdicts& verdicts)
         } else {
             time_text = fixed(small, 3) + " s -> " + fixed(large, 3) + " s, x" + fixed(large / small, 1) +
                         " for 10x the work (limit " + fixed(growth_limit, 0) + ", best of " +
-                        std::to_string(runs.small.size()) + " and " + std::to_string(runs.large.size()) + ")";
+                        std::to_string(runs.small.size()) + " and " + std::to_string(runs.large.size()) +
+                        cpu_ratio_note(best_seconds(runs.large, any, true), best_seconds(runs.small, any, true)) + ")";
         }
         verdicts.line(ran && large <= growth_limit * small, what + time_text);
         const int64_t peak = std::max(peak_kib(runs.small), peak_kib(runs.large));
