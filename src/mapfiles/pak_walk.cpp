@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
 #include "mapfiles/filetype.h"
+#include "mapfiles/image_overlap.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
 #include "run/report.h"
@@ -65,17 +67,10 @@ KeptRange image_range(const packfile_t& entry)
 // directory, and every other listed member whose image shares bytes with this
 // one (in a damaged archive), so that a rename in one map never changes what
 // leads to the names of another. Entries naming the very same data are one image.
-std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header,
-                                const std::vector<packfile_t>& listed)
+std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header, const OverlapIndex& listed)
 {
     std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
-    const KeptRange own = image_range(member);
-    for (const packfile_t& other : listed) {
-        const KeptRange range = image_range(other);
-        if (other.filepos != member.filepos && range.start < own.start + own.length &&
-            own.start < range.start + range.length)
-            kept.push_back(range);
-    }
+    add_overlapping(listed, image_range(member), kept);
     return kept;
 }
 
@@ -90,15 +85,18 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
     mapindex index;
     const bool indexed = mapindex_build(index, path->maps);
     std::vector<std::pair<packfile_t, mapentry*>> listed_maps;
-    std::vector<packfile_t> listed;
+    std::vector<KeptRange> images;
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory, i);
         mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
         if (map) {
             listed_maps.emplace_back(entry, map);
-            listed.push_back(entry);
+            images.push_back(image_range(entry));
         }
     }
+    // Sorted by position once, so that the images sharing bytes with a
+    // member are found without comparing it with every other member.
+    const OverlapIndex listed = build_overlap_index(std::move(images));
     for (const auto& [entry, map] : listed_maps) {
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
                    entry.name);
