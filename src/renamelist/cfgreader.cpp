@@ -107,19 +107,38 @@ bool stop_with_error()
     return false;
 }
 
+// Reports why the probe could not open a target. A missing or refused target
+// is a warning and makes the path unusable; any other cause is an error that
+// stops the reading (flag_error).
+void report_probe_failure(const char* path, int line, const OpenStatus& status)
+{
+    switch (status.failure) {
+    case open_failure::refused:
+        report("Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line, path);
+        flag_warning = 1;
+        return;
+    case open_failure::not_found:
+        report("Warning on line %i: file \"%s\" not found\n", line, path);
+        flag_warning = 1;
+        return;
+    case open_failure::none:
+    case open_failure::other:
+        break;
+    }
+    report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
+    flag_error = 2;
+}
+
 // Opens the target once to find out whether it can be processed, reports why
-// not, and returns its file type (0 when it is unusable). The stream is
-// closed again on every path.
+// not, and returns its file type (0 when it is unusable). A failure that is
+// neither a missing nor a refused file is an error (flag_error), and reading
+// stops. The stream, and with it the lock on the file, is let go on every path.
 int probe_target(const char* path, int line)
 {
-    bool refused = false;
-    const unique_file stream = open_target(path, refused);
+    OpenStatus status;
+    const unique_file stream = open_target(path, status);
     if (!stream) {
-        if (refused)
-            report("Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line, path);
-        else
-            report("Warning on line %i: file \"%s\" not found\n", line, path);
-        flag_warning = 1;
+        report_probe_failure(path, line, status);
         return type_unusable;
     }
     const int type = chk_extension(path);
@@ -128,12 +147,18 @@ int probe_target(const char* path, int line)
         flag_warning = 1;
         return type_unusable;
     }
-    if (chk_fileformat(stream.get(), type) != type) {
-        if (type == type_bsp)
+    int read_error = 0;
+    if (chk_fileformat(stream.get(), type, read_error) != type) {
+        if (read_error != 0) {
+            report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+            flag_error = 2;
+        } else if (type == type_bsp) {
             report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-        else
+            flag_warning = 1;
+        } else {
             report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
-        flag_warning = 1;
+            flag_warning = 1;
+        }
         return type_unusable;
     }
     return type;
@@ -149,6 +174,8 @@ bool add_path(ReaderState& state, const char* path)
         return stop_with_error();
     }
     const int type = probe_target(path, state.line_count);
+    if (flag_error != 0)
+        return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
         report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);
