@@ -41,6 +41,11 @@ unique_file open_for_reading(const char* path, bool& refused)
     return open_map_file(path, false, refused);
 }
 
+void unlock_target(std::FILE* data)
+{
+    unlock_map_stream(data);
+}
+
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len)
 {
     return pos >= 0 && read_at_position(data, pos, buffer, len).done == len;

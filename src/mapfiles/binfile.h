@@ -29,6 +29,10 @@ unique_file open_target(const char* path, bool& refused);
 unique_file open_for_reading(const char* path, OpenStatus& status);
 unique_file open_for_reading(const char* path, bool& refused);
 
+// Lets go of the lock of a target at once, before it is closed, for a caller
+// that only looked at it.
+void unlock_target(std::FILE* data);
+
 // Reads exactly `len` bytes at `pos`; false when the file ends first or a read fails.
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len);
 

@@ -129,10 +129,38 @@ void report_probe_failure(const char* path, int line, const OpenStatus& status)
     flag_error = 2;
 }
 
+// The type of an open target by its extension and signature, with the
+// warning when it is unusable (0); a failed read of the signature is an
+// error (flag_error).
+int probe_type(std::FILE* stream, const char* path, int line)
+{
+    const int type = chk_extension(path);
+    if (type == type_unusable) {
+        report("Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
+        flag_warning = 1;
+        return type_unusable;
+    }
+    int read_error = 0;
+    if (chk_fileformat(stream, type, read_error) == type)
+        return type;
+    if (read_error != 0) {
+        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+        flag_error = 2;
+    } else if (type == type_bsp) {
+        report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
+        flag_warning = 1;
+    } else {
+        report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
+        flag_warning = 1;
+    }
+    return type_unusable;
+}
+
 // Opens the target once to find out whether it can be processed, reports why
 // not, and returns its file type (0 when it is unusable). A failure that is
 // neither a missing nor a refused file is an error (flag_error), and reading
-// stops. The stream, and with it the lock on the file, is let go on every path.
+// stops. The lock that the open took is let go as soon as the type is known,
+// and the stream is closed on every path.
 int probe_target(const char* path, int line)
 {
     OpenStatus status;
@@ -141,26 +169,8 @@ int probe_target(const char* path, int line)
         report_probe_failure(path, line, status);
         return type_unusable;
     }
-    const int type = chk_extension(path);
-    if (type == type_unusable) {
-        report("Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
-        flag_warning = 1;
-        return type_unusable;
-    }
-    int read_error = 0;
-    if (chk_fileformat(stream.get(), type, read_error) != type) {
-        if (read_error != 0) {
-            report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
-            flag_error = 2;
-        } else if (type == type_bsp) {
-            report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-            flag_warning = 1;
-        } else {
-            report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
-            flag_warning = 1;
-        }
-        return type_unusable;
-    }
+    const int type = probe_type(stream.get(), path, line);
+    unlock_target(stream.get());
     return type;
 }
 

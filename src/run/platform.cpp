@@ -190,6 +190,8 @@ bool is_directory(std::FILE* stream)
     return _fstat64(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
+void unlock_map_stream(std::FILE*) {}
+
 // A first handle asks for no access at all: it reads and writes nothing,
 // shares everything, and only tells what the path names. A directory cannot
 // be opened this way and is refused; a device (NUL, CON, COM1) or a pipe is
@@ -411,6 +413,15 @@ bool is_directory(std::FILE* stream)
 {
     struct stat st;
     return stat_retrying(fileno(stream), st) && S_ISDIR(st.st_mode);
+}
+
+// A failed unlock changes nothing: closing the stream lets go as well.
+void unlock_map_stream(std::FILE* stream)
+{
+    int result;
+    do {
+        result = flock(fileno(stream), LOCK_UN);
+    } while (result != 0 && errno == EINTR);
 }
 
 // The look opens for reading only and without waiting: a FIFO opens at once

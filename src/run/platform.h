@@ -80,6 +80,10 @@ struct OpenStatus {
 // nullptr on failure, with the reason in `status`.
 std::FILE* open_map_stream(const char* path, bool for_writing, OpenStatus& status);
 
+// Lets go of the lock that open_map_stream took for writing, before the
+// stream is closed; nothing to do on Windows, where closing lets go.
+void unlock_map_stream(std::FILE* stream);
+
 // What a positioned transfer achieved.
 struct Transfer {
     std::size_t done = 0;  // bytes transferred
