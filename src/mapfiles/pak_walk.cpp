@@ -122,17 +122,60 @@ void process_pakfile(std::FILE* data, pathentry* path)
         process_members(data, path, directory.get(), header);
 }
 
+// Reports why a target could not be opened. A missing or refused target is
+// only a warning and the walk goes on; any other cause is an error.
+void report_open_failure(const pathentry* path, const OpenStatus& status)
+{
+    switch (status.failure) {
+    case open_failure::refused:
+        report_out("Warning: can not access file - write protected or a directory?\n");
+        return;
+    case open_failure::not_found:
+        report_out("Warning: file not found\n");
+        return;
+    case open_failure::none:
+    case open_failure::other:
+        break;
+    }
+    report("Error: couldn't open file \"%s\": %s\n", path->full, system_reason(status.error));
+    flag_error = 2;
+    report_out("\n");
+}
+
+// True when a rename of this target has been written to it.
+bool renamed_any(const pathentry* path)
+{
+    for (const mapentry* map = path->maps; map; map = map->next) {
+        for (const texentry* tex = map->textures; tex; tex = tex->next) {
+            if (tex->changed)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Closes the target. Once a rename has been written, the run only counts it
+// when it has reached the device and the file closed without an error: on a
+// removable disk or a network share either can still fail.
+void close_target(unique_file data, const pathentry* path)
+{
+    if (flag_test || !renamed_any(path))
+        return;
+    const int error = save_and_close(std::move(data));
+    if (error != 0) {
+        report("Error: couldn't save file \"%s\": %s\n", path->full, system_reason(error));
+        flag_error = 2;
+    }
+}
+
 // Opens one target and processes it; the stream is closed before returning.
 void process_path(pathentry* path)
 {
     report_out("*** Processing \"%s\"\n", path->full);
-    bool refused = false;
-    unique_file data = open_target(path->full, refused);
+    OpenStatus status;
+    unique_file data = open_target(path->full, status);
     if (!data) {
-        if (refused)
-            report_out("Warning: can not access file - write protected or a directory?\n");
-        else
-            report_out("Warning: file not found\n");
+        report_open_failure(path, status);
         return;
     }
     path->found = 1;
@@ -140,7 +183,7 @@ void process_path(pathentry* path)
         process_bspfile(data.get(), 0, 0, path->maps);
     else
         process_pakfile(data.get(), path);
-    data.reset();
+    close_target(std::move(data), path);
     report_out("\n");
 }
 
