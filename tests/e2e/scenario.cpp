@@ -44,13 +44,6 @@ std::string terminal_unavailable()
            "what the program wrote (the undo tests still run on that console and check that it gets no echo)";
 }
 
-bytes with_name(bytes data, int64_t field, const std::string& name, int width)
-{
-    for (int i = 0; i <= width; ++i)
-        data[static_cast<size_t>(field + i)] = i < static_cast<int>(name.size()) ? name[i] : 0;
-    return data;
-}
-
 namespace {
 
 // On a terminal a typed answer is not written back, and nothing is echoed.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
@@ -43,6 +44,4 @@ RunResult run_mipshift(const std::vector<std::string>& args, const std::string& 
 // when they can.
 std::string terminal_unavailable();
 
-// `data` with the 16-byte name field at `field` holding `name` padded as the
-// renamer pads it: NUL bytes up to and including index `width`, the rest kept.
-bytes with_name(bytes data, int64_t field, const std::string& name, int width);
+using file_promise::with_name;
