@@ -44,6 +44,26 @@ std::string terminal_unavailable()
            "what the program wrote (the undo tests still run on that console and check that it gets no echo)";
 }
 
+bool native_run()
+{
+    return mipshift_launcher().empty();
+}
+
+bool built_with_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 // On a terminal a typed answer is not written back, and nothing is echoed.

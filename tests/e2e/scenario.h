@@ -44,4 +44,13 @@ RunResult run_mipshift(const std::vector<std::string>& args, const std::string& 
 // when they can.
 std::string terminal_unavailable();
 
+// True when the program under test starts natively. Fault tests need that:
+// through a launcher the streams, limits and system calls are the launcher's.
+bool native_run();
+
+// True when the tests, and so the programs beside them, are built with
+// AddressSanitizer, whose runtime reserves terabytes of address space and
+// makes system calls of its own.
+bool built_with_address_sanitizer();
+
 using file_promise::with_name;
