@@ -129,4 +129,7 @@ for i in "${!missing_pkg[@]}"; do
         echo "missing ${missing_what[$i]}: install the Debian package ${missing_pkg[$i]} or its equivalent" >&2
     fi
 done
+if have apt-get && [ "${#missing_pkg[@]}" -gt 1 ]; then
+    echo "all at once: ${sudo}apt-get install $packages" >&2
+fi
 exit 1

@@ -8,7 +8,7 @@
 # install the rest by itself.
 #
 # Not run by `make test`: it needs root, mount, the Debian mirror and, on two
-# cores, about an hour.
+# cores, about 35 minutes.
 #
 #   tools/fresh_machine_check.sh [--root DIR] [--branch NAME] [--reformat] [--keep]
 #
