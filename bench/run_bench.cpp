@@ -26,7 +26,8 @@ constexpr int64_t peak_rss_limit_kib = 8 * 1024;
 constexpr double per_map_growth_limit = 1.5;   // time per map, 2,000 maps against 200
 constexpr double calls_per_header_limit = 1.05;
 constexpr int timing_rounds = 3;
-// Bytes a rename writes to the archive: the whole texture header.
+// Bytes a rename writes to the archive: the whole texture header (16 once
+// only the name field is written).
 constexpr int64_t header_bytes = 40;
 
 const char* const legend =
@@ -62,7 +63,8 @@ void judge_runs(const std::vector<Row>& rows, Verdicts& verdicts)
     }
     verdicts.line(all_ran, "every run exited with status 0 and changed " + std::to_string(bench_renames_per_map) +
                                " textures per map (none in test mode)");
-    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = 40 x textures changed, every run");
+    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = " + std::to_string(header_bytes) +
+                                    " x textures changed, every run");
     verdicts.line(contents_ok, "archives compared byte for byte: only renamed headers differ, test and undo leave the maps as made");
     verdicts.line(worst_read_factor <= must_read_factor_limit,
                   "bytes read <= " + fixed(must_read_factor_limit, 0) + " x the records that must be read: worst " +
