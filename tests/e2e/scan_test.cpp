@@ -2,12 +2,12 @@
 // configuration, rename, scan again; on generated maps and on real ones.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
@@ -26,59 +26,13 @@ RunResult mipshift(const std::vector<std::string>& args, const std::string& cwd)
     return run_program(MIPSHIFT_BINARY, args, cwd, "", StdoutKind::pipe);
 }
 
-// Start of every texture name field of the BSP image at `base`, read straight
-// from the bytes so that the check does not lean on the programs' own code.
-void name_fields(const bytes& data, int64_t base, std::vector<int64_t>& fields)
-{
-    const int64_t lump = base + get_le32(data, base + 4 + 8 * 2);
-    const int32_t count = get_le32(data, lump);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t ofs = get_le32(data, lump + 4 + 4 * int64_t(i));
-        if (ofs != -1)
-            fields.push_back(lump + ofs);
-    }
-}
-
-// The name fields of a loose map, or of every map member of an archive.
-std::vector<int64_t> name_fields_of(const bytes& data)
-{
-    std::vector<int64_t> fields;
-    if (std::memcmp(data.data(), "PACK", 4) != 0) {
-        name_fields(data, 0, fields);
-        return fields;
-    }
-    const int64_t dir = get_le32(data, 4);
-    for (int64_t entry = dir; entry < dir + get_le32(data, 8); entry += 64) {
-        const std::string name(reinterpret_cast<const char*>(data.data() + entry), strnlen(
-                                   reinterpret_cast<const char*>(data.data() + entry), 56));
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bsp") == 0)
-            name_fields(data, get_le32(data, entry + 56), fields);
-    }
-    return fields;
-}
-
 // Every byte that differs lies inside a texture name field; returns how many
 // fields changed.
 int changed_name_fields(const bytes& before, const bytes& after)
 {
-    EXPECT_EQ(before.size(), after.size());
-    if (before.size() != after.size())
-        return -1;
-    const std::vector<int64_t> fields = name_fields_of(before);
-    std::map<int64_t, bool> changed;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        bool inside = false;
-        for (int64_t f : fields) {
-            if (int64_t(i) >= f && int64_t(i) < f + 16) {
-                changed[f] = inside = true;
-                break;
-            }
-        }
-        EXPECT_TRUE(inside) << "byte " << i << " changed outside a texture name";
-    }
-    return static_cast<int>(changed.size());
+    const std::vector<int64_t> fields = file_promise::positions(file_promise::name_fields(before));
+    EXPECT_EQ(file_promise::first_violation(before, after, fields), "");
+    return static_cast<int>(file_promise::changed_fields(before, after).size());
 }
 
 // Scans, writes the configuration, renames with it, scans again, then undoes
