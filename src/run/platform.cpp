@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #endif
 
 namespace {
@@ -245,15 +246,32 @@ std::FILE* open_map_stream(const char* path, bool for_writing, OpenStatus& statu
 
 namespace {
 
+// Runs `call` (an open or a lock) until it is neither interrupted nor meets
+// a lock that is held only for a moment: another run's probe holds a target
+// while it looks at it. A lock that is still held after a few waits of 20 ms
+// is taken as held by another program, and the call's failure stands.
+template <class Call>
+int retrying(Call call)
+{
+    constexpr int lock_waits = 4;
+    for (int waits = 0;;) {
+        const int result = call();
+        if (result >= 0 || (errno != EINTR && errno != EWOULDBLOCK))
+            return result;
+        if (errno == EWOULDBLOCK) {
+            if (waits++ == lock_waits)
+                return result;
+            const struct timespec pause = {0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
 // Opens `path` for a look or for good: never as the controlling terminal,
-// never inherited by another program; an interrupted open is tried again.
+// never inherited by another program.
 int open_retrying(const char* path, int flags)
 {
-    int fd;
-    do {
-        fd = open(path, flags | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retrying([&] { return open(path, flags | O_CLOEXEC | O_NOCTTY); });
 }
 
 bool stat_retrying(int fd, struct stat& st)
@@ -313,12 +331,8 @@ int open_for_writing(const char* path, const struct stat& seen, OpenStatus& stat
         close_unused(fd);
         return -1;
     }
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        // Another run (or mipscan writing) holds the file: it is refused, as a read-only one.
+    if (retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        // Another run holds the file: it is refused, as a read-only one.
         open_failed(status, errno == EWOULDBLOCK ? open_failure::refused : open_failure::other, errno);
         close_unused(fd);
         return -1;
