@@ -10,6 +10,7 @@
 #include "mapfiles/filetype.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

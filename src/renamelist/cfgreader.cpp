@@ -9,6 +9,7 @@
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
