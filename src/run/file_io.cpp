@@ -380,8 +380,8 @@ Transfer read_at_position(std::FILE* stream, long long pos, void* buffer, std::s
     unsigned char* bytes = static_cast<unsigned char*>(buffer);
     while (transfer.done < len) {
         errno = 0;
-        const long long got =
-            file_calls.read(stream, bytes + transfer.done, len - transfer.done, pos + static_cast<long long>(transfer.done));
+        const long long got = file_calls.read(stream, bytes + transfer.done, len - transfer.done,
+                                              pos + static_cast<long long>(transfer.done));
         if (got > 0) {
             transfer.done += static_cast<std::size_t>(got);
         } else if (got == 0) {
