@@ -151,7 +151,8 @@ TEST_F(TargetKinds, ProbeReportsAFailedSignatureRead)
     ConsoleCapture capture;
     cfg = std::fopen("test.cfg", "rb");
     pathentry* list = read_cfgfile();
-    const std::string message = "Error on line 1: couldn't read file \"mem.pak\": " + std::string(std::strerror(error)) + "\n";
+    const std::string message =
+        "Error on line 1: couldn't read file \"mem.pak\": " + std::string(std::strerror(error)) + "\n";
     EXPECT_EQ(capture.out(), message);
     EXPECT_EQ(flag_error, 2);
     freemen(list);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "run/platform.h"
+
 namespace {
 
 unique_file open_map_file(const char* path, bool for_writing, OpenStatus& status)

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "run/platform.h"
+#include "run/file_io.h"
 
 struct FileCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }

@@ -11,6 +11,7 @@
 #include "mapfiles/image_overlap.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

@@ -9,6 +9,7 @@
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
@@ -184,8 +185,6 @@ bool add_path(ReaderState& state, const char* path)
         return stop_with_error();
     }
     const int type = probe_target(path, state.line_count);
-    if (flag_error != 0)
-        return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
         report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);
@@ -283,7 +282,8 @@ pathentry* read_cfgfile()
         // A malformed path line starts with "[" but is not accepted.
         const bool looks_like_path = buffer[0] == path_open;
         if (chk_pathline(buffer, state.line_count)) {
-            if (!add_path(state, buffer))
+            // The probe's error (a target that could not be opened or read) ends the reading too.
+            if (!add_path(state, buffer) || flag_error != 0)
                 break;
         } else if (looks_like_path) {
             break;

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "run/platform.h"
+#include "run/file_io.h"
 
 class FileCallFaults {
 public:
