@@ -28,7 +28,7 @@ constexpr double calls_per_header_limit = 1.05;
 constexpr int timing_rounds = 3;
 // Bytes a rename writes to the archive: the whole texture header (16 once
 // only the name field is written).
-constexpr int64_t header_bytes = 40;
+constexpr int64_t header_bytes = 16;
 
 const char* const legend =
     "wall s: elapsed time; cpu s: user and system time of the program;\n"
