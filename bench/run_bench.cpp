@@ -26,8 +26,7 @@ constexpr int64_t peak_rss_limit_kib = 8 * 1024;
 constexpr double per_map_growth_limit = 1.5;   // time per map, 2,000 maps against 200
 constexpr double calls_per_header_limit = 1.05;
 constexpr int timing_rounds = 3;
-// Bytes a rename writes to the archive: the whole texture header (16 once
-// only the name field is written).
+// Bytes a rename writes to the archive: the 16-byte name field.
 constexpr int64_t header_bytes = 16;
 
 const char* const legend =
