@@ -2,7 +2,8 @@
 // archives. On the archive it makes one positioned read per record that must
 // be read (the archive header, the directory, and per map its BSP header, the
 // texture count, the offsets and each texture header) and one positioned
-// write of the 16-byte name field per rename; no other call. It understands
+// write of the 16-byte name field per rename, and the flush to the device
+// that every run which changed a file owes its user; no other call. It understands
 // only what make_bench writes and checks no more than it needs. Not installed.
 //
 //   bench_floor rename [-t | -u] <configuration>   renames as the configuration says
@@ -261,9 +262,11 @@ int run_rename(const char* config, bool test, bool undo)
             return 2;
         }
     }
+    // A run that changed a file must see it on the device before it may say so.
+    const bool synced = counts.changed == 0 || fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     std::printf("Textures found/changed: %ld / %ld\n", counts.found, counts.changed);
-    return closed ? 0 : 2;
+    return synced && closed ? 0 : 2;
 }
 
 bool is_map_name(const std::string& name)

@@ -47,7 +47,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t first_capacity = 64;
+    // Small: a configuration may list a hundred thousand maps with a rename
+    // or two each, and every map has an index of its renames.
+    static constexpr std::size_t first_capacity = 4;
 
     // Puts `entry` into the first free slot of its probe sequence; there is always one.
     static void place(Entry** slots, std::size_t capacity, Entry* entry)
