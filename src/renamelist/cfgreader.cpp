@@ -93,6 +93,8 @@ private:
 };
 
 struct ReaderState {
+    explicit ReaderState(const target_probe& how) : probe(how) {}
+    const target_probe& probe;
     pathentry* head = nullptr;
     pathentry* tail = nullptr;  // the current path: texture lines belong to it
     int line_count = 0;
@@ -148,7 +150,7 @@ bool add_path(ReaderState& state, const char* path)
         report("Error on line %i: path too long, only %i characters allowed\n", state.line_count, max_path_length);
         return stop_with_error();
     }
-    const int type = probe_target(path, state.line_count);
+    const int type = state.probe ? state.probe(path, state.line_count) : probe_target(path, state.line_count);
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
         report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);
@@ -236,10 +238,10 @@ bool add_texture_line(ReaderState& state, const char* line)
 
 }  // namespace
 
-pathentry* read_cfgfile()
+pathentry* read_cfgfile(const target_probe& probe)
 {
     flag_warning = 0;
-    ReaderState state;
+    ReaderState state(probe);
     char buffer[line_buffer_size];
     // No open configuration stream reads as an empty file.
     while (cfg && !std::feof(cfg) && read_cfgline(buffer, line_buffer_size, cfg, state.line_count)) {
