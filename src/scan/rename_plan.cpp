@@ -166,22 +166,19 @@ void join(Group& group, const Profile& profile, std::size_t target)
     group.targets.push_back(target);
 }
 
-// True when the renamer, which takes the first texture whose name matches
-// ignoring case, would rename exactly the one texture called `name`.
+// True when the image holds `name` once and no other spelling of it: the
+// renamer, which takes the first texture whose name matches ignoring case,
+// then renames exactly that texture, and the undo, which refuses a name that
+// the map already holds in any case, can give it back.
 bool renames_exactly(const std::string& name, const ScanImage& image, const TextureCatalog& catalog)
 {
-    bool first = true;
-    int exact = 0;
+    int matches = 0;
     for (uint32_t k : image.textures) {
         const std::string tex = catalog.name_of(k);
-        if (!names_equal(tex.c_str(), tex.size(), name.c_str(), name.size()))
-            continue;
-        if (first && tex != name)
+        if (names_equal(tex.c_str(), tex.size(), name.c_str(), name.size()) && (++matches > 1 || tex != name))
             return false;
-        first = false;
-        exact += tex == name ? 1 : 0;
     }
-    return exact <= 1;
+    return true;
 }
 
 // Why the renamer could not rename `name` exactly in the target, or nullptr.
@@ -195,7 +192,7 @@ const char* rename_obstacle(const std::string& name, const Target& target, const
         return "the name can not be written in a configuration";
     for (std::size_t i : target.images) {
         if (!renames_exactly(name, scan.images[i], scan.catalog))
-            return "the map holds it more than once, or also in another case before it";
+            return "the map holds it more than once, or also in another case";
     }
     return nullptr;
 }
@@ -231,7 +228,8 @@ struct Planner {
     {
         std::vector<Group> groups;
         for (auto it = profiles.begin(); it != profiles.end();) {
-            const auto& [t, profile] = *it;
+            const std::size_t t = it->first;
+            const Profile& profile = it->second;
             const char* why = nullptr;
             const auto name = std::find_if(profile.begin(), profile.end(),
                                            [&](const auto& entry) { return (why = torn(entry.second)) != nullptr; });
