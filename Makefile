@@ -3,25 +3,44 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
+# What `make`, `make demo` and `make install` build: the programs and the
+# sample maker, none of the tests, so that they need no GoogleTest.
+PROGRAM_TARGETS := mipshift mipscan make_demo
+
 # Further checks that `make test` runs after the sanitizer build; files in mk/
 # add their targets here.
 TEST_EXTRAS :=
 
-.PHONY: all build test test-asan demo clean
+.PHONY: all build build-tests test test-unit test-asan demo clean
 
 all: build
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
+
+# Everything, tests included, with warnings as errors, as CI builds it.
+build-tests:
+	tools/check_test_deps.sh --no-install build tests
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPSHIFT_TESTS=ON -DMIPSHIFT_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# First the check (and, as root, the install) of every tool that the steps
+# below need, so that nothing fails half-way for want of a package.
+test:
+	tools/check_test_deps.sh
+	$(MAKE) --no-print-directory format-check
+	$(MAKE) --no-print-directory test-unit
 	$(MAKE) --no-print-directory test-asan
 	@for extra in $(TEST_EXTRAS); do $(MAKE) --no-print-directory $$extra || exit 1; done
 
+test-unit: build-tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMIPSHIFT_SANITIZE=ON >/dev/null
+	tools/check_test_deps.sh --no-install build tests
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMIPSHIFT_SANITIZE=ON -DMIPSHIFT_TESTS=ON \
+	    -DMIPSHIFT_WERROR=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 

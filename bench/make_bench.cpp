@@ -1,7 +1,8 @@
 // Writes the benchmark's archives and configurations into a folder. Only the
 // maps, the archive header and the directory are written; every other member
 // is left as a hole, so the big archive takes little more disk space than its
-// maps.
+// maps. Then the inputs of the scaling runs: an archive of 100,000 small maps
+// and a single map, each with two configurations.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "bench_layout.h"
 #include "mapbuilder.h"
+#include "scaling_layout.h"
 
 namespace {
 
@@ -101,6 +103,37 @@ int64_t disk_usage(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? int64_t(st.st_blocks) * 512 : -1;
 }
 
+void print_archive(const ArchivePlan& plan, const std::string& path)
+{
+    std::printf("%-10s %6i maps, %6zu members, %10.1f MiB (%.1f MiB on disk)\n", plan.pak().c_str(), plan.maps,
+                plan.members.size(), double(plan.size) / (1 << 20), double(disk_usage(path)) / (1 << 20));
+}
+
+bool fail(const std::string& path)
+{
+    std::fprintf(stderr, "make_bench: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool write_scaling_inputs(const std::string& folder)
+{
+    const bytes member = wide_map();
+    const ArchivePlan wide = wide_plan(int64_t(member.size()));
+    const std::string pak = folder + "/" + wide.pak();
+    if (!plan_fits_pak_format(wide) || !write_archive(pak, wide, member))
+        return fail(pak);
+    print_archive(wide, pak);
+    const bytes map = make_bsp(bench_textures(false)).data;
+    const std::string loose = folder + "/" + chain_map_name();
+    if (!write_text(loose, std::string(map.begin(), map.end())))
+        return fail(loose);
+    for (const ScalingConfig& config : scaling_configs(wide)) {
+        if (!write_text(folder + "/" + config.name, config.text))
+            return fail(folder + "/" + config.name);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,12 +151,10 @@ int main(int argc, char** argv)
         }
         const std::string pak = folder + "/" + plan.pak();
         if (!write_archive(pak, plan, map) || !write_text(folder + "/" + plan.ini(), bench_config(plan))) {
-            std::fprintf(stderr, "make_bench: cannot write %s: %s\n", pak.c_str(), std::strerror(errno));
+            fail(pak);
             return 1;
         }
-        std::printf("%-10s %5i maps, %5zu members, %10.1f MiB (%.1f MiB on disk)\n", plan.pak().c_str(),
-                    plan.maps, plan.members.size(), double(plan.size) / (1 << 20),
-                    double(disk_usage(pak)) / (1 << 20));
+        print_archive(plan, pak);
     }
-    return 0;
+    return write_scaling_inputs(folder) ? 0 : 1;
 }

@@ -25,8 +25,14 @@ const char* const err_name = "bench-stderr.txt";
 // the program; never returns. It writes nothing itself, so that every byte
 // in its counters is the program's.
 [[noreturn]] void start_child(const std::string& exe, const std::vector<std::string>& args,
-                              const std::string& folder)
+                              const std::string& folder, int cpu_limit_seconds)
 {
+    if (cpu_limit_seconds > 0) {
+        // SIGXCPU at the limit; should it be caught, SIGKILL a little later.
+        const struct rlimit limit = {rlim_t(cpu_limit_seconds), rlim_t(cpu_limit_seconds) + 2};
+        if (setrlimit(RLIMIT_CPU, &limit) != 0)
+            _exit(126);
+    }
     if (chdir(folder.c_str()) != 0)
         _exit(126);
     const int in = open("/dev/null", O_RDONLY);
@@ -78,9 +84,27 @@ void read_io_counters(pid_t pid, RunFigures& figures)
     figures.syscw = proc_value(io, "syscw");
 }
 
+// User and system time from /proc/<pid>/stat: the 14th and 15th fields,
+// counted after the command name in parentheses, which may hold spaces.
+double cpu_seconds_of(pid_t pid)
+{
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    long long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14)
+            ticks += std::stoll(field);
+    }
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
 int exit_status(int wait_status)
 {
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return wait_status >= 0 && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 // Follows a traced child from its exec stop to its end. Returns the status
@@ -100,6 +124,7 @@ int follow_traced(pid_t pid, RunFigures& figures, Clock::time_point& end)
             const std::string proc_status = read_text("/proc/" + std::to_string(pid) + "/status");
             figures.peak_rss_kib = proc_value(proc_status, "VmHWM");
             figures.peak_exact = figures.peak_rss_kib >= 0;
+            figures.cpu_seconds = cpu_seconds_of(pid);
         } else if (WSTOPSIG(status) == SIGTRAP && !figures.peak_exact) {
             // The stop after exec: from here on only the exit is of interest.
             ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
@@ -124,6 +149,8 @@ int follow_untraced(pid_t pid, RunFigures& figures, Clock::time_point& end)
     if (wait4(pid, &status, 0, &usage) < 0)
         return -1;
     figures.peak_rss_kib = usage.ru_maxrss;
+    figures.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return status;
 }
 
@@ -135,7 +162,8 @@ int64_t file_length(const std::string& path)
 
 }  // namespace
 
-RunFigures measured_run(const std::string& exe, const std::vector<std::string>& args, const std::string& folder)
+RunFigures measured_run(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                        int cpu_limit_seconds)
 {
     RunFigures figures;
     const Clock::time_point start = Clock::now();
@@ -143,7 +171,7 @@ RunFigures measured_run(const std::string& exe, const std::vector<std::string>& 
     if (pid < 0)
         return figures;
     if (pid == 0)
-        start_child(exe, args, folder);
+        start_child(exe, args, folder, cpu_limit_seconds);
     // A traced child stops at its exec; one that could not be traced runs
     // to its end. Either way it stays waitable.
     siginfo_t info;
@@ -154,6 +182,7 @@ RunFigures measured_run(const std::string& exe, const std::vector<std::string>& 
     Clock::time_point end = start;
     const int status = traced ? follow_traced(pid, figures, end) : follow_untraced(pid, figures, end);
     figures.status = exit_status(status);
+    figures.signal = status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     figures.wall_seconds = std::chrono::duration<double>(end - start).count();
     figures.out = read_text(folder + "/" + out_name);
     figures.console_bytes = file_length(folder + "/" + out_name) + file_length(folder + "/" + err_name);

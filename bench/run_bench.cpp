@@ -1,6 +1,9 @@
 // Runs the program on the benchmark's archives in test, normal and undo mode,
 // prints what each run cost and checks the targets: a run costs what the
-// rename list and the archive directory ask for, not what the archive weighs.
+// rename list and the archive directory ask for, not what the archive weighs;
+// it takes little more time than the floor (the least work on the same
+// archive) and about one system call per record; and its cost grows with the
+// work, not faster.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +12,11 @@
 
 #include "archive_check.h"
 #include "bench_layout.h"
+#include "bench_rows.h"
+#include "floor_runs.h"
 #include "measured_run.h"
+#include "scaling_runs.h"
+#include "syscall_count.h"
 
 namespace {
 
@@ -17,119 +24,24 @@ constexpr double read_ratio_limit = 1.05;      // big archive against small one
 constexpr double must_read_factor_limit = 4.0;  // bytes read against records needed
 constexpr int64_t peak_rss_limit_kib = 8 * 1024;
 constexpr double per_map_growth_limit = 1.5;   // time per map, 2,000 maps against 200
+constexpr double calls_per_header_limit = 1.05;
 constexpr int timing_rounds = 3;
+// Bytes a rename writes to the archive: the whole texture header (16 once
+// only the name field is written).
 constexpr int64_t header_bytes = 40;
 
 const char* const legend =
+    "wall s: elapsed time; cpu s: user and system time of the program;\n"
     "rchar, wchar: bytes through read and write calls (console output included); read_bytes: bytes\n"
     "fetched from storage (0 while the page cache holds the file); syscr, syscw: read and write calls;\n"
     "RSS: peak resident memory (VmHWM at the program's exit); changed: from the summary;\n"
-    "pak bytes: wchar minus the bytes of standard output and error, i.e. written to the archive";
-
-enum class Mode { test, normal, undo };
-
-const char* mode_name(Mode mode)
-{
-    return mode == Mode::test ? "test" : mode == Mode::normal ? "normal" : "undo";
-}
-
-struct Bench {
-    std::string exe;
-    std::string folder;
-    std::vector<ArchivePlan> plans;
-    bytes pristine_map;
-    bytes renamed_map;
-    std::vector<bytes> frames;  // header and directory of each plan as generated
-};
-
-struct Row {
-    const ArchivePlan* plan = nullptr;
-    Mode mode = Mode::test;
-    RunFigures figures;
-    int changed = -1;       // from the summary; -1 when it is missing
-    std::string problem;    // what the archive check found; empty when fine
-};
-
-// "Textures found/changed: F / C" of the summary gives C.
-int textures_changed(const std::string& out)
-{
-    const std::string key = "Textures found/changed: ";
-    const size_t at = out.rfind(key);
-    int found = 0;
-    int changed = 0;
-    if (at == std::string::npos || std::sscanf(out.c_str() + at + key.size(), "%d / %d", &found, &changed) != 2)
-        return -1;
-    return changed;
-}
-
-int expected_changes(const ArchivePlan& plan, Mode mode)
-{
-    return mode == Mode::test ? 0 : plan.maps * bench_renames_per_map;
-}
-
-// Bytes the run wrote to anything but its console: the archive.
-int64_t archive_bytes_written(const Row& row)
-{
-    return row.figures.wchar - row.figures.console_bytes;
-}
-
-Row run_mode(const Bench& bench, size_t plan_index, Mode mode, bool check)
-{
-    Row row;
-    row.plan = &bench.plans[plan_index];
-    row.mode = mode;
-    std::vector<std::string> args;
-    if (mode == Mode::test)
-        args.push_back("-t");
-    if (mode == Mode::undo)
-        args.push_back("-u");
-    args.insert(args.end(), {"-y", "-c", row.plan->ini()});
-    row.figures = measured_run(bench.exe, args, bench.folder);
-    row.changed = textures_changed(row.figures.out);
-    if (check) {
-        const bytes& map = mode == Mode::normal ? bench.renamed_map : bench.pristine_map;
-        row.problem = check_archive(bench.folder + "/" + row.plan->pak(), *row.plan, bench.frames[plan_index], map);
-    }
-    return row;
-}
-
-void print_row(const Row& row)
-{
-    const RunFigures& f = row.figures;
-    std::printf("%-6s %-6s %8.3f %12lld %9lld %11lld %8lld %6lld %7.2f%s %8d %9lld\n", row.plan->stem.c_str(),
-                mode_name(row.mode), f.wall_seconds, static_cast<long long>(f.rchar),
-                static_cast<long long>(f.wchar), static_cast<long long>(f.read_bytes),
-                static_cast<long long>(f.syscr), static_cast<long long>(f.syscw), double(f.peak_rss_kib) / 1024,
-                f.peak_exact ? " " : "*", row.changed, static_cast<long long>(archive_bytes_written(row)));
-}
-
-void print_header()
-{
-    std::printf("%-6s %-6s %8s %12s %9s %11s %8s %6s %8s %8s %9s\n", "pak", "mode", "wall s", "rchar", "wchar",
-                "read_bytes", "syscr", "syscw", "RSS MiB", "changed", "pak bytes");
-}
-
-struct Verdicts {
-    int failed = 0;
-    void line(bool pass, const std::string& text)
-    {
-        std::printf("%s  %s\n", pass ? "PASS" : "FAIL", text.c_str());
-        failed += pass ? 0 : 1;
-    }
-};
-
-// A figure with `decimals` decimals.
-std::string fixed(double value, int decimals)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+    "pak bytes: wchar minus the bytes of standard output and error, i.e. written to the archive;\n"
+    "floor: bench_floor, one positioned read per record that must be read, one positioned write per rename";
 
 const Row& find_row(const std::vector<Row>& rows, const std::string& stem, Mode mode)
 {
     return *std::find_if(rows.begin(), rows.end(),
-                         [&](const Row& row) { return row.plan->stem == stem && row.mode == mode; });
+                         [&](const Row& row) { return row.target == stem && row.mode == mode; });
 }
 
 void judge_runs(const std::vector<Row>& rows, Verdicts& verdicts)
@@ -151,7 +63,8 @@ void judge_runs(const std::vector<Row>& rows, Verdicts& verdicts)
     }
     verdicts.line(all_ran, "every run exited with status 0 and changed " + std::to_string(bench_renames_per_map) +
                                " textures per map (none in test mode)");
-    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = 40 x textures changed, every run");
+    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = " + std::to_string(header_bytes) +
+                                    " x textures changed, every run");
     verdicts.line(contents_ok, "archives compared byte for byte: only renamed headers differ, test and undo leave the maps as made");
     verdicts.line(worst_read_factor <= must_read_factor_limit,
                   "bytes read <= " + fixed(must_read_factor_limit, 0) + " x the records that must be read: worst " +
@@ -171,17 +84,6 @@ void judge_big_against_small(const std::vector<Row>& rows, Verdicts& verdicts)
     }
 }
 
-double per_map(const Row& row)
-{
-    return row.figures.wall_seconds / row.plan->maps;
-}
-
-size_t plan_index(const Bench& bench, const char* stem)
-{
-    const auto named = [&](const ArchivePlan& plan) { return plan.stem == stem; };
-    return size_t(std::find_if(bench.plans.begin(), bench.plans.end(), named) - bench.plans.begin());
-}
-
 // Test, normal and undo runs on the small archive, then on the big one; each
 // run is followed by a check of the archive.
 std::vector<Row> run_modes(const Bench& bench)
@@ -189,49 +91,85 @@ std::vector<Row> run_modes(const Bench& bench)
     std::vector<Row> rows;
     for (const char* stem : {"small", "big"}) {
         for (Mode mode : {Mode::test, Mode::normal, Mode::undo})
-            rows.push_back(run_mode(bench, plan_index(bench, stem), mode, true));
+            rows.push_back(run_mipshift(bench, stem, mode, true));
     }
     return rows;
 }
 
-// Normal and undo runs in turn on the 200-map and the 2,000-map archive,
-// several rounds; the last round also checks the archives.
+// Rounds of normal and undo runs on the 200-map archive, then of every mode
+// on the 2,000-map archive with mipshift and the floor in turn; the last
+// round also checks the archives.
 std::vector<Row> run_timing_rounds(const Bench& bench)
 {
     std::vector<Row> timing;
     for (int round = 0; round < timing_rounds; ++round) {
-        for (const char* stem : {"m200", "big"}) {
-            for (Mode mode : {Mode::normal, Mode::undo})
-                timing.push_back(run_mode(bench, plan_index(bench, stem), mode, round == timing_rounds - 1));
-        }
+        const bool check = round == timing_rounds - 1;
+        for (Mode mode : {Mode::normal, Mode::undo})
+            timing.push_back(run_mipshift(bench, "m200", mode, check));
+        run_against_floor(bench, check, timing);
     }
     return timing;
-}
-
-void print_rows(const std::vector<Row>& rows)
-{
-    print_header();
-    for (const Row& row : rows)
-        print_row(row);
 }
 
 // The fastest normal run of each archive stands for it, which keeps other
 // work on the machine out of the comparison.
 void judge_time_per_map(const std::vector<Row>& timing, Verdicts& verdicts)
 {
-    double few = 0;
-    double many = 0;
-    for (const Row& row : timing) {
-        if (row.mode != Mode::normal)
-            continue;
-        double& best = row.plan->stem == "big" ? many : few;
-        best = best == 0 ? per_map(row) : std::min(best, per_map(row));
-    }
+    const auto normal_on = [](const char* stem) {
+        return [stem](const Row& row) {
+            return row.program == "mipshift" && row.mode == Mode::normal && row.target == stem;
+        };
+    };
+    const double few = best_seconds(timing, normal_on("m200")) / find_row(timing, "m200", Mode::normal).plan->maps;
+    const double many = best_seconds(timing, normal_on("big")) / find_row(timing, "big", Mode::normal).plan->maps;
     const double growth = many / few;
     verdicts.line(growth <= per_map_growth_limit,
                   "time per renamed map roughly flat: " + fixed(few * 1e6, 1) + " us at 200 maps, " +
                       fixed(many * 1e6, 1) + " us at 2,000 (x" + fixed(growth, 2) + ", limit " +
                       fixed(per_map_growth_limit, 1) + ")");
+}
+
+struct CallCounts {
+    std::string strace;        // empty when strace is not installed
+    SyscallCount program;
+    SyscallCount floor;
+    int64_t headers = 0;       // texture headers that each run reads
+};
+
+// A normal run of mipshift and of the floor on the 200-map archive under
+// strace (whose counts per map are those of the 2,000-map one), each undone
+// untraced by the same program. The undo runs join `rows`.
+CallCounts count_calls(const Bench& bench, std::vector<Row>& rows)
+{
+    CallCounts counts;
+    counts.strace = find_in_path("strace");
+    if (counts.strace.empty())
+        return counts;
+    const ArchivePlan& plan = find_plan(bench, "m200");
+    counts.headers = int64_t(plan.maps) * bench_textures_per_map;
+    counts.program = count_file_calls(counts.strace, bench.mipshift, {"-y", "-c", plan.ini()}, bench.folder, plan.pak());
+    rows.push_back(run_mipshift(bench, "m200", Mode::undo, true));
+    counts.floor = count_file_calls(counts.strace, bench.floor, {"rename", plan.ini()}, bench.folder, plan.pak());
+    rows.push_back(run_floor(bench, "m200", Mode::undo, true));
+    std::printf("mipshift, normal mode, 200 maps: %s\n", counts.program.summary().c_str());
+    std::printf("floor,    normal mode, 200 maps: %s\n", counts.floor.summary().c_str());
+    std::printf("each undone untraced:\n");
+    print_rows(rows);
+    return counts;
+}
+
+void judge_calls(const CallCounts& counts, Verdicts& verdicts)
+{
+    if (counts.strace.empty()) {
+        verdicts.skip("system calls on the archive per texture header: strace is not installed");
+        return;
+    }
+    const double program = double(counts.program.calls) / double(counts.headers);
+    const double floor = double(counts.floor.calls) / double(counts.headers);
+    verdicts.line(counts.program.traced && counts.floor.traced && program <= calls_per_header_limit,
+                  "system calls on the archive per texture header, normal mode: " + fixed(program, 3) + " (limit " +
+                      fixed(calls_per_header_limit, 2) + "; floor " + fixed(floor, 3) + ")" +
+                      (counts.program.traced && counts.floor.traced ? "" : "; a traced run failed"));
 }
 
 std::string absolute(const char* path)
@@ -242,12 +180,14 @@ std::string absolute(const char* path)
     return text;
 }
 
-Bench make_bench(const char* exe, const char* folder)
+Bench make_bench(char** argv)
 {
     Bench bench;
-    // The program runs inside the folder: both must be absolute.
-    bench.exe = absolute(exe);
-    bench.folder = absolute(folder);
+    // The programs run inside the folder: every path must be absolute.
+    bench.mipshift = absolute(argv[1]);
+    bench.mipscan = absolute(argv[2]);
+    bench.floor = absolute(argv[3]);
+    bench.folder = absolute(argv[4]);
     bench.pristine_map = make_bsp(bench_textures(false)).data;
     bench.renamed_map = make_bsp(bench_textures(true)).data;
     bench.plans = bench_plans(int64_t(bench.pristine_map.size()));
@@ -260,14 +200,14 @@ Bench make_bench(const char* exe, const char* folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program> <folder made by make_bench>\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <mipshift> <mipscan> <bench_floor> <folder made by make_bench>\n", argv[0]);
         return 2;
     }
-    const Bench bench = make_bench(argv[1], argv[2]);
+    const Bench bench = make_bench(argv);
     for (size_t i = 0; i < bench.plans.size(); ++i) {
         if (bench.frames[i].empty()) {
-            std::fprintf(stderr, "run_bench: cannot read %s/%s\n", argv[2], bench.plans[i].pak().c_str());
+            std::fprintf(stderr, "run_bench: cannot read %s/%s\n", argv[4], bench.plans[i].pak().c_str());
             return 2;
         }
     }
@@ -278,12 +218,29 @@ int main(int argc, char** argv)
     std::printf("\n%s\n\n", legend);
     const std::vector<Row> rows = run_modes(bench);
     print_rows(rows);
-    std::printf("\ntiming, %i rounds of normal and undo runs on 200 and 2,000 maps:\n", timing_rounds);
+    std::printf("\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
+                "and the floor in turn:\n",
+                timing_rounds);
     const std::vector<Row> timing = run_timing_rounds(bench);
     print_rows(timing);
+    std::printf("\nsystem calls on the archive (strace):\n");
+    std::vector<Row> undone;
+    const CallCounts calls = count_calls(bench, undone);
+    std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
+    const std::vector<Row> scans = run_scan_rounds(bench);
+    print_rows(scans);
+    std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
+    const std::vector<ScalingRuns> scaling = run_scaling(bench);
 
+    // Every run of mipshift, and every run beside the floor.
     std::vector<Row> all = rows;
-    all.insert(all.end(), timing.begin(), timing.end());
+    std::vector<Row> with_floor = timing;
+    for (const Row& row : timing) {
+        if (row.program == "mipshift")
+            all.push_back(row);
+    }
+    for (const Row& row : undone)
+        (row.program == "mipshift" ? all : with_floor).push_back(row);
     if (std::any_of(all.begin(), all.end(), [](const Row& row) { return !row.figures.peak_exact; }))
         std::printf("\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
     std::printf("\n");
@@ -291,6 +248,10 @@ int main(int argc, char** argv)
     judge_runs(all, verdicts);
     judge_big_against_small(rows, verdicts);
     judge_time_per_map(timing, verdicts);
+    judge_against_floor(with_floor, verdicts);
+    judge_calls(calls, verdicts);
+    judge_scan_rounds(scans, verdicts);
+    judge_scaling(scaling, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;
 }

@@ -55,10 +55,10 @@ std::string pick_texture(FuzzedDataProvider& recipe, const std::vector<NameField
 
 std::vector<ConfigLine> make_lines(FuzzedDataProvider& recipe, const bytes& archive)
 {
-    const std::vector<PakEntry> members = pak_members(archive);
+    const std::vector<PakEntry> members = file_promise::pak_entries(archive);
     std::vector<NameField> fields;
     for (const PakEntry& member : members) {
-        const std::vector<NameField> some = texture_fields(archive, member.filepos);
+        const std::vector<NameField> some = file_promise::bsp_fields(archive, member.filepos);
         fields.insert(fields.end(), some.begin(), some.end());
     }
     std::vector<ConfigLine> lines;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzInput input = split_input(data, size);
     const bytes& original = input.file;
     FuzzedDataProvider recipe(input.recipe.data(), input.recipe.size());
-    const std::vector<ConfigLine> lines = make_lines(recipe, texture_fields(original, 0));
+    const std::vector<ConfigLine> lines = make_lines(recipe, file_promise::bsp_fields(original, 0));
 
     const std::string path = scratch_file(map_name);
     write_file(path, original);

@@ -42,8 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const texture_names[] = {
-    "wall1",  "WALL1", "wall2", "sky1",     "Sky1",   "+0lava", "+1lava", "+alava", "+0LAVA", "*lava1",
-    "{grate", "a",     "w",     "metal1_2", "my tex", "semi;c", "abcdefghijklmnop",   "wall",   "x1",
+    "wall1",  "WALL1", "wall2", "sky1",     "Sky1",   "+0lava", "+1lava",           "+alava", "+0LAVA", "*lava1",
+    "{grate", "a",     "w",     "metal1_2", "my tex", "semi;c", "abcdefghijklmnop", "wall",   "x1",
 };
 const char* const member_names[] = {"maps/a.bsp", "MAPS/A.BSP", "maps/b.bsp", "maps/c d.bsp", "maps/e.bsp"};
 const char* const file_names[] = {"a.bsp", "b.pak", "sub/c.bsp", "d.pak", "e f.bsp", "g;h.bsp"};
@@ -105,9 +105,9 @@ std::vector<std::string> make_files(FuzzedDataProvider& recipe)
             std::vector<PakMember> members;
             const int n = recipe.ConsumeIntegralInRange(0, 3);
             for (int m = 0; m < n; ++m) {
-                members.push_back({member_names[recipe.ConsumeIntegralInRange<std::size_t>(
-                                       0, std::size(member_names) - 1)],
-                                   make_map(recipe)});
+                members.push_back(
+                    {member_names[recipe.ConsumeIntegralInRange<std::size_t>(0, std::size(member_names) - 1)],
+                     make_map(recipe)});
             }
             if (recipe.ConsumeBool())
                 members.push_back({"progs/x.mdl", bytes(20, 7)});
@@ -191,41 +191,37 @@ std::map<std::string, std::string> planned_for(const RenamePlan& plan, const std
     return renames;
 }
 
-// Every name field that changed holds the planned new name of its old name,
-// and nothing else changed.
+// The file's promise, judged by the shared check: nothing changed but name
+// fields, and each name field that changed holds the planned new name of the
+// name it held, in the image it belongs to.
 void check_file(const RenamePlan& plan, const std::string& file, const bytes& before, const bytes& after)
 {
-    std::vector<NameField> fields;
-    std::vector<std::map<std::string, std::string>> renames;
+    std::map<int64_t, std::map<std::string, std::string>> renames_at;  // name field -> the renames of its image
     const auto add_image = [&](int64_t start, const std::string& member) {
-        for (const NameField& field : texture_fields(before, start)) {
-            fields.push_back(field);
-            renames.push_back(planned_for(plan, file, member));
-        }
+        for (const NameField& field : file_promise::bsp_fields(before, start))
+            renames_at[field.pos] = planned_for(plan, file, member);
     };
     if (chk_extension(file.c_str()) == type_pak) {
-        for (const PakEntry& member : pak_members(before))
+        for (const PakEntry& member : file_promise::pak_entries(before))
             add_image(member.filepos, member.name);
     } else {
         add_image(0, "");
     }
-    if (before.size() != after.size())
-        violation("a file changed its length", file);
-    std::vector<bool> inside(before.size());
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const NameField& field = fields[f];
-        const std::string now(reinterpret_cast<const char*>(after.data() + field.pos),
-                              strnlen(reinterpret_cast<const char*>(after.data() + field.pos), 16));
-        const auto planned = renames[f].find(field.name);
-        if (now != field.name && (planned == renames[f].end() || planned->second != now))
-            violation("a name changed other than as planned", file + ": " + field.name + " -> " + now);
-        for (int64_t i = field.pos; i < field.pos + 16; ++i)
-            inside[std::size_t(i)] = true;
-    }
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] != after[i] && !inside[i])
-            violation("a byte changed outside every name field", file + " byte " + std::to_string(i));
-    }
+    const auto name_at = [](const bytes& data, int64_t pos) {
+        const char* text = reinterpret_cast<const char*>(data.data() + pos);
+        return std::string(text, strnlen(text, file_promise::name_size));
+    };
+    const file_promise::FieldJudge as_planned = [&](int64_t pos, const bytes& old_bytes, const bytes& new_bytes) {
+        const auto& renames = renames_at[pos];
+        const auto planned = renames.find(name_at(old_bytes, pos));
+        if (planned == renames.end() || planned->second != name_at(new_bytes, pos))
+            return name_at(old_bytes, pos) + " became " + name_at(new_bytes, pos) + ", which the plan does not say";
+        return std::string();
+    };
+    const std::string breach = file_promise::first_violation(
+        before, after, file_promise::positions(file_promise::name_fields(before)), as_planned);
+    if (!breach.empty())
+        violation("the renames broke the file's promise", file + ": " + breach);
 }
 
 // What a clash is about, as the planner groups it: a name, or an animation's stem.

@@ -119,70 +119,6 @@ std::string console_text()
 }
 
 // ---------------------------------------------------------------------------
-// An independent reading of a map file
-
-namespace {
-
-bool readable(const bytes& file, int64_t pos, int64_t len)
-{
-    return pos >= 0 && len >= 0 && pos <= int64_t(file.size()) && len <= int64_t(file.size()) - pos;
-}
-
-std::string field_text(const bytes& file, int64_t pos, std::size_t width)
-{
-    std::string text;
-    for (std::size_t i = 0; i < width && file[std::size_t(pos) + i] != 0; ++i)
-        text.push_back(char(file[std::size_t(pos) + i]));
-    return text;
-}
-
-}  // namespace
-
-std::vector<NameField> texture_fields(const bytes& file, int64_t start)
-{
-    std::vector<NameField> fields;
-    if (!readable(file, start, 124) || get_le32(file, start) != 29)
-        return fields;
-    const int64_t lump = start + get_le32(file, start + 4 + 8 * 2);
-    if (!readable(file, lump, 4))
-        return fields;
-    const int64_t count = get_le32(file, lump);
-    for (int64_t i = 0; i < count && readable(file, lump + 4 + 4 * i, 4); ++i) {
-        const int32_t dataofs = get_le32(file, lump + 4 + 4 * i);
-        const int64_t pos = lump + dataofs;
-        if (dataofs != -1 && readable(file, pos, 40))
-            fields.push_back({pos, field_text(file, pos, 16)});
-    }
-    return fields;
-}
-
-std::vector<PakEntry> pak_members(const bytes& file)
-{
-    std::vector<PakEntry> members;
-    if (!readable(file, 0, 12) || std::memcmp(file.data(), "PACK", 4) != 0)
-        return members;
-    const int64_t dirofs = get_le32(file, 4);
-    const int64_t entries = get_le32(file, 8) / 64;
-    for (int64_t i = 0; i < entries && readable(file, dirofs + 64 * i, 64); ++i) {
-        const int64_t entry = dirofs + 64 * i;
-        members.push_back({field_text(file, entry, 56), get_le32(file, entry + 56)});
-    }
-    return members;
-}
-
-bool same_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Rename lists
 
 std::string config_name(std::string text, std::size_t limit)
@@ -330,7 +266,7 @@ void FilePlan::add_path(int type, const mapentry* normal, const mapentry* undo)
         add_renames(image_at(0), normal, undo);
         return;
     }
-    for (const PakEntry& member : pak_members(original_)) {
+    for (const PakEntry& member : file_promise::pak_entries(original_)) {
         if (const mapentry* map = find_map(normal, member.name))
             add_renames(image_at(member.filepos), map, find_map(undo, member.name));
     }
@@ -340,7 +276,7 @@ std::vector<NameField> FilePlan::fields(const bytes& state) const
 {
     std::vector<NameField> all;
     for (const Image& image : images_) {
-        const std::vector<NameField> some = texture_fields(state, image.start);
+        const std::vector<NameField> some = file_promise::bsp_fields(state, image.start);
         all.insert(all.end(), some.begin(), some.end());
     }
     return all;
@@ -362,7 +298,7 @@ bool FilePlan::reversible() const
 {
     std::vector<std::vector<NameField>> fields_of;
     for (const Image& image : images_)
-        fields_of.push_back(texture_fields(original_, image.start));
+        fields_of.push_back(file_promise::bsp_fields(original_, image.start));
     bool overlapping = false;
     for (std::size_t i = 0; i < images_.size(); ++i) {
         for (std::size_t j = i + 1; j < images_.size(); ++j)
@@ -429,36 +365,20 @@ std::vector<std::string> reported_names(const std::string& console, const std::v
     return names;
 }
 
+namespace {
+
+// The file kept its length, and every byte that changed lies inside the name
+// field of a header that a report names (by its name before or after).
 void check_changes(const bytes& before, const bytes& after, const std::vector<NameField>& fields,
                    const std::vector<std::string>& reported, const char* what)
 {
-    if (before.size() != after.size())
-        violation(what, "the file changed its length");
-    const auto named = [&](const std::string& name) {
-        for (const std::string& r : reported) {
-            if (same_name(r, name))
-                return true;
-        }
-        return false;
-    };
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        bool allowed = false;
-        for (const NameField& field : fields) {
-            if (int64_t(i) < field.pos || int64_t(i) >= field.pos + 16)
-                continue;
-            const std::string now(reinterpret_cast<const char*>(after.data() + field.pos),
-                                  strnlen(reinterpret_cast<const char*>(after.data() + field.pos), 16));
-            if (named(field.name) || named(now)) {
-                allowed = true;
-                break;
-            }
-        }
-        if (!allowed)
-            violation(what, "byte " + std::to_string(i) + " changed outside every reported name field");
-    }
+    const std::string broken =
+        file_promise::first_violation(before, after, file_promise::positions(fields), file_promise::named_in(reported));
+    if (!broken.empty())
+        violation(what, broken);
 }
+
+}  // namespace
 
 void check_changed_flags(const mapentry* maps, bool test)
 {

@@ -1,7 +1,7 @@
 // What the fuzz targets share: one scratch folder per process, a console that
-// is captured and thrown away, an independent reading of where the texture
-// name fields of a map file lie, rename lists built by the reader's rules,
-// and the checks of the program's promise about the bytes of a map file.
+// is captured and thrown away, rename lists built by the reader's rules, and
+// the checks of the program's promise about the bytes of a map file (on the
+// reading of map files that every test shares, tools/file_promise.h).
 // A broken promise aborts, so that the fuzzer keeps the input as a crash.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "renamelist/renamelist.h"
 
@@ -42,30 +43,11 @@ void begin_run();
 std::string console_text();
 
 // ---------------------------------------------------------------------------
-// An independent reading of a map file
+// An independent reading of a map file: the one that every test uses.
 
-// A 16-byte texture name field: its absolute position and its bytes.
-struct NameField {
-    int64_t pos = 0;
-    std::string name;  // up to the first NUL, at most 16 bytes
-};
-
-// Every texture name field of the BSP image at `start`, read leniently: any
-// header that lies inside the file counts, so the result is never narrower
-// than what the renamer itself accepts. Empty when the image is no version 29.
-std::vector<NameField> texture_fields(const bytes& file, int64_t start);
-
-// A directory entry of an archive.
-struct PakEntry {
-    std::string name;  // up to the first NUL, at most 56 bytes
-    int64_t filepos = 0;
-};
-
-// The entries of the archive's directory that lie inside the file.
-std::vector<PakEntry> pak_members(const bytes& file);
-
-// Case-insensitive comparison of names (A to Z only), as the program compares.
-bool same_name(const std::string& a, const std::string& b);
+using file_promise::NameField;
+using file_promise::PakEntry;
+using file_promise::same_name;
 
 // ---------------------------------------------------------------------------
 // Rename lists
@@ -148,10 +130,6 @@ void note_undo_checked();
 // the old names come from the file and may hold any byte.
 std::vector<std::string> reported_names(const std::string& console, const std::vector<std::string>& new_names);
 
-// The file kept its length, and every byte that changed lies inside the name
-// field of a header that a report names (by its name before or after).
-void check_changes(const bytes& before, const bytes& after, const std::vector<NameField>& fields,
-                   const std::vector<std::string>& reported, const char* what);
 
 // The whole promise for one file after a normal and an undo run: each run
 // changed only reported name fields, and for a reversible plan the undo gave

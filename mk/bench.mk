@@ -1,20 +1,24 @@
-# `make bench`: writes sparse archives of 2,000 maps (one over 2 GiB) under
-# $(BENCH_BUILD)/bench/data, runs the program on them in test, normal and undo
-# mode with its I/O and memory measured, prints the figures and a PASS/FAIL
-# line per target, and deletes the archives again. Not part of `make test`.
-# A Release build of its own, without the tests, so that a fresh clone needs
-# only the compiler and CMake.
+# `make bench`: writes sparse archives of 2,000 maps (one over 2 GiB) and the
+# scaling inputs under $(BENCH_BUILD)/bench/data, runs the programs on them
+# with their I/O and memory measured (mipshift in test, normal and undo mode,
+# beside the floor: bench/bench_floor, the least work on the same archive;
+# mipscan -l likewise; the system calls per texture header with strace where
+# it is installed; 10x the work against a tenth of it), prints the figures and
+# a PASS/FAIL line per target, and deletes the data again. Not part of
+# `make test`. A Release build of its own, without the tests, so that a fresh
+# clone needs only the compiler and CMake.
 BENCH_BUILD ?= build-bench
 BENCH_DATA = $(BENCH_BUILD)/bench/data
 
 .PHONY: bench clean-bench
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMIPSHIFT_TESTS=OFF >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target mipshift make_bench run_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target mipshift mipscan make_bench bench_floor run_bench
 	@trap 'rm -rf $(BENCH_DATA)' EXIT INT TERM; \
 	rm -rf $(BENCH_DATA) && mkdir -p $(BENCH_DATA) && \
 	$(BENCH_BUILD)/bench/make_bench $(BENCH_DATA) && echo && \
-	$(BENCH_BUILD)/bench/run_bench $(BENCH_BUILD)/mipshift $(BENCH_DATA)
+	$(BENCH_BUILD)/bench/run_bench $(BENCH_BUILD)/mipshift $(BENCH_BUILD)/mipscan \
+	    $(BENCH_BUILD)/bench/bench_floor $(BENCH_DATA)
 
 clean: clean-bench
 clean-bench:

@@ -12,8 +12,10 @@ TEST_EXTRAS += fuzz-short
 .PHONY: fuzz fuzz-short fuzz-build clean-fuzz
 
 fuzz-build:
+	tools/check_test_deps.sh --no-install build fuzz
 	cmake --no-warn-unused-cli -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPSHIFT_FUZZ=ON -DMIPSHIFT_TESTS=OFF -DMIPSHIFT_BENCH=OFF >/dev/null
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPSHIFT_FUZZ=ON -DMIPSHIFT_TESTS=OFF -DMIPSHIFT_BENCH=OFF \
+	    -DMIPSHIFT_WERROR=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz: fuzz-build

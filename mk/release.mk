@@ -1,13 +1,16 @@
 # Installing and packaging: `make install` (PREFIX, DESTDIR), `make uninstall`,
 # `make dist` (release archives under build/dist/). Each program that the build
-# made is taken with its man page; mipscan joins once it is built.
+# made is taken with its man page (from the build folder, where CMake puts the
+# version into its title line); mipscan joins once it is built.
 PREFIX  ?= /usr/local
 BINDIR  ?= $(PREFIX)/bin
 MANDIR  ?= $(PREFIX)/share/man/man1
 INSTALL ?= install
 
 RELEASE_PROGRAMS := mipshift mipscan
-MIPSHIFT_VERSION ?= $(shell sed -n 's/.*program_version = "\([0-9.]*\).*/\1/p' src/run/driver.cpp)
+# The version is set in CMakeLists.txt; read from the build's cache once the
+# build has configured (recipes expand this after their prerequisites ran).
+MIPSHIFT_VERSION ?= $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD)/CMakeCache.txt)
 DIST_DIR ?= $(BUILD)/dist
 DIST_NAME = mipshift-$(MIPSHIFT_VERSION)
 
@@ -19,7 +22,7 @@ install: build
 	    [ -f "$(BUILD)/$$p" ] || continue; \
 	    echo "installing $$p"; \
 	    $(INSTALL) -m 755 "$(BUILD)/$$p" "$(DESTDIR)$(BINDIR)/$$p" || exit 1; \
-	    $(INSTALL) -m 644 "man/$$p.1" "$(DESTDIR)$(MANDIR)/$$p.1" || exit 1; \
+	    $(INSTALL) -m 644 "$(BUILD)/man/$$p.1" "$(DESTDIR)$(MANDIR)/$$p.1" || exit 1; \
 	done
 
 uninstall:
@@ -40,7 +43,7 @@ dist: build windows
 	    echo "packing $$p"; \
 	    strip -o "$(DIST_DIR)/$(DIST_NAME)/linux-x86_64/$$p" "$(BUILD)/$$p" && \
 	    $(MINGW)-strip -o "$(DIST_DIR)/$(DIST_NAME)/windows-x86_64/$$p.exe" "$(WIN_BUILD)/$$p.exe" && \
-	    cp "man/$$p.1" "$(DIST_DIR)/$(DIST_NAME)/man/" || exit 1; \
+	    cp "$(BUILD)/man/$$p.1" "$(DIST_DIR)/$(DIST_NAME)/man/" || exit 1; \
 	done
 	cp README.md "$(DIST_DIR)/$(DIST_NAME)/"
 	cp examples/glfix.ini "$(DIST_DIR)/$(DIST_NAME)/glfix-sample.ini"

@@ -20,9 +20,9 @@ TEST_EXTRAS += test-wine
 .PHONY: windows test-wine clean-windows
 
 windows:
+	tools/check_test_deps.sh --no-install build windows
 	cmake --no-warn-unused-cli -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DMIPSHIFT_TESTS=OFF -DMIPSHIFT_BENCH=OFF \
-	    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	    -DCMAKE_BUILD_TYPE=Release -DMIPSHIFT_TESTS=OFF -DMIPSHIFT_BENCH=OFF -DMIPSHIFT_WERROR=ON >/dev/null
 	@# The programs: mipscan joins as soon as the tree has its target.
 	@programs=$$(cmake --build $(WIN_BUILD) --target help | sed -n 's/^\.\.\. \(mipshift\|mipscan\)$$/\1/p'); \
 	echo "Windows programs:" $$programs; \
@@ -37,11 +37,13 @@ windows:
 # About 15 s once. Without the 32-bit wine, wineboot says it cannot start the
 # 32-bit rundll32; the programs are 64-bit and need none of it.
 $(WINE_E2E)/prefix/system.reg:
+	tools/check_test_deps.sh --no-install wine
 	mkdir -p $(WINE_E2E)
 	$(WINE_ENV) $(WINE) wineboot --init >$(WINE_E2E)/wineboot.log 2>&1 || { cat $(WINE_E2E)/wineboot.log; exit 1; }
 	$(WINE_ENV) wineserver --wait
 
-test-wine: build windows $(WINE_E2E)/prefix/system.reg
+# The end-to-end program comes from the native test build.
+test-wine: build-tests windows $(WINE_E2E)/prefix/system.reg
 	cd $(WINE_E2E) && $(WINE_ENV) $(WINE) $(abspath $(WIN_BUILD))/platform_check.exe
 	$(WINE_ENV) MIPSHIFT_BINARY="$(abspath $(WIN_BUILD))/mipshift.exe" MIPSHIFT_LAUNCHER="$(WINE)" \
 	    $(BUILD)/tests/mipshift_e2e --gtest_filter='EndToEnd.*:RealMaps.*'
@@ -56,5 +58,6 @@ test-wine: build windows $(WINE_E2E)/prefix/system.reg
 	fi
 	$(WINE_ENV) wineserver --wait
 
+clean: clean-windows
 clean-windows:
 	rm -rf $(WIN_BUILD) $(WINE_E2E)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
@@ -145,25 +146,6 @@ Outcome run_renamer(const Placed& placed, mapentry* map, const Options& options 
     }
     outcome.after = read_bytes(path);
     return outcome;
-}
-
-// The file keeps its length, and every byte that differs from the original
-// lies in the 16-byte name field of one of the `renamed` headers.
-::testing::AssertionResult only_names_changed(const bytes& before, const bytes& after,
-                                               const std::vector<int64_t>& renamed)
-{
-    if (before.size() != after.size())
-        return ::testing::AssertionFailure() << "length " << before.size() << " became " << after.size();
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        const bool in_name = std::any_of(renamed.begin(), renamed.end(), [i](int64_t header) {
-            return int64_t(i) >= header && int64_t(i) < header + 16;
-        });
-        if (!in_name)
-            return ::testing::AssertionFailure() << "byte " << i << " changed outside a renamed name field";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 std::string name_field(const bytes& file, int64_t header)
@@ -324,7 +306,7 @@ TEST(BspRenamer, RenamesListedTexturesInPlace)
                     renamed.push_back(placed.headers[r.header]);
                     EXPECT_EQ(name_field(run.after, placed.headers[r.header]), r.field);
                 }
-                EXPECT_TRUE(only_names_changed(placed.file, run.after, renamed));
+                EXPECT_EQ(file_promise::first_violation(placed.file, run.after, renamed), "");
             }
         }
     }
@@ -482,7 +464,7 @@ TEST(BspRenamer, DamagedImagesWriteNothing)
             EXPECT_EQ(map.get()->found, c.map_found);
             EXPECT_EQ(map.found(), (std::vector<int>{0, 0, 0}));
             EXPECT_EQ(map.changed(), (std::vector<int>{0, 0, 0}));
-            EXPECT_TRUE(only_names_changed(placed.file, run.after, {}));
+            EXPECT_EQ(file_promise::first_violation(placed.file, run.after, {}), "");
         }
     }
 }

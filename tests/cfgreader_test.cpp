@@ -336,7 +336,8 @@ TEST(CfgReaderLine, CountsPhysicalLinesAndStopsAtCtrlZ)
     ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
     EXPECT_STREQ(buffer, "second");
     EXPECT_EQ(line, 5);
-    EXPECT_TRUE(std::feof(stream));
+    // Nothing after the Ctrl-Z is read: a stream that never ends must not keep the reader.
+    EXPECT_EQ(std::ftell(stream), static_cast<long>(text.find('\x1a')));
     EXPECT_EQ(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
     EXPECT_EQ(line, 5);
     EXPECT_EQ(capture.out(), "");

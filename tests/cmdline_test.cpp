@@ -62,7 +62,7 @@ const std::string help_text =
     "\"mipshift -u\"\n"
     "This would undo all previous changes done with the default config file\n"
     "\nHow to contact the author:\n"
-    "See the README file of the Mipshift project\n"
+    "See \"Reporting problems\" in the README of the Mipshift project\n"
     "\nThis program was created to provide a\n"
     "\"GL_LoadTexture: cache mismatch\" workaround for OpenGL Quake/QuakeWorld\n";
 

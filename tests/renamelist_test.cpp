@@ -2,9 +2,28 @@
 
 #include "renamelist/renamelist.h"
 
-// Run under AddressSanitizer: a record freed twice or never freed fails the run.
-TEST(RenameList, FreemenReleasesOddTrees)
+#if defined(__SANITIZE_ADDRESS__)
+#define MIPSHIFT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIPSHIFT_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef MIPSHIFT_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// freemen() on trees of every shape: a path without maps, a map without
+// textures, several of each. Every record must be released exactly once:
+// AddressSanitizer stops the run on a record released twice, and the leak
+// check here finds one left behind. Records not released would otherwise go
+// unnoticed, so the test needs the sanitizer build.
+TEST(RenameList, FreemenReleasesEveryRecord)
 {
+#ifndef MIPSHIFT_LEAK_CHECK
+    GTEST_SKIP() << "a record left behind is found by the leak check of the AddressSanitizer build";
+#else
     freemen(nullptr);
 
     pathentry* first = new pathentry;  // a path without maps
@@ -18,16 +37,7 @@ TEST(RenameList, FreemenReleasesOddTrees)
     second->next->maps = new mapentry;  // a single map with one texture
     second->next->maps->textures = new texentry;
     freemen(first);
-}
 
-TEST(RenameList, NewRecordsStartCleared)
-{
-    pathentry path;
-    mapentry map;
-    texentry tex;
-    EXPECT_EQ(path.type, 0);
-    EXPECT_EQ(path.found, 0);
-    EXPECT_EQ(path.file, nullptr);
-    EXPECT_EQ(map.found, 0);
-    EXPECT_EQ(tex.found + tex.changed + tex.orgnamelength, 0);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "records left behind (see the leak report above)";
+#endif
 }

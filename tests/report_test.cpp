@@ -6,26 +6,24 @@
 #include "run/text.h"
 #include "support/console_capture.h"
 
-TEST(EchoRule, TerminalGetsNothingOnErrorStream)
+// Standard output gets every text but the echo copy; the error stream gets
+// the echo only when standard output is redirected.
+TEST(EchoRule, ErrorStreamGetsTheEchoOnlyWhenRedirected)
 {
-    ConsoleCapture console(0);
-    report("Error: %s %i\n", "x", 7);
-    report_out("only out\n");
-    report_echo("echo copy\n");
-    report_block("block\n");
-    EXPECT_EQ(console.out(), "Error: x 7\nonly out\nblock\n");
-    EXPECT_EQ(console.err(), "");
-}
-
-TEST(EchoRule, RedirectedOutputIsEchoed)
-{
-    ConsoleCapture console(1);
-    report("Error: %s %i\n", "x", 7);
-    report_out("only out\n");
-    report_echo("echo copy\n");
-    report_block("block\n");
-    EXPECT_EQ(console.out(), "Error: x 7\nonly out\nblock\n");
-    EXPECT_EQ(console.err(), "Error: x 7\necho copy\nblock\n");
+    struct Case {
+        int redirected;
+        const char* err;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, "Error: x 7\necho copy\nblock\n"}}) {
+        SCOPED_TRACE(c.redirected);
+        ConsoleCapture console(c.redirected);
+        report("Error: %s %i\n", "x", 7);
+        report_out("only out\n");
+        report_echo("echo copy\n");
+        report_block("block\n");
+        EXPECT_EQ(console.out(), "Error: x 7\nonly out\nblock\n");
+        EXPECT_EQ(console.err(), c.err);
+    }
 }
 
 TEST(EchoRule, UserDataIsNeverAFormat)

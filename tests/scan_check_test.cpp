@@ -77,12 +77,13 @@ CheckRun check_as_user(const ScratchDir& dir)
 // files that are no map.
 void write_sample(const ScratchDir& dir)
 {
-    dir.write("game/pak0.pak",
-              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"+1lava", 64, 64},
-                                                    {"floor1"}, {"wal9", 32, 32}})
-                                              .data},
-                        {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}}).data}})
-                  .data);
+    dir.write(
+        "game/pak0.pak",
+        make_pak(
+            {{"maps/e1m1.bsp",
+              make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"+1lava", 64, 64}, {"floor1"}, {"wal9", 32, 32}}).data},
+             {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}}).data}})
+            .data);
     dir.write("game/maps/custom.bsp", make_bsp({{"wall1", 16, 16}, {"Floor1"}}).data);
     dir.write("game/notes.txt", std::string("no map"));
     dir.write("game/fake.pak", std::string("JUNK and more"));
@@ -113,9 +114,14 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
     const Case cases[] = {
         {"a clean configuration; names match in any case, renames follow each other in a map",
          "; ok\n[pak0.pak]\nmaps/e1m2.bsp WALL1 w2\nMAPS/E1M2.BSP w2 w3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
-         {}, 0, checked(3, 2, "no problems"), ""},
+         {},
+         0,
+         checked(3, 2, "no problems"),
+         ""},
         {"targets that are missing or no map file",
-         "[nosuch.pak]\nmaps/e1m1.bsp wall1 wall2\n[notes.txt]\n[fake.pak]\n[tiny.bsp]\n[maps]\n", {}, 1,
+         "[nosuch.pak]\nmaps/e1m1.bsp wall1 wall2\n[notes.txt]\n[fake.pak]\n[tiny.bsp]\n[maps]\n",
+         {},
+         1,
          "Line 1: \"nosuch.pak\": no such file\n"
          "Line 3: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
          "Line 4: \"fake.pak\": not a pak file\n"
@@ -124,44 +130,70 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
              checked(1, 5, "5 problems"),
          ""},
         {"a map that the archive does not hold",
-         "[pak0.pak]\nmaps/e1m9.bsp wall1 wall2\n", {}, 1,
-         "Line 2: map \"maps/e1m9.bsp\" is not in \"pak0.pak\"\n\n" + checked(1, 1, "1 problems"), ""},
+         "[pak0.pak]\nmaps/e1m9.bsp wall1 wall2\n",
+         {},
+         1,
+         "Line 2: map \"maps/e1m9.bsp\" is not in \"pak0.pak\"\n\n" + checked(1, 1, "1 problems"),
+         ""},
         {"an old name that the map does not hold, in any case",
-         "[pak0.pak]\nmaps/e1m2.bsp wall9 wall2\n[maps/custom.bsp]\ncustom.bsp door dr\n", {}, 1,
+         "[pak0.pak]\nmaps/e1m2.bsp wall9 wall2\n[maps/custom.bsp]\ncustom.bsp door dr\n",
+         {},
+         1,
          "Line 2: no texture \"wall9\" (in any case) in pak0.pak(maps/e1m2.bsp)\n"
          "Line 4: no texture \"door\" (in any case) in maps/custom.bsp\n\n" +
              checked(2, 2, "2 problems"),
          ""},
         {"a new name that the map already holds",
-         "[maps/custom.bsp]\ncustom.bsp floor1 WALL1\n", {}, 1,
+         "[maps/custom.bsp]\ncustom.bsp floor1 WALL1\n",
+         {},
+         1,
          "Line 2: maps/custom.bsp already holds \"wall1\": mipshift would refuse to rename \"Floor1\"\n\n" +
              checked(1, 1, "1 problems"),
          ""},
         {"a line that the reader drops",
-         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n", {}, 1,
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n",
+         {},
+         1,
          "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" +
              checked(2, 1, "1 problems"),
          ""},
         {"some frames of an animation renamed",
-         "[pak0.pak]\nmaps/e1m1.bsp +0lava +0lav1\n", {}, 1,
+         "[pak0.pak]\nmaps/e1m1.bsp +0lava +0lav1\n",
+         {},
+         1,
          "Line 2: this splits the animation of \"+0lava\" in pak0.pak(maps/e1m1.bsp): \"+1lava\" keeps its name\n\n" +
              checked(1, 1, "1 problems"),
          ""},
         {"frames renamed to different stems",
-         "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n", {}, 1,
+         "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n",
+         {},
+         1,
          "Line 2: this splits the animation of \"+1lava\" in pak0.pak(maps/e1m1.bsp): \"+1lav2\" and \"+0lav1\" "
          "have different stems\n\n" +
              checked(2, 1, "1 problems"),
          ""},
-        {"the frames move together", "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
-         {}, 0, checked(2, 1, "no problems"), ""},
-        {"the undo direction swaps the columns", "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n", {"-u"}, 0,
-         "Checked \"check.ini\" in the undo direction: 1 renames under 1 paths, no problems\n", ""},
-        {"the normal direction of the same line", "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n", {}, 1,
+        {"the frames move together",
+         "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
+         {},
+         0,
+         checked(2, 1, "no problems"),
+         ""},
+        {"the undo direction swaps the columns",
+         "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
+         {"-u"},
+         0,
+         "Checked \"check.ini\" in the undo direction: 1 renames under 1 paths, no problems\n",
+         ""},
+        {"the normal direction of the same line",
+         "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
+         {},
+         1,
          "Line 2: no texture \"wall2\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" + checked(1, 1, "1 problems"),
          ""},
         {"with the maps alongside: clashes that remain, and one that a line makes",
-         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n", {"pak0.pak"}, 1,
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n",
+         {"pak0.pak"},
+         1,
          "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n"
          "Clash: \"wal9\" has 2 sizes\n"
          "  32x32       pak0.pak(maps/e1m1.bsp)\n"
@@ -170,14 +202,23 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
              checked(2, 2, "2 problems"),
          ""},
         {"with the maps alongside: every clash removed",
-         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n", {"pak0.pak", "maps"}, 0,
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
+         {"pak0.pak", "maps"},
+         0,
          "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
              checked(2, 2, "no problems"),
          ""},
         {"a bad line: the reader's own message (as mipshift shows it on a terminal), nothing checked",
-         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2345678901234\n", {}, 2, "",
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2345678901234\n",
+         {},
+         2,
+         "",
          "Error on line 2: new texture name too long, only 15 characters allowed\n"},
-        {"a texture line before any path", "maps/e1m2.bsp wall1 wall2\n", {}, 2, "",
+        {"a texture line before any path",
+         "maps/e1m2.bsp wall1 wall2\n",
+         {},
+         2,
+         "",
          "Error on line 1: map and textures defined before any path\n"},
     };
     for (const Case& c : cases) {
@@ -209,8 +250,8 @@ TEST(ScanCheck, ReadOnlyTargetIsAProblem)
     write_sample(dir);
     dir.write("check.ini", std::string("[maps/custom.bsp]\ncustom.bsp wall1 wall3\n"));
     std::filesystem::permissions("game/maps/custom.bsp", std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::group_read |
-                                                              std::filesystem::perms::others_read);
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
     const CheckRun run = check_as_user(dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Line 1: \"maps/custom.bsp\": read-only: mipshift can not rename in it\n\n" +

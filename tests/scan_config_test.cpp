@@ -166,14 +166,14 @@ TEST(ScanConfig, OutputReplacesAFileOnlyWhenCompleteAndAllowed)
 {
     struct Case {
         const char* why;
-        bool replace;                   // -f
-        bool exists;                    // keep.ini is there before
-        bool locked;                    // another program holds a lock on it
-        bool made_meanwhile;            // another program makes keep.ini after open()
-        bool commit;                    // the text is complete
+        bool replace;         // -f
+        bool exists;          // keep.ini is there before
+        bool locked;          // another program holds a lock on it
+        bool made_meanwhile;  // another program makes keep.ini after open()
+        bool commit;          // the text is complete
         bool opens;
         bool commits;
-        const char* result;             // keep.ini afterwards ("" = none)
+        const char* result;  // keep.ini afterwards ("" = none)
         const char* error;
     };
     const std::string exists = "Error: the configuration file \"keep.ini\" exists; give -f to replace it\n";
@@ -184,8 +184,8 @@ TEST(ScanConfig, OutputReplacesAFileOnlyWhenCompleteAndAllowed)
         {"a file locked by another program stays", true, true, true, false, true, false, false, "old",
          "Error: can not write the configuration file \"keep.ini\": another program has it locked\n"},
         {"an unfinished text replaces nothing", true, true, false, false, false, true, false, "old", ""},
-        {"a file made meanwhile is not replaced without -f", false, false, false, true, true, true, false,
-         "theirs", exists.c_str()},
+        {"a file made meanwhile is not replaced without -f", false, false, false, true, true, true, false, "theirs",
+         exists.c_str()},
         {"a file made meanwhile is replaced with -f", true, false, false, true, true, true, true, "new", ""},
     };
     for (const Case& c : cases) {

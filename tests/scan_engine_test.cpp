@@ -77,14 +77,14 @@ TEST(ScanEngine, SkyNamesInLowerCaseNeverClash)
     ConsoleCapture capture;
     // The engine's sky test is case-sensitive: only a lower-case "sky" start
     // keeps a texture out of the cache.
-    const ScanData data = scan_maps({make_bsp({{"sky1", 256, 128}, {"Sky1", 64, 64}, {"SKY2", 32, 32},
-                                               {"skyline", 16, 16, false, "", 1}})
-                                         .data,
-                                     make_bsp({{"sky1", 128, 64}, {"Sky1", 32, 32}, {"SKY2", 32, 32, false, "", 7},
-                                               {"skyline", 16, 16, false, "", 2}})
-                                         .data});
-    EXPECT_EQ(describe(data), "SKY2: 32x32 a.bsp b.bsp [pictures: a.bsp / b.bsp /] |\n"
-                              "Sky1: 64x64 a.bsp | 32x32 b.bsp |\n");
+    const ScanData data = scan_maps(
+        {make_bsp({{"sky1", 256, 128}, {"Sky1", 64, 64}, {"SKY2", 32, 32}, {"skyline", 16, 16, false, "", 1}}).data,
+         make_bsp(
+             {{"sky1", 128, 64}, {"Sky1", 32, 32}, {"SKY2", 32, 32, false, "", 7}, {"skyline", 16, 16, false, "", 2}})
+             .data});
+    EXPECT_EQ(describe(data),
+              "SKY2: 32x32 a.bsp b.bsp [pictures: a.bsp / b.bsp /] |\n"
+              "Sky1: 64x64 a.bsp | 32x32 b.bsp |\n");
     EXPECT_EQ(data.images[0].textures.size(), 4u) << "sky textures are still read and listed";
     EXPECT_EQ(capture.err(), "");
 }
@@ -99,8 +99,7 @@ TEST(ScanEngine, PicturesDecideBetweenTexturesOfOneSize)
     other_mips[std::size_t(plain.header_offsets[0] + 40 + 64 * 64 + 5)] ^= 0xFF;
     // The picture lies where the first mip offset says, not after the header:
     // this wall1 shows the picture of "pad", which is the other wall1's.
-    const bytes borrowed =
-        with_picture_of(make_bsp({{"wall1", 64, 64}, {"pad", 64, 64, false, "", 0x11}}), 0, 1);
+    const bytes borrowed = with_picture_of(make_bsp({{"wall1", 64, 64}, {"pad", 64, 64, false, "", 0x11}}), 0, 1);
 
     struct Case {
         const char* why;
@@ -112,7 +111,8 @@ TEST(ScanEngine, PicturesDecideBetweenTexturesOfOneSize)
         {"the same picture in every map", {plain.data, plain.data, other_mips}, "", ""},
         {"one other picture: grouped by picture, in the order first met",
          {plain.data, other.data, plain.data},
-         "wall1: 64x64 a.bsp b.bsp c.bsp [pictures: a.bsp c.bsp / b.bsp /] |\n", ""},
+         "wall1: 64x64 a.bsp b.bsp c.bsp [pictures: a.bsp c.bsp / b.bsp /] |\n",
+         ""},
         {"the picture at the first mip offset", {other.data, borrowed}, "", ""},
         {"pictures and sizes at once",
          {make_bsp({{"wall1", 32, 32}}).data, plain.data, other.data},
@@ -148,7 +148,8 @@ TEST(ScanEngine, PictureOutsideTheLumpIsLeftOut)
               "the picture comparison\n");
     EXPECT_EQ(scan_errors, 0) << "the map is still read";
     // Its size still counts.
-    EXPECT_EQ(describe(scan_maps({damaged, make_bsp({{"wall1", 16, 16}}).data})), "wall1: 64x64 a.bsp | 16x16 b.bsp |\n");
+    EXPECT_EQ(describe(scan_maps({damaged, make_bsp({{"wall1", 16, 16}}).data})),
+              "wall1: 64x64 a.bsp | 16x16 b.bsp |\n");
 }
 
 TEST(ScanEngine, PictureHashIsTheSameHoweverTheBytesArrive)
@@ -183,8 +184,8 @@ TEST(ScanEngine, PicturesAreReadThroughTheWindowWholeAndInOrder)
         file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
     ScratchDir dir;
     const std::string path = dir.write("pictures.bin", bytes(file.begin(), file.end()));
-    std::vector<PictureSpan> spans = {{500 * 1024, 100, 0, 0},  {10, 200 * 1024, 1, 0}, {100, 40, 2, 0},
-                                      {250 * 1024, 0, 3, 0},    {300, 64 * 1024, 4, 0}, {599 * 1024, 1024, 5, 0},
+    std::vector<PictureSpan> spans = {{500 * 1024, 100, 0, 0}, {10, 200 * 1024, 1, 0}, {100, 40, 2, 0},
+                                      {250 * 1024, 0, 3, 0},   {300, 64 * 1024, 4, 0}, {599 * 1024, 1024, 5, 0},
                                       {64 * 1024 - 3, 6, 6, 0}};
     const std::vector<PictureSpan> asked = spans;
     bool refused = false;

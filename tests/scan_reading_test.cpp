@@ -54,11 +54,11 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
     ScratchDir dir;
     const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"", 0, 0, true}, {"Sky4", 64, 32}, {"floor1"}}).data;
     const bytes e1m2 = make_bsp({{"WALL1", 16, 16}, {"wall1", 32, 32}, {"floor1"}, {"wall1", 32, 32}}).data;
-    dir.write("id1/pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1},
-                                        {"progs/player.mdl", bytes(64, 1)},
-                                        {"maps/e1m2.bsp", e1m2}}).data);
+    dir.write("id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", e1m1}, {"progs/player.mdl", bytes(64, 1)}, {"maps/e1m2.bsp", e1m2}}).data);
     dir.write("mod/pak1.pak", make_pak({{"maps/m1.bsp", make_bsp({{"Sky4", 128, 64}, {"floor1"}}).data},
-                                        {"maps/readme.txt", bytes(8, 'x')}}).data);
+                                        {"maps/readme.txt", bytes(8, 'x')}})
+                                  .data);
     dir.write("mod/maps/Custom.BSP", make_bsp({{"wall1", 64, 64}, {"Sky4", 64, 32}}).data);
     dir.write("mod/notes.txt", std::string("not a map"));
 
@@ -97,7 +97,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         std::string name;  // the damaged file, scanned between two good ones
         bytes content;
         const char* error;
-        int images;        // read in all, the good files' maps included
+        int images;  // read in all, the good files' maps included
     };
     bytes no_signature = good_pak.data;
     no_signature[0] = 'J';
@@ -116,10 +116,12 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
     bytes member_past_end = good_pak.data;
     put_le32(member_past_end, good_pak.directory + 56, 1 << 30);
     const Case cases[] = {
-        {"an archive without its signature", "b.pak", no_signature,
-         "Error: b.pak: not a pak file; file skipped\n", 2},
-        {"an archive shorter than its header", "b.pak", {'P', 'A', 'C'},
-         "Error: b.pak: couldn't read the pack header; file skipped\n", 2},
+        {"an archive without its signature", "b.pak", no_signature, "Error: b.pak: not a pak file; file skipped\n", 2},
+        {"an archive shorter than its header",
+         "b.pak",
+         {'P', 'A', 'C'},
+         "Error: b.pak: couldn't read the pack header; file skipped\n",
+         2},
         {"a directory past the end", "b.pak", dir_past_end,
          "Error: b.pak: couldn't read the pack directory; file skipped\n", 2},
         {"a negative directory length", "b.pak", negative_dirlen,
@@ -132,8 +134,8 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
          "Error: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
          "map skipped\n",
          3},
-        {"a loose map of ten bytes", "b.bsp", bytes(10, 29), "Error: b.bsp: couldn't read the bsp header; map skipped\n",
-         2},
+        {"a loose map of ten bytes", "b.bsp", bytes(10, 29),
+         "Error: b.bsp: couldn't read the bsp header; map skipped\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

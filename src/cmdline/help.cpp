@@ -35,7 +35,7 @@ std::string example_group(const char* call)
 
 const char* const contact_group =
     "\nHow to contact the author:\n"
-    "See the README file of the Mipshift project\n";
+    "See \"Reporting problems\" in the README of the Mipshift project\n";
 
 const char* const purpose_group =
     "\nThis program was created to provide a\n"

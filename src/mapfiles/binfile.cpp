@@ -1,62 +1,86 @@
 #include "mapfiles/binfile.h"
 
+#include <cerrno>
 #include <string>
-
-#include "run/platform.h"
 
 namespace {
 
-// Opens `path` in `mode` and accepts regular files only; see open_target.
-unique_file open_map_file(const char* path, const char* mode, bool& refused)
+unique_file open_map_file(const char* path, bool for_writing, OpenStatus& status)
 {
-    refused = false;
     const std::string native = native_path(path);
-    unique_file stream(std::fopen(native.c_str(), mode));
-    if (!stream) {
-        refused = last_open_was_refused();
-        return nullptr;
-    }
-    // Pipes and devices are no map files; reading one could block for ever.
-    if (!is_regular_file(stream.get())) {
-        refused = true;
-        return nullptr;
-    }
-    // Only small records are read at scattered offsets: a stream buffer would
-    // read (and for writes, hold back) far more than the records themselves.
-    std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+    return unique_file(open_map_stream(native.c_str(), for_writing, status));
+}
+
+unique_file open_map_file(const char* path, bool for_writing, bool& refused)
+{
+    OpenStatus status;
+    unique_file stream = open_map_file(path, for_writing, status);
+    refused = status.failure == open_failure::refused;
     return stream;
 }
 
 }  // namespace
 
+unique_file open_target(const char* path, OpenStatus& status)
+{
+    return open_map_file(path, true, status);
+}
+
 unique_file open_target(const char* path, bool& refused)
 {
-    return open_map_file(path, "r+b", refused);
+    return open_map_file(path, true, refused);
+}
+
+unique_file open_for_reading(const char* path, OpenStatus& status)
+{
+    return open_map_file(path, false, status);
 }
 
 unique_file open_for_reading(const char* path, bool& refused)
 {
-    return open_map_file(path, "rb", refused);
+    return open_map_file(path, false, refused);
 }
 
-namespace {
-
-bool seek_exactly(std::FILE* data, int64_t pos)
+void unlock_target(std::FILE* data)
 {
-    return pos >= 0 && seek_to(data, pos) && tell_position(data) == pos;
+    unlock_map_stream(data);
 }
-
-}  // namespace
 
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len)
 {
-    return seek_exactly(data, pos) && std::fread(buffer, 1, len, data) == len;
+    return pos >= 0 && read_at_position(data, pos, buffer, len).done == len;
 }
 
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len)
 {
-    return seek_exactly(data, pos) && std::fwrite(buffer, 1, len, data) == len &&
-           std::fflush(data) == 0;
+    return pos >= 0 && write_at_position(data, pos, buffer, len).done == len;
+}
+
+std::size_t read_here(std::FILE* data, void* buffer, std::size_t len, int& error)
+{
+    error = 0;
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < len) {
+        errno = 0;
+        done += std::fread(bytes + done, 1, len - done, data);
+        if (done == len || !std::ferror(data))
+            break;
+        if (errno != EINTR) {
+            error = errno != 0 ? errno : EIO;
+            break;
+        }
+        // Interrupted before anything more was read: the error mark would end every later read.
+        std::clearerr(data);
+    }
+    return done;
+}
+
+int save_and_close(unique_file data)
+{
+    const int flushed = flush_to_device(data.get());
+    const int closed = close_stream(data.release());
+    return flushed != 0 ? flushed : closed;
 }
 
 int64_t file_size(std::FILE* data)

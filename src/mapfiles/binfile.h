@@ -1,5 +1,6 @@
 // Target files: opened for reading and writing in place, never created or
-// truncated, and closed by their owner on every return path.
+// truncated, and closed by their owner on every return path. Every record is
+// read or written with one positioned call.
 #pragma once
 
 #include <cstddef>
@@ -7,26 +8,45 @@
 #include <cstdio>
 #include <memory>
 
+#include "run/platform.h"
+
 struct FileCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 using unique_file = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a target file for reading and writing in binary mode. On failure
-// returns nullptr and sets `refused` to true when access was refused (read-only,
-// a directory, locked, or not a regular file) and to false for every other cause.
+// Opens a target file for reading and writing in binary mode, holding it
+// locked against other writers until it is closed. It must be a regular file,
+// which is checked before it is ever opened for writing. On failure returns
+// nullptr with the reason in `status`.
+unique_file open_target(const char* path, OpenStatus& status);
+
+// The same for callers that only tell a refused access from every other cause.
 unique_file open_target(const char* path, bool& refused);
 
 // Opens a map file for reading only, with the same checks and the same
 // classification of failures as open_target; for callers that never write.
+unique_file open_for_reading(const char* path, OpenStatus& status);
 unique_file open_for_reading(const char* path, bool& refused);
 
-// Seeks to `pos`, checks that the stream is there, then reads exactly `len` bytes.
+// Lets go of the lock of a target at once, before it is closed, for a caller
+// that only looked at it.
+void unlock_target(std::FILE* data);
+
+// Reads exactly `len` bytes at `pos`; false when the file ends first or a read fails.
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len);
 
-// Seeks to `pos`, checks the position, writes `len` bytes and flushes them to
-// the file; true only once the bytes have reached the file.
+// Writes `len` bytes at `pos`; true only once all of them have reached the file.
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len);
+
+// Reads up to `len` bytes at the stream's position and moves past them; the
+// count read, with `error` set to the errno value of a failed read (0 when
+// the file only ended).
+std::size_t read_here(std::FILE* data, void* buffer, std::size_t len, int& error);
+
+// Flushes what was written to the device, then closes the stream. 0, or the
+// errno value of the first failure; the stream is closed in every case.
+int save_and_close(unique_file data);
 
 // Size of the open file in bytes, or -1 when it cannot be told.
 int64_t file_size(std::FILE* data);

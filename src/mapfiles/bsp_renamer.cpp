@@ -100,12 +100,17 @@ void rename_in_memory(miptex_t& tex, const texentry& entry)
     std::memcpy(tex.name, entry.newname, new_len);
 }
 
-// Writes the slot's 40-byte header back to the position it was read from.
-bool write_texture_header(std::FILE* data, const TextureSlot& slot)
+// Writes the slot's 16-byte name field (the rest of the header never changes)
+// back to the position it was read from, in one write. If that write fails,
+// the field's old bytes are written back: a write cut short must not leave a
+// name that is neither the old nor the new one, which no undo could find.
+bool write_name_field(std::FILE* data, const TextureSlot& slot, const char (&old_name)[name_size])
 {
-    unsigned char raw[miptex_t::size];
-    encode_miptex(slot.tex, raw);
-    return write_at(data, slot.pos, raw, sizeof raw);
+    if (write_at(data, slot.pos, slot.tex.name, name_size))
+        return true;
+    // Nothing more can be done when this fails too: the error is reported either way.
+    write_at(data, slot.pos, old_name, name_size);
+    return false;
 }
 
 // Applies the map's renames in list order. Each sees the names as the earlier
@@ -126,11 +131,13 @@ void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
         }
         report("- Renaming \"%.*s\" to \"%.*s\"\n", name_length(slot->tex.name), slot->tex.name,
                name_length(entry->newname), entry->newname);
+        char old_name[name_size];
+        std::memcpy(old_name, slot->tex.name, name_size);
         rename_in_memory(slot->tex, *entry);
         if (flag_test)
             continue;
-        // Counted as changed only once the header has reached the file.
-        if (!write_texture_header(data, *slot)) {
+        // Counted as changed only once the name has reached the file.
+        if (!write_name_field(data, *slot, old_name)) {
             report_error(error_header_write);
             return;
         }

@@ -8,7 +8,7 @@
 
 // Renames the textures of one BSP image in place. The image starts at
 // `bspofs` in `data` and is `bsplen` bytes long; a single BSP file (offset 0,
-// length 0) is the whole file. Only the 40-byte texture headers of renamed textures are written.
+// length 0) is the whole file. Only the 16-byte name fields of renamed textures are written.
 // Results go into the flags of `map` and its textures, errors into `flag_error`.
 void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map);
 

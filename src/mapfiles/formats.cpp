@@ -89,18 +89,13 @@ int chk_extension(const char* filename)
     return type_unusable;
 }
 
-signature_check read_signature(std::FILE* data, int type)
+int signature_type(const unsigned char* sig, int type)
 {
-    signature_check check;
-    unsigned char sig[4];
-    if (std::fread(sig, 1, sizeof sig, data) != sizeof sig)
-        return check;
-    check.read = true;
     if (type == type_bsp && read_le32(sig) == bsp_version)
-        check.type = type_bsp;
-    else if (type == type_pak && std::memcmp(sig, "PACK", 4) == 0)
-        check.type = type_pak;
-    return check;
+        return type_bsp;
+    if (type == type_pak && std::memcmp(sig, "PACK", 4) == 0)
+        return type_pak;
+    return type_unusable;
 }
 
 const char* get_filename(const char* full)

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 constexpr int32_t bsp_version = 29;
 constexpr int header_lumps = 15;
@@ -69,15 +68,9 @@ constexpr int type_pak = 2;
 // File type from the extension: 2 for ".pak", 1 for ".bsp" (any case), else 0.
 int chk_extension(const char* filename);
 
-// What the first four bytes of a file say about its type.
-struct signature_check {
-    bool read = false;  // false: the four bytes could not be read
-    int type = type_unusable;  // `type` when they are its signature, else 0
-};
-
-// Reads four bytes at the stream's position and compares them with the
-// signature of `type` (29 for a BSP file, "PACK" for an archive).
-signature_check read_signature(std::FILE* data, int type);
+// `type` when the first four bytes of a file are its signature (29 for a BSP
+// file, "PACK" for an archive), else 0.
+int signature_type(const unsigned char* sig, int type);
 
 // The file-name part of a path: the text after the last "/" or "\".
 const char* get_filename(const char* full);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
 #include "mapfiles/filetype.h"
+#include "mapfiles/image_overlap.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
 #include "run/report.h"
@@ -65,17 +67,10 @@ KeptRange image_range(const packfile_t& entry)
 // directory, and every other listed member whose image shares bytes with this
 // one (in a damaged archive), so that a rename in one map never changes what
 // leads to the names of another. Entries naming the very same data are one image.
-std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header,
-                                const std::vector<packfile_t>& listed)
+std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header, const OverlapIndex& listed)
 {
     std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
-    const KeptRange own = image_range(member);
-    for (const packfile_t& other : listed) {
-        const KeptRange range = image_range(other);
-        if (other.filepos != member.filepos && range.start < own.start + own.length &&
-            own.start < range.start + range.length)
-            kept.push_back(range);
-    }
+    add_overlapping(listed, image_range(member), kept);
     return kept;
 }
 
@@ -90,15 +85,18 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
     mapindex index;
     const bool indexed = mapindex_build(index, path->maps);
     std::vector<std::pair<packfile_t, mapentry*>> listed_maps;
-    std::vector<packfile_t> listed;
+    std::vector<KeptRange> images;
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory, i);
         mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
         if (map) {
             listed_maps.emplace_back(entry, map);
-            listed.push_back(entry);
+            images.push_back(image_range(entry));
         }
     }
+    // Sorted by position once, so that the images sharing bytes with a
+    // member are found without comparing it with every other member.
+    const OverlapIndex listed = build_overlap_index(std::move(images));
     for (const auto& [entry, map] : listed_maps) {
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
                    entry.name);
@@ -124,17 +122,60 @@ void process_pakfile(std::FILE* data, pathentry* path)
         process_members(data, path, directory.get(), header);
 }
 
+// Reports why a target could not be opened. A missing or refused target is
+// only a warning and the walk goes on; any other cause is an error.
+void report_open_failure(const pathentry* path, const OpenStatus& status)
+{
+    switch (status.failure) {
+    case open_failure::refused:
+        report_out("Warning: can not access file - write protected or a directory?\n");
+        return;
+    case open_failure::not_found:
+        report_out("Warning: file not found\n");
+        return;
+    case open_failure::none:
+    case open_failure::other:
+        break;
+    }
+    report("Error: couldn't open file \"%s\": %s\n", path->full, system_reason(status.error));
+    flag_error = 2;
+    report_out("\n");
+}
+
+// True when a rename of this target has been written to it.
+bool renamed_any(const pathentry* path)
+{
+    for (const mapentry* map = path->maps; map; map = map->next) {
+        for (const texentry* tex = map->textures; tex; tex = tex->next) {
+            if (tex->changed)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Closes the target. Once a rename has been written, the run only counts it
+// when it has reached the device and the file closed without an error: on a
+// removable disk or a network share either can still fail.
+void close_target(unique_file data, const pathentry* path)
+{
+    if (flag_test || !renamed_any(path))
+        return;
+    const int error = save_and_close(std::move(data));
+    if (error != 0) {
+        report("Error: couldn't save file \"%s\": %s\n", path->full, system_reason(error));
+        flag_error = 2;
+    }
+}
+
 // Opens one target and processes it; the stream is closed before returning.
 void process_path(pathentry* path)
 {
     report_out("*** Processing \"%s\"\n", path->full);
-    bool refused = false;
-    unique_file data = open_target(path->full, refused);
+    OpenStatus status;
+    unique_file data = open_target(path->full, status);
     if (!data) {
-        if (refused)
-            report_out("Warning: can not access file - write protected or a directory?\n");
-        else
-            report_out("Warning: file not found\n");
+        report_open_failure(path, status);
         return;
     }
     path->found = 1;
@@ -142,7 +183,7 @@ void process_path(pathentry* path)
         process_bspfile(data.get(), 0, 0, path->maps);
     else
         process_pakfile(data.get(), path);
-    data.reset();
+    close_target(std::move(data), path);
     report_out("\n");
 }
 

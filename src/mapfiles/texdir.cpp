@@ -38,21 +38,22 @@ texdir_result read_texture_count(std::FILE* data, const TextureLump& lump, int64
     return texdir_ok;
 }
 
-// Reads the count again together with the `count` offsets that follow it
-// into `block` (4 * (count + 1) bytes).
+// Reads the `count` offsets that follow the count into `offsets` (4 * count
+// bytes); the count itself is not read again.
 texdir_result read_texture_offsets(std::FILE* data, const TextureLump& lump, int32_t count,
-                                   std::unique_ptr<unsigned char[]>& block)
+                                   std::unique_ptr<unsigned char[]>& offsets)
 {
-    const std::size_t block_size = 4 * (std::size_t(count) + 1);
+    const int64_t start = lump.start + 4;
+    const std::size_t block_size = 4 * std::size_t(count);
     // Offsets that would run past the end of the file cannot be read; they
     // are refused before any memory is reserved, so a damaged count of up to
     // half a billion in a small archive member costs nothing.
-    if (!fits(lump.start, int64_t(block_size), file_size(data)))
+    if (!fits(start, int64_t(block_size), file_size(data)))
         return texdir_texture_offsets;
-    block.reset(new (std::nothrow) unsigned char[block_size]);
-    if (!block)
+    offsets.reset(new (std::nothrow) unsigned char[block_size]);
+    if (!offsets)
         return texdir_offsets_memory;
-    if (!read_at(data, lump.start, block.get(), block_size))
+    if (!read_at(data, start, offsets.get(), block_size))
         return texdir_texture_offsets;
     return texdir_ok;
 }
@@ -64,7 +65,7 @@ texdir_result read_texture_headers(std::FILE* data, const TextureLump& lump, con
                                    int32_t count, TextureTable& table)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t dataofs = read_le32(offsets + 4 * (int64_t(i) + 1));
+        const int32_t dataofs = read_le32(offsets + 4 * int64_t(i));
         if (dataofs == miptex_absent) {
             ++table.absent;
             continue;

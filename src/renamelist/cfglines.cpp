@@ -3,42 +3,39 @@
 #include <cstring>
 
 #include "renamelist/cfgsyntax.h"
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"
 
 namespace {
 
-// Reads and discards the rest of the stream, so that every later read sees
-// the end of the file (also on a pipe, where nothing can be pushed back).
-void skip_rest_of_stream(std::FILE* stream)
-{
-    while (std::getc(stream) != EOF) {
-    }
-}
-
 // Reads one physical line like fgets: at most `buflen` - 1 characters, the
 // line feed included, always NUL-terminated. Carriage returns are dropped
 // wherever they stand and the first Ctrl-Z ends the file, so the result does
 // not depend on the system's text mode. Returns the number of characters
 // stored (which NUL bytes in the file do not shorten), or -1 when the file
-// has ended or a read failed before anything was stored.
-int read_physical_line(char* buffer, int buflen, std::FILE* stream)
+// has ended or a read failed before anything was stored. A failed read sets
+// `failed`; the part of the line read before it is not trusted.
+int read_physical_line(char* buffer, int buflen, std::FILE* stream, bool& failed)
 {
+    failed = false;
     int count = 0;
     while (count < buflen - 1) {
-        const int c = std::getc(stream);
+        const int c = read_char(stream);
         if (c == EOF) {
-            // A read error ends the file like its end does; a partial line
-            // read before the error is not trusted.
-            if (std::ferror(stream))
+            if (std::ferror(stream)) {
+                failed = true;
                 count = 0;
+            }
             break;
         }
         if (c == '\r')
             continue;
         if (c == end_of_file_char) {
-            skip_rest_of_stream(stream);
+            // Nothing after it is read, and every later read meets it again:
+            // the file ends here also for a stream that never ends.
+            std::ungetc(c, stream);
             break;
         }
         buffer[count++] = static_cast<char>(c);
@@ -57,7 +54,14 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
     if (buflen < 2)
         return nullptr;
     for (;;) {
-        const int count = read_physical_line(buffer, buflen, stream);
+        bool failed = false;
+        const int count = read_physical_line(buffer, buflen, stream, failed);
+        if (failed) {
+            // Taken as the end of the file, it would silently drop the rest of the renames.
+            report("Error in line %i: couldn't read configuration file\n", line_count + 1);
+            flag_error = 2;
+            return nullptr;
+        }
         if (count < 0)
             return nullptr;
         ++line_count;

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 // Returns the next meaningful line (comment cut, trimmed) in `buffer`, or
-// nullptr at the end of the file or on a line too long for the buffer.
-// Adds 1 to `line_count` for every physical line read.
+// nullptr at the end of the file, on a line too long for the buffer or on a
+// failed read (both reported, flag_error). Adds 1 to `line_count` for every physical line read.
 char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count);
 
 // 1 when `line` is a well-formed path line ("[" path "]"); `line` then holds

@@ -109,35 +109,70 @@ bool stop_with_error()
     return false;
 }
 
-// Opens the target once to find out whether it can be processed, reports why
-// not, and returns its file type (0 when it is unusable). The stream is
-// closed again on every path.
-int probe_target(const char* path, int line)
+// Reports why the probe could not open a target. A missing or refused target
+// is a warning and makes the path unusable; any other cause is an error that
+// stops the reading (flag_error).
+void report_probe_failure(const char* path, int line, const OpenStatus& status)
 {
-    bool refused = false;
-    const unique_file stream = open_target(path, refused);
-    if (!stream) {
-        if (refused)
-            report("Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line, path);
-        else
-            report("Warning on line %i: file \"%s\" not found\n", line, path);
+    switch (status.failure) {
+    case open_failure::refused:
+        report("Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line, path);
         flag_warning = 1;
-        return type_unusable;
+        return;
+    case open_failure::not_found:
+        report("Warning on line %i: file \"%s\" not found\n", line, path);
+        flag_warning = 1;
+        return;
+    case open_failure::none:
+    case open_failure::other:
+        break;
     }
+    report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
+    flag_error = 2;
+}
+
+// The type of an open target by its extension and signature, with the
+// warning when it is unusable (0); a failed read of the signature is an
+// error (flag_error).
+int probe_type(std::FILE* stream, const char* path, int line)
+{
     const int type = chk_extension(path);
     if (type == type_unusable) {
         report("Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
         flag_warning = 1;
         return type_unusable;
     }
-    if (chk_fileformat(stream.get(), type) != type) {
-        if (type == type_bsp)
-            report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-        else
-            report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
+    int read_error = 0;
+    if (chk_fileformat(stream, type, read_error) == type)
+        return type;
+    if (read_error != 0) {
+        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+        flag_error = 2;
+    } else if (type == type_bsp) {
+        report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
         flag_warning = 1;
+    } else {
+        report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
+        flag_warning = 1;
+    }
+    return type_unusable;
+}
+
+// Opens the target once to find out whether it can be processed, reports why
+// not, and returns its file type (0 when it is unusable). A failure that is
+// neither a missing nor a refused file is an error (flag_error), and reading
+// stops. The lock that the open took is let go as soon as the type is known,
+// and the stream is closed on every path.
+int probe_target(const char* path, int line)
+{
+    OpenStatus status;
+    const unique_file stream = open_target(path, status);
+    if (!stream) {
+        report_probe_failure(path, line, status);
         return type_unusable;
     }
+    const int type = probe_type(stream.get(), path, line);
+    unlock_target(stream.get());
     return type;
 }
 
@@ -151,6 +186,8 @@ bool add_path(ReaderState& state, const char* path)
         return stop_with_error();
     }
     const int type = state.probe ? state.probe(path, state.line_count) : probe_target(path, state.line_count);
+    if (flag_error != 0)
+        return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
         report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);

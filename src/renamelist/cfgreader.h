@@ -8,7 +8,8 @@
 #include "renamelist/renamelist.h"
 
 // Finds out whether the target of the path line `line` can be processed:
-// returns its file type, or 0 after reporting why not.
+// returns its file type, or 0 after reporting why not. A failure that must
+// stop the reading sets flag_error.
 using target_probe = std::function<int(const char* path, int line)>;
 
 // Reads `cfg` into a rename list and returns its head (also the partial list

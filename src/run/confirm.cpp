@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "run/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 
@@ -12,7 +13,7 @@ namespace {
 char read_answer()
 {
     for (;;) {
-        int c = std::fgetc(console_in);
+        int c = read_char(console_in);
         if (c == EOF)
             return 'N';
         if (c >= 'a' && c <= 'z')

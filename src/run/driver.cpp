@@ -4,6 +4,7 @@
 
 #include "cmdline/options.h"
 #include "mapfiles/pak_walk.h"
+#include "mipshift_version.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/platform.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char* const program_version = "1.00 (1998-11-01)";
+const char* const program_version = MIPSHIFT_VERSION_TEXT;
 
 struct Tally {
     int pathes = 0;       // files found

@@ -10,6 +10,7 @@
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/platform.h"
+#include "run/report.h"
 #include "run/runstate.h"
 #include "scan/clash_finder.h"
 #include "scan/config_lines.h"
@@ -40,14 +41,22 @@ bool writable(const char* path)
 
 // The reader's probe, opening the target for reading only: the same outcome
 // as the renamer's probe, with each problem kept as a finding of its line.
+// A failure that is neither a missing nor a refused file stops the reading
+// with the renamer's own error, as it would stop mipshift.
 int probe_for_reading(const char* path, int line, std::vector<Finding>& findings)
 {
     const std::string shown = "\"" + printable(path) + "\": ";
-    bool refused = false;
-    const unique_file stream = open_for_reading(path, refused);
+    OpenStatus status;
+    const unique_file stream = open_for_reading(path, status);
     if (!stream) {
-        findings.push_back(
-            {line, shown + (refused ? "can not be read (access refused, a folder or a device)" : "no such file")});
+        if (status.failure == open_failure::not_found) {
+            findings.push_back({line, shown + "no such file"});
+        } else if (status.failure == open_failure::refused) {
+            findings.push_back({line, shown + "can not be read (access refused, a folder or a device)"});
+        } else {
+            report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
+            flag_error = 2;
+        }
         return type_unusable;
     }
     const int type = chk_extension(path);
@@ -55,7 +64,15 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
         findings.push_back({line, shown + "unknown file type (only .bsp and .pak)"});
         return type_unusable;
     }
-    if (read_signature(stream.get(), type).type != type) {
+    unsigned char signature[4];
+    int read_error = 0;
+    const bool whole = read_here(stream.get(), signature, sizeof signature, read_error) == sizeof signature;
+    if (read_error != 0) {
+        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+        flag_error = 2;
+        return type_unusable;
+    }
+    if (!whole || signature_type(signature, type) != type) {
         findings.push_back({line, shown + (type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
         return type_unusable;
     }
@@ -67,8 +84,7 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
 // Reads the configuration with the renamer's reader; its messages, all of
 // them warnings and errors, go to the error stream. The type of each path
 // line's target, by line number; false when the reader reported an error.
-bool read_with_renamer_reader(std::FILE* stream, bool undo, std::map<int, int>& types,
-                              std::vector<Finding>& findings)
+bool read_with_renamer_reader(std::FILE* stream, bool undo, std::map<int, int>& types, std::vector<Finding>& findings)
 {
     std::FILE* const out = console_out;
     const int redirected = outredirect;
@@ -77,9 +93,8 @@ bool read_with_renamer_reader(std::FILE* stream, bool undo, std::map<int, int>& 
     cfg = stream;
     flag_undo = undo ? 1 : 0;
     flag_error = 0;
-    freemen(read_cfgfile([&](const char* path, int line) {
-        return types[line] = probe_for_reading(path, line, findings);
-    }));
+    freemen(read_cfgfile(
+        [&](const char* path, int line) { return types[line] = probe_for_reading(path, line, findings); }));
     const bool ok = flag_error == 0;
     cfg = nullptr;
     console_out = out;

@@ -42,8 +42,8 @@ std::FILE* make_temp(const std::string& target, std::string& temp)
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = target + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
         int fd = -1;
-        if (_sopen_s(&fd, temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYWR,
-                     _S_IREAD | _S_IWRITE) == 0) {
+        if (_sopen_s(&fd, temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) ==
+            0) {
             std::FILE* stream = _fdopen(fd, "wb");
             if (!stream)
                 _close(fd);
@@ -201,8 +201,7 @@ bool ConfigOutput::open(const std::string& target, const std::string& shown, boo
     }
     stream_ = make_temp(target, temp_);
     if (!stream_) {
-        scan_error("can not write the configuration file \"%s\": %s\n", printable(shown).c_str(),
-                   std::strerror(errno));
+        scan_error("can not write the configuration file \"%s\": %s\n", printable(shown).c_str(), std::strerror(errno));
         return false;
     }
     return true;

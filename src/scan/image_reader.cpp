@@ -109,10 +109,10 @@ bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& imag
             spans.push_back(span);
         } else {
             kind.state = PictureState::damaged;
-            scan_warning("%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
-                         "picture comparison\n",
-                         image_label(image).c_str(), printable(name.str()).c_str(),
-                         size_text(tex.width, tex.height).c_str());
+            scan_warning(
+                "%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
+                "picture comparison\n",
+                image_label(image).c_str(), printable(name.str()).c_str(), size_text(tex.width, tex.height).c_str());
         }
     }
     if (!hash_pictures(data, spans, window)) {

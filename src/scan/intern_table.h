@@ -33,10 +33,7 @@ public:
     std::size_t size() const { return values_.size(); }
 
 private:
-    std::size_t home(const Value& value) const
-    {
-        return static_cast<std::size_t>(Hash()(value)) & (slots_.size() - 1);
-    }
+    std::size_t home(const Value& value) const { return static_cast<std::size_t>(Hash()(value)) & (slots_.size() - 1); }
 
     // Doubles the slots (open addressing, at most half full) and places every value again.
     void grow()

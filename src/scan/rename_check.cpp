@@ -68,10 +68,9 @@ void RenameCheck::rename_in(std::size_t image, const ConfigRename& rename, std::
     }
     const std::size_t new_at = find_texture(map, catalog, rename.newname);
     if (new_at != map.textures.size()) {
-        findings.push_back({rename.line, image_label(map) + " already holds " +
-                                             quoted(catalog.name_of(map.textures[new_at])) +
-                                             ": mipshift would refuse to rename " +
-                                             quoted(catalog.name_of(map.textures[old_at]))});
+        findings.push_back(
+            {rename.line, image_label(map) + " already holds " + quoted(catalog.name_of(map.textures[new_at])) +
+                              ": mipshift would refuse to rename " + quoted(catalog.name_of(map.textures[old_at]))});
         return;
     }
     before_.emplace(image, map.textures);
@@ -128,8 +127,8 @@ void RenameCheck::check_animation(std::size_t image, const std::vector<uint32_t>
             return;
         }
         if (stem_of(now(i)) != stem_of(now(first_renamed))) {
-            findings.push_back({line, lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) +
-                                          " have different stems"});
+            findings.push_back(
+                {line, lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) + " have different stems"});
             return;
         }
     }

@@ -38,8 +38,8 @@ public:
 
 private:
     void rename_in(std::size_t image, const ConfigRename& rename, std::vector<Finding>& findings);
-    void check_animation(std::size_t image, const std::vector<uint32_t>& before,
-                         const std::vector<std::size_t>& frames, std::vector<Finding>& findings) const;
+    void check_animation(std::size_t image, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
+                         std::vector<Finding>& findings) const;
 
     ScanData& scan_;
     std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed image as it was

@@ -113,9 +113,8 @@ const char* torn(const std::set<Version>& versions)
 
 // Per clashing key, the profile of every target that uses it, by target
 // index (so in scan order); built in one pass over every texture.
-std::map<ClashKey, std::map<std::size_t, Profile>> collect_profiles(const std::set<ClashKey>& keys,
-                                                                    const std::vector<Target>& targets,
-                                                                    const ScanData& scan)
+std::map<ClashKey, std::map<std::size_t, Profile>>
+collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targets, const ScanData& scan)
 {
     // Which names belong to a clashing key, decided once per distinct name.
     std::vector<const ClashKey*> key_of_name(scan.catalog.name_count(), nullptr);
@@ -238,8 +237,8 @@ struct Planner {
                 it = profiles.erase(it);
                 continue;
             }
-            const auto home = std::find_if(groups.begin(), groups.end(),
-                                           [&](const Group& group) { return agrees(group, profile); });
+            const auto home =
+                std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
             join(home != groups.end() ? *home : groups.emplace_back(), profile, t);
             ++it;
         }

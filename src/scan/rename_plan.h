@@ -30,8 +30,8 @@ struct UnfixedUse {
 };
 
 struct RenamePlan {
-    std::vector<MapPlan> maps;         // in scan order
-    std::vector<UnfixedUse> unfixed;   // each warned about
+    std::vector<MapPlan> maps;        // in scan order
+    std::vector<UnfixedUse> unfixed;  // each warned about
 };
 
 // Plans the renames that remove every clash, of sizes and of pictures. A

@@ -68,8 +68,7 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
         return true;
     // The scanned files are all .bsp or .pak files: this keeps -w off every one of them.
     if (chk_extension(options.config_out.c_str()) != type_unusable) {
-        scan_error("the configuration file \"%s\" would overwrite a map file\n",
-                   printable(options.config_out).c_str());
+        scan_error("the configuration file \"%s\" would overwrite a map file\n", printable(options.config_out).c_str());
         return false;
     }
     return config_target_usable(config_out, options.config_out, options.replace);

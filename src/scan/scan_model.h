@@ -54,8 +54,8 @@ public:
     uint32_t add_name(const TextureName& name) { return names_.add(name); }
     uint32_t add_kind(const TextureKind& kind) { return kinds_.add(kind); }
     // A texture by its parts; for tests and for renamed textures.
-    uint32_t add(const std::string& name, uint32_t width, uint32_t height,
-                 PictureState state = PictureState::not_read, uint64_t picture = 0);
+    uint32_t add(const std::string& name, uint32_t width, uint32_t height, PictureState state = PictureState::not_read,
+                 uint64_t picture = 0);
     // The same texture under another name.
     uint32_t renamed(uint32_t kind, const std::string& name);
 
@@ -71,8 +71,8 @@ private:
 };
 
 struct ScanImage {
-    std::string file;    // the file as found: a loose .bsp or the .pak holding the map
-    std::string member;  // the archive member's name; empty for a loose .bsp
+    std::string file;                // the file as found: a loose .bsp or the .pak holding the map
+    std::string member;              // the archive member's name; empty for a loose .bsp
     std::vector<uint32_t> textures;  // present textures in lump order, as catalog kinds
 };
 

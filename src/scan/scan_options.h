@@ -5,14 +5,14 @@
 #include <vector>
 
 struct ScanOptions {
-    bool help = false;          // -?, -h, -help
-    bool list = false;          // -l
-    bool sizes_only = false;    // -s: pictures are not read
-    std::string config_out;     // -w <file>; empty: no configuration is written
-    bool replace = false;       // -f: -w may replace an existing file
-    std::string config_in;      // -c <file>; empty: no configuration is checked
-    bool undo = false;          // -u: -c checks the undo direction
-    std::string start_dir;      // -d <directory>; empty: the current folder
+    bool help = false;                // -?, -h, -help
+    bool list = false;                // -l
+    bool sizes_only = false;          // -s: pictures are not read
+    std::string config_out;           // -w <file>; empty: no configuration is written
+    bool replace = false;             // -f: -w may replace an existing file
+    std::string config_in;            // -c <file>; empty: no configuration is checked
+    bool undo = false;                // -u: -c checks the undo direction
+    std::string start_dir;            // -d <directory>; empty: the current folder
     std::vector<std::string> inputs;  // files and folders to scan
 };
 

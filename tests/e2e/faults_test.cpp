@@ -1,18 +1,20 @@
-// The real program under faults from outside: target files that change
+// The real programs under faults from outside: target files that change
 // between the reader's probe and the walk, console streams that are closed or
-// full, standard input closed, and configuration files or targets that are
-// not what they claim to be. Whatever happens, the map files hold exactly
+// full, standard input closed, a full disk for mipscan's configuration, and
+// configuration files or targets that are not what they claim to be. Whatever happens, the map files hold exactly
 // what a run may write and the program ends with a status.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e/expected.h"
 #include "e2e/scenario.h"
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
@@ -29,28 +31,6 @@ const BspImage custom = make_bsp({{"sky1", 64, 32}, {"metal1_2"}});
 const bytes custom_renamed = with_name(custom.data, custom.header_offsets[0], "sky9", 4);
 
 const std::string two_targets = "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n[custom.bsp]\ncustom.bsp sky1 sky9\n";
-
-// Fault tests start the program natively; through a launcher the streams
-// that the program sees are the launcher's.
-bool native_run()
-{
-    return mipshift_launcher().empty();
-}
-
-bool built_with_address_sanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
 
 bytes truncated(bytes data, std::size_t size)
 {
@@ -94,7 +74,8 @@ private:
 }  // namespace
 
 // A target replaced, cut short, deleted or locked after the reader probed it:
-// the walk opens it again and only ever meets what is there now.
+// the walk opens it again and only ever meets what is there now. A target
+// that another process holds locked is refused like a read-only one.
 TEST(Faults, TargetChangedBetweenProbeAndWalk)
 {
     if (!native_run())
@@ -118,6 +99,7 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
         bytes custom_after;
         bool needs_non_root;  // root may write to read-only files
     };
+    int held = -1;  // a descriptor on which this process holds a lock until the run ends
     const Case cases[] = {
         {"the archive deleted",
          [](const ScratchDir& d) { fs::remove(d.file("pak0.pak")); },
@@ -135,6 +117,13 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
          [](const ScratchDir& d) { fs::permissions(d.file("pak0.pak"), fs::perms::owner_read); },
          "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
          true, pak.data, custom_renamed, true},
+        {"the archive locked by another process",
+         [&](const ScratchDir& d) {
+             held = open(d.file("pak0.pak").c_str(), O_RDWR);
+             ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
+         true, pak.data, custom_renamed, false},
         {"the archive cut to two bytes",
          [](const ScratchDir& d) { d.write("pak0.pak", truncated(pak.data, 2)); },
          "*** Processing \"pak0.pak\"\nError: couldn't read fileformat header\n" + mismatch + "\n" +
@@ -183,6 +172,9 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
             config.end();
         };
         const RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", StdoutKind::pipe, setup);
+        if (held >= 0)
+            close(held);
+        held = -1;
 
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
@@ -405,5 +397,109 @@ TEST(Faults, DamagedLengthsNeedNoMemory)
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
         EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == c.archive);
+    }
+}
+
+namespace {
+
+RunResult mipscan(const std::vector<std::string>& args, const std::string& cwd, const RunSetup& setup = {})
+{
+    return run_program(MIPSCAN_BINARY, args, cwd, "", StdoutKind::pipe, setup);
+}
+
+RunSetup closed_streams(bool in, bool out, bool err)
+{
+    RunSetup setup;
+    setup.close_stdin = in;
+    setup.close_stdout = out;
+    setup.close_stderr = err;
+    return setup;
+}
+
+}  // namespace
+
+// Either program started with standard streams closed: a file it opens may
+// get descriptor 0, 1 or 2, and nothing the program says may end up in a
+// file it writes. mipscan's warning about a path that no configuration line
+// can hold must not become the first line of the configuration it writes;
+// mipshift's echoed renames must not land in a map.
+TEST(Faults, ClosedStandardStreamsNeverReachTheFilesWritten)
+{
+    if (!native_run())
+        GTEST_SKIP() << "the streams of a launched program are the launcher's";
+    const BspImage first = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}});
+    const BspImage second = make_bsp({{"wall1", 32, 32}, {"metal1_2", 16, 64}});
+    const PakArchive archive = make_pak({{"maps/e1m1.bsp", first.data}, {"maps/e1m2.bsp", second.data}});
+    const bytes loose = make_bsp({{"wall1", 16, 16}, {"sky1"}}).data;
+    const bytes archive_renamed = with_name(archive.data, archive.member_offsets[1] + second.header_offsets[0], "wall2", 5);
+    const std::string config = "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n";
+    struct Stream {
+        const char* why;
+        RunSetup setup;
+    };
+    const Stream streams[] = {
+        {"error stream closed", closed_streams(false, false, true)},
+        {"standard output closed", closed_streams(false, true, false)},
+        {"standard output and error stream closed", closed_streams(false, true, true)},
+        {"every standard stream closed", closed_streams(true, true, true)},
+    };
+    for (const Stream& s : streams) {
+        SCOPED_TRACE(s.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", archive.data);
+        dir.write("a;b/x.bsp", loose);
+        dir.write("glfix.ini", config);
+        {
+            SCOPED_TRACE("mipscan -w");
+            const RunResult scan = mipscan({"-w", "out.ini", "pak0.pak", "a;b/x.bsp"}, dir.path(), s.setup);
+            EXPECT_EQ(scan.status, 1) << scan.err;
+            const std::string written = read_text(dir.file("out.ini"));
+            EXPECT_EQ(written.find("Warning"), std::string::npos) << written;
+            EXPECT_NE(written.find("\n[pak0.pak]\nmaps/e1m2.bsp  "), std::string::npos) << written;
+            const RunResult check = run_program(mipshift_binary(), {"-t", "-y", "-c", "out.ini"}, dir.path(), "",
+                                                StdoutKind::pipe);
+            EXPECT_EQ(check.status, 0) << "mipshift refuses the written configuration:\n" << check.out;
+            EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == archive.data);
+            EXPECT_TRUE(read_bytes(dir.file("a;b/x.bsp")) == loose);
+        }
+        {
+            SCOPED_TRACE("mipshift -y");
+            const RunResult run = run_program(mipshift_binary(), {"-y"}, dir.path(), "", StdoutKind::pipe, s.setup);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(file_promise::first_violation(archive_renamed, read_bytes(dir.file("pak0.pak")), {}), "");
+            EXPECT_TRUE(read_bytes(dir.file("a;b/x.bsp")) == loose);
+        }
+    }
+}
+
+// mipscan -w on a full disk: the configuration cannot be written, and the
+// run says so and ends with status 2, not as a scan that found clashes.
+TEST(Faults, ScanConfigurationOnAFullDisk)
+{
+    if (!native_run())
+        GTEST_SKIP() << "limits and devices are the program's only when it runs natively";
+    const PakArchive archive = make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data},
+                                         {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data}});
+    struct Case {
+        const char* why;
+        std::string target;
+        long long file_size_limit;
+    };
+    const Case cases[] = {
+        {"a file-size limit of 0 bytes", "out.ini", 0},
+        {"a device on which every write fails", "/dev/full", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", archive.data);
+        RunSetup setup;
+        setup.file_size_limit = c.file_size_limit;
+        const RunResult scan = mipscan({"-w", c.target, "pak0.pak"}, dir.path(), setup);
+
+        EXPECT_EQ(scan.status, 2) << scan.out << scan.err;
+        EXPECT_NE(scan.err.find("Error"), std::string::npos) << scan.err;
+        EXPECT_NE(scan.err.find(c.target), std::string::npos) << scan.err;
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == archive.data);
     }
 }

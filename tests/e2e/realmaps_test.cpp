@@ -3,58 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "e2e/expected.h"
 #include "e2e/scenario.h"
-#include "mapbuilder.h"
+#include "file_promise.h"
 #include "support/process_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct NameField {
-    int64_t offset;
-    std::string name;
-};
-
-// The name fields of every present texture of the BSP image at `base`, read
-// straight from the bytes so the check does not lean on the program's own code.
-std::vector<NameField> texture_names(const bytes& data, int64_t base)
+int64_t field_of(const std::vector<file_promise::NameField>& fields, const std::string& name)
 {
-    const int64_t lump = base + get_le32(data, base + 4 + 8 * 2);
-    const int32_t count = get_le32(data, lump);
-    std::vector<NameField> fields;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t ofs = get_le32(data, lump + 4 + 4 * int64_t(i));
-        if (ofs == -1)
-            continue;
-        const char* name = reinterpret_cast<const char*>(data.data() + lump + ofs);
-        fields.push_back({lump + ofs, std::string(name, strnlen(name, 16))});
-    }
-    return fields;
-}
-
-// Every byte that differs lies inside one of the given 16-byte fields.
-void expect_changes_only_in(const bytes& before, const bytes& after, const std::set<int64_t>& fields)
-{
-    ASSERT_EQ(before.size(), after.size());
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        bool inside = false;
-        for (int64_t f : fields)
-            inside = inside || (int64_t(i) >= f && int64_t(i) < f + 16);
-        EXPECT_TRUE(inside) << "byte " << i << " changed outside a renamed name field";
-    }
-}
-
-int64_t field_of(const std::vector<NameField>& fields, const std::string& name)
-{
-    for (const NameField& f : fields) {
+    for (const file_promise::NameField& f : fields) {
         if (f.name == name)
-            return f.offset;
+            return f.pos;
     }
     ADD_FAILURE() << "no texture " << name;
     return -1;
@@ -86,11 +49,11 @@ TEST(RealMaps, RenameAndUndoInRealFiles)
                                        "LOBBY.BSP  128_grey_3  grey3\n"));
 
     // Where the renamed fields are: maps/room.bsp is at 12, maps/Cube.bsp at 7840.
-    const std::set<int64_t> pak_fields = {field_of(texture_names(pak, 12), "wall_a"),
-                                          field_of(texture_names(pak, 7840), "orangestuff8")};
-    const auto start_names = texture_names(start, 0);
-    const std::set<int64_t> start_fields = {field_of(start_names, "+0slip"), field_of(start_names, "tech08_1")};
-    const std::set<int64_t> lobby_fields = {field_of(texture_names(lobby, 0), "128_grey_3")};
+    const std::vector<int64_t> pak_fields = {field_of(file_promise::bsp_fields(pak, 12), "wall_a"),
+                                             field_of(file_promise::bsp_fields(pak, 7840), "orangestuff8")};
+    const auto start_names = file_promise::bsp_fields(start, 0);
+    const std::vector<int64_t> start_fields = {field_of(start_names, "+0slip"), field_of(start_names, "tech08_1")};
+    const std::vector<int64_t> lobby_fields = {field_of(file_promise::bsp_fields(lobby, 0), "128_grey_3")};
 
     RunResult run = run_mipshift({"-d", "id1", "-y"}, dir.path(), "", StdoutKind::pipe);
     ASSERT_EQ(run.status, 0) << run.out;
@@ -105,10 +68,10 @@ TEST(RealMaps, RenameAndUndoInRealFiles)
         << run.out;
 
     const bytes pak_after = read_bytes(dir.file("id1/pak0.pak"));
-    expect_changes_only_in(pak, pak_after, pak_fields);
-    expect_changes_only_in(start, read_bytes(dir.file("id1/maps/start.bsp")), start_fields);
-    expect_changes_only_in(lobby, read_bytes(dir.file("id1/maps/lobby.bsp")), lobby_fields);
-    EXPECT_EQ(texture_names(pak_after, 12)[2].name, "wall_z");
+    EXPECT_EQ(file_promise::first_violation(pak, pak_after, pak_fields), "");
+    EXPECT_EQ(file_promise::first_violation(start, read_bytes(dir.file("id1/maps/start.bsp")), start_fields), "");
+    EXPECT_EQ(file_promise::first_violation(lobby, read_bytes(dir.file("id1/maps/lobby.bsp")), lobby_fields), "");
+    EXPECT_EQ(file_promise::bsp_fields(pak_after, 12)[2].name, "wall_z");
 
     run = run_mipshift({"-d", "id1", "-u", "-y"}, dir.path(), "", StdoutKind::terminal);
     ASSERT_EQ(run.status, 0) << run.out;

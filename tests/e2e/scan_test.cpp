@@ -2,12 +2,12 @@
 // configuration, rename, scan again; on generated maps and on real ones.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
@@ -26,59 +26,13 @@ RunResult mipshift(const std::vector<std::string>& args, const std::string& cwd)
     return run_program(MIPSHIFT_BINARY, args, cwd, "", StdoutKind::pipe);
 }
 
-// Start of every texture name field of the BSP image at `base`, read straight
-// from the bytes so that the check does not lean on the programs' own code.
-void name_fields(const bytes& data, int64_t base, std::vector<int64_t>& fields)
-{
-    const int64_t lump = base + get_le32(data, base + 4 + 8 * 2);
-    const int32_t count = get_le32(data, lump);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t ofs = get_le32(data, lump + 4 + 4 * int64_t(i));
-        if (ofs != -1)
-            fields.push_back(lump + ofs);
-    }
-}
-
-// The name fields of a loose map, or of every map member of an archive.
-std::vector<int64_t> name_fields_of(const bytes& data)
-{
-    std::vector<int64_t> fields;
-    if (std::memcmp(data.data(), "PACK", 4) != 0) {
-        name_fields(data, 0, fields);
-        return fields;
-    }
-    const int64_t dir = get_le32(data, 4);
-    for (int64_t entry = dir; entry < dir + get_le32(data, 8); entry += 64) {
-        const std::string name(reinterpret_cast<const char*>(data.data() + entry), strnlen(
-                                   reinterpret_cast<const char*>(data.data() + entry), 56));
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bsp") == 0)
-            name_fields(data, get_le32(data, entry + 56), fields);
-    }
-    return fields;
-}
-
 // Every byte that differs lies inside a texture name field; returns how many
 // fields changed.
 int changed_name_fields(const bytes& before, const bytes& after)
 {
-    EXPECT_EQ(before.size(), after.size());
-    if (before.size() != after.size())
-        return -1;
-    const std::vector<int64_t> fields = name_fields_of(before);
-    std::map<int64_t, bool> changed;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == after[i])
-            continue;
-        bool inside = false;
-        for (int64_t f : fields) {
-            if (int64_t(i) >= f && int64_t(i) < f + 16) {
-                changed[f] = inside = true;
-                break;
-            }
-        }
-        EXPECT_TRUE(inside) << "byte " << i << " changed outside a texture name";
-    }
-    return static_cast<int>(changed.size());
+    const std::vector<int64_t> fields = file_promise::positions(file_promise::name_fields(before));
+    EXPECT_EQ(file_promise::first_violation(before, after, fields), "");
+    return static_cast<int>(file_promise::changed_fields(before, after).size());
 }
 
 // The README's walk-through: scans (clashes found), writes the
@@ -149,15 +103,22 @@ void round_trip(const std::string& root, const std::vector<std::string>& scan_ar
 TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
 {
     ScratchDir dir;
-    const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"+1lava", 64, 64}, {"sky4", 64, 32},
-                                 {"*04water", 64, 64}, {"{grate", 32, 32}})
+    const bytes e1m1 = make_bsp({{"wall1", 64, 64},
+                                 {"+0lava", 64, 64},
+                                 {"+1lava", 64, 64},
+                                 {"sky4", 64, 32},
+                                 {"*04water", 64, 64},
+                                 {"{grate", 32, 32}})
                            .data;
-    const bytes e1m2 = make_bsp({{"wall1", 32, 32}, {"", 0, 0, true}, {"WALL2", 32, 32}, {"+0lava", 32, 32},
-                                 {"+1lava", 64, 64}, {"+alava", 64, 64}})
+    const bytes e1m2 = make_bsp({{"wall1", 32, 32},
+                                 {"", 0, 0, true},
+                                 {"WALL2", 32, 32},
+                                 {"+0lava", 32, 32},
+                                 {"+1lava", 64, 64},
+                                 {"+alava", 64, 64}})
                            .data;
-    dir.write("quake/id1/pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1},
-                                              {"progs/player.mdl", bytes(100, 7)},
-                                              {"maps/e1m2.bsp", e1m2}}).data);
+    dir.write("quake/id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", e1m1}, {"progs/player.mdl", bytes(100, 7)}, {"maps/e1m2.bsp", e1m2}}).data);
     dir.write("quake/mod/pak0.pak",
               make_pak({{"maps/m1.bsp", make_bsp({{"sky4", 128, 64}, {"*04water", 32, 32}, {"wall1", 16, 16}}).data},
                         {"maps/M2.bsp", make_bsp({{"{grate", 16, 16}, {"wall1", 32, 32}}).data}})
@@ -180,11 +141,12 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
     // paths are relative to the start directory that both programs are given.
     round_trip(dir.path(), {"id1", "mod"}, {"-d", "quake"},
                {"quake/id1/pak0.pak", "quake/mod/pak0.pak", "quake/mod/maps/loose.bsp"}, 10);
-    EXPECT_NE(read_text(dir.file("out.ini")).find("\n[id1/pak0.pak]\n"
-                                                  "maps/e1m2.bsp  wall1            wall3            ; 32x32\n"
-                                                  "maps/e1m2.bsp  +0lava           +0lav1           ; 32x32\n"
-                                                  "maps/e1m2.bsp  +1lava           +1lav1           ; 64x64\n"
-                                                  "maps/e1m2.bsp  +alava           +alav1           ; 64x64\n"),
+    EXPECT_NE(read_text(dir.file("out.ini"))
+                  .find("\n[id1/pak0.pak]\n"
+                        "maps/e1m2.bsp  wall1            wall3            ; 32x32\n"
+                        "maps/e1m2.bsp  +0lava           +0lav1           ; 32x32\n"
+                        "maps/e1m2.bsp  +1lava           +1lav1           ; 64x64\n"
+                        "maps/e1m2.bsp  +alava           +alav1           ; 64x64\n"),
               std::string::npos)
         << read_text(dir.file("out.ini"));
 }
@@ -199,8 +161,10 @@ TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
               make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"+0slip", 32, 32}, {"+1slip", 32, 32}}).data},
                         {"maps/e1m2.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x21}, {"door"}}).data}})
                   .data);
-    dir.write("mod/maps/m1.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x22}, {"+0slip", 32, 32},
-                                           {"+1slip", 32, 32, false, "", 0x23}, {"wall1x", 64, 64}})
+    dir.write("mod/maps/m1.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x22},
+                                           {"+0slip", 32, 32},
+                                           {"+1slip", 32, 32, false, "", 0x23},
+                                           {"wall1x", 64, 64}})
                                      .data);
     dir.write("mod/maps/m2.bsp", make_bsp({{"wall1", 64, 64}, {"sky1", 64, 64, false, "", 0x24}}).data);
     dir.write("mod/maps/m3.bsp", make_bsp({{"sky1", 64, 64, false, "", 0x25}}).data);
@@ -241,9 +205,9 @@ TEST(ScanEndToEnd, CheckOpensNothingForWriting)
     dir.write("pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
     dir.write("e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data);
     dir.write("check.ini", std::string("[pak0.pak]\nmaps/e1m1.bsp wall1 wall2\n[e1m2.bsp]\ne1m2.bsp wall1 wall3\n"));
-    const RunResult run = run_program("strace", {"-f", "-e", "trace=open,openat,creat", "-o", "trace.txt",
-                                                 MIPSCAN_BINARY, "-c", "check.ini", "."},
-                                      dir.path(), "", StdoutKind::pipe);
+    const RunResult run = run_program(
+        "strace", {"-f", "-e", "trace=open,openat,creat", "-o", "trace.txt", MIPSCAN_BINARY, "-c", "check.ini", "."},
+        dir.path(), "", StdoutKind::pipe);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string trace = read_text(dir.file("trace.txt"));
     for (const char* target : {"\"pak0.pak\"", "\"e1m2.bsp\"", "\"./pak0.pak\"", "\"./e1m2.bsp\""}) {
@@ -264,8 +228,8 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
 
     ScratchDir dir;
     std::vector<std::string> files;
-    for (const char* name : {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp",
-                             "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp"}) {
+    for (const char* name : {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp",
+                             "bsptool_mp_lobby.bsp"}) {
         dir.write(std::string("id1/") + name, read_bytes((real / name).string()));
         files.push_back(std::string("id1/") + name);
     }
@@ -279,10 +243,15 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
 
     // A map of the user's own, named first so that it keeps its names, uses
     // names of the real maps with other sizes: the real maps are renamed.
-    dir.write("mine.bsp", make_bsp({{"sky1", 256, 128}, {"+0slip", 32, 32}, {"orangestuff8", 16, 16},
-                                    {"{trigger", 16, 16}, {"*slime0", 128, 128}, {"wall_a", 64, 64},
-                                    {"128_grey_3", 8, 8}, {"+0planet", 64, 64}})
-                               .data);
+    dir.write("mine.bsp", make_bsp({{"sky1", 256, 128},
+                                    {"+0slip", 32, 32},
+                                    {"orangestuff8", 16, 16},
+                                    {"{trigger", 16, 16},
+                                    {"*slime0", 128, 128},
+                                    {"wall_a", 64, 64},
+                                    {"128_grey_3", 8, 8},
+                                    {"+0planet", 64, 64}})
+                              .data);
     run = mipscan({"mine.bsp", "id1"}, dir.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     round_trip(dir.path(), {"mine.bsp", "id1"}, {}, files, 14);

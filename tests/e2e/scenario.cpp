@@ -44,11 +44,24 @@ std::string terminal_unavailable()
            "what the program wrote (the undo tests still run on that console and check that it gets no echo)";
 }
 
-bytes with_name(bytes data, int64_t field, const std::string& name, int width)
+bool native_run()
 {
-    for (int i = 0; i <= width; ++i)
-        data[static_cast<size_t>(field + i)] = i < static_cast<int>(name.size()) ? name[i] : 0;
-    return data;
+    return mipshift_launcher().empty();
+}
+
+bool built_with_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 namespace {

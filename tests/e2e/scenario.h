@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
@@ -43,6 +44,13 @@ RunResult run_mipshift(const std::vector<std::string>& args, const std::string& 
 // when they can.
 std::string terminal_unavailable();
 
-// `data` with the 16-byte name field at `field` holding `name` padded as the
-// renamer pads it: NUL bytes up to and including index `width`, the rest kept.
-bytes with_name(bytes data, int64_t field, const std::string& name, int width);
+// True when the program under test starts natively. Fault tests need that:
+// through a launcher the streams, limits and system calls are the launcher's.
+bool native_run();
+
+// True when the tests, and so the programs beside them, are built with
+// AddressSanitizer, whose runtime reserves terabytes of address space and
+// makes system calls of its own.
+bool built_with_address_sanitizer();
+
+using file_promise::with_name;

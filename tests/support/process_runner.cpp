@@ -38,8 +38,23 @@ int open_terminal(std::string& slave_name)
     return master;
 }
 
-// Applies the setup's changes to the child's standard streams, after they
-// have been put in place.
+// What a shell gives a program it starts: every signal at its default action
+// and none blocked. A test runner may ignore SIGPIPE, and an ignored signal
+// would stay ignored across exec and hide a death by it.
+void default_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &action, nullptr);  // refused for SIGKILL and SIGSTOP, which need nothing
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Applies the setup's changes to the child's standard streams and limits,
+// after the streams have been put in place.
 bool change_streams(const RunSetup& setup)
 {
     if (setup.close_stdin)
@@ -58,6 +73,11 @@ bool change_streams(const RunSetup& setup)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             return false;
     }
+    if (setup.file_size_limit >= 0) {
+        const rlimit limit = {static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            return false;
+    }
     return true;
 }
 
@@ -65,6 +85,9 @@ bool change_streams(const RunSetup& setup)
                              int in_fd, int out_fd, const std::string& slave_name, int err_fd,
                              const RunSetup& setup)
 {
+    default_signals();
+    if (slave_name.empty())
+        setpgid(0, 0);
     if (!slave_name.empty()) {
         setsid();
         out_fd = open(slave_name.c_str(), O_RDWR);
@@ -132,6 +155,10 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
         out_read = open_terminal(slave_name);
     } else if (out.open()) {
         out_read = out.read_end;
+#ifdef F_SETPIPE_SZ
+        if (setup.stdout_reader_quits)
+            fcntl(out.write_end, F_SETPIPE_SZ, 4096);
+#endif
     }
     if (out_read < 0)
         return result;
@@ -158,6 +185,7 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
             deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             result.timed_out = true;
+            kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             break;
         }
@@ -178,6 +206,11 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
                 }
             }
         }
+        if (setup.stdout_reader_quits && fds[0].fd >= 0 && result.out.find('\n') != std::string::npos) {
+            close(out_read);
+            out_read = fds[0].fd = -1;
+            --open_streams;
+        }
         if (action_pending && (result.out.find(setup.when_output) != std::string::npos ||
                                result.err.find(setup.when_output) != std::string::npos)) {
             action_pending = false;
@@ -187,11 +220,14 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
     }
     if (action_pending)
         close(in.write_end);
-    close(out_read);
+    if (out_read >= 0)
+        close(out_read);
     close(err.read_end);
     if (!exited)
         waitpid(pid, &status, 0);
     if (!result.timed_out && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
+    if (!result.timed_out && WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     return result;
 }

@@ -12,12 +12,15 @@ struct RunResult {
     std::string out;
     std::string err;
     int status = -1;        // exit status, or -1 when killed or not started
+    int signal = 0;         // the signal that ended the program, 0 when it exited
     bool timed_out = false;
 };
 
 // `input` is written to standard input, which is then closed. A terminal is a
 // pseudo-terminal in raw mode, so the bytes read back are exactly the bytes
-// the program wrote. An `exe` without a "/" is looked up on PATH.
+// the program wrote. An `exe` without a "/" is looked up on PATH. The program
+// starts as from a shell, with every signal at its default action and none
+// blocked, in a process group of its own that a timeout ends as a whole.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input, StdoutKind kind, int timeout_ms = 20000);
 
@@ -28,6 +31,12 @@ struct RunSetup {
     bool stdout_to_full = false;  // standard output is /dev/full: every write to it fails
     bool close_stderr = false;    // started with the error stream closed (2>&-)
     long long memory_limit = 0;   // bytes of address space (RLIMIT_AS), 0 for no limit
+    // Bytes a file may reach (RLIMIT_FSIZE), -1 for no limit. SIGXFSZ is then
+    // ignored, so a write across the limit is cut short and one past it fails.
+    long long file_size_limit = -1;
+    // The reader of standard output (a pipe of one page) closes its end after
+    // the first line, as `| head -1` does: later writes meet a closed pipe.
+    bool stdout_reader_quits = false;
     // Runs once while the program runs, as soon as its standard output or
     // error stream holds `when_output`; `input` is written only after it.
     std::string when_output;

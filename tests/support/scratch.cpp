@@ -45,7 +45,15 @@ std::string ScratchDir::write(const std::string& name, const std::string& conten
 bytes read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);  // fails for all but a regular file
+    if (ec)
+        return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Large real maps are read many times over in the fault sweeps: in one piece.
+    bytes content(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<size_t>(in.gcount()));
+    return content;
 }
 
 std::string read_text(const std::string& path)

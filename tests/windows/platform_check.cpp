@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "mapfiles/binfile.h"
 #include "run/platform.h"
@@ -141,10 +142,59 @@ void check_paths_and_streams(const std::string& dir)
 
     std::FILE* file = std::fopen(text.c_str(), "rb");
     check(!is_terminal(file), "a file is no console");
-    const long long beyond_2gib = 3LL * 1024 * 1024 * 1024;
-    check(seek_to(file, beyond_2gib) && tell_position(file) == beyond_2gib, "seek and tell beyond 2 GiB");
     check(stream_size(file) == 3, "the size of an open file");
     std::fclose(file);
+}
+
+// Positioned reads and writes through the OVERLAPPED offset: beyond 2 GiB,
+// at the end of the file, and without moving what the other one reads.
+void check_positioned_io(const std::string& dir)
+{
+    const std::string big = dir + "\\big.pak";
+    write_file(big, "PACK");
+    OpenStatus status;
+    unique_file data = open_target(big.c_str(), status);
+    check(data != nullptr, "a target opens for positioned transfers");
+    if (!data)
+        return;
+    const long long beyond_2gib = 3LL * 1024 * 1024 * 1024;
+    const char record[] = "wall1";
+    check(write_at(data.get(), beyond_2gib, record, sizeof record), "a positioned write beyond 2 GiB");
+    char back[sizeof record] = {};
+    check(read_at(data.get(), beyond_2gib, back, sizeof back) && std::string(back) == record,
+          "a positioned read beyond 2 GiB");
+    char sig[4] = {};
+    check(read_at(data.get(), 0, sig, sizeof sig) && std::string(sig, 4) == "PACK", "a positioned read at 0");
+    check(!read_at(data.get(), beyond_2gib + 2, back, sizeof back), "a read across the end of the file is short");
+    check(stream_size(data.get()) == beyond_2gib + static_cast<long long>(sizeof record), "the size after it");
+    check(save_and_close(std::move(data)) == 0, "flushed to the device and closed");
+    DeleteFileA(big.c_str());
+}
+
+// While a target is open for renaming no other program may write it, and a
+// file that another program writes is refused; a device is never opened.
+void check_write_sharing(const std::string& dir)
+{
+    const std::string path = dir + "\\shared.pak";
+    write_file(path, "PACK");
+    OpenStatus status;
+    {
+        const unique_file held = open_target(path.c_str(), status);
+        check(held != nullptr, "a target opens");
+        const HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        check(writer == INVALID_HANDLE_VALUE, "no other program may write a target while it is open");
+        if (writer != INVALID_HANDLE_VALUE)
+            CloseHandle(writer);
+        check(open_outcome(path) == Outcome::refused, "a second open for renaming is refused");
+    }
+    const HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(writer != INVALID_HANDLE_VALUE, "another program can write the file");
+    check(open_outcome(path) == Outcome::refused, "a file that another program writes is refused");
+    CloseHandle(writer);
+    check(open_outcome(path) == Outcome::opened, "the same file opens once it is let go");
+    check(open_outcome("NUL") == Outcome::refused, "a device is refused");
 }
 
 // The descriptor that a file opened first gets in a copy of this program
@@ -192,6 +242,8 @@ int main(int argc, char** argv)
     const std::string dir = make_scratch();
     check_refused_opens(dir);
     check_paths_and_streams(dir);
+    check_positioned_io(dir);
+    check_write_sharing(dir);
     check_missing_standard_handles(dir);
     // Leave the folder before removing it with everything in it.
     std::error_code ec;

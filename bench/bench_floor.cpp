@@ -1,0 +1,314 @@
+// The floor of `make bench`: the least work a run can do on the benchmark's
+// archives. On the archive it makes one positioned read per record that must
+// be read (the archive header, the directory, and per map its BSP header, the
+// texture count, the offsets and each texture header) and one positioned
+// write of the 16-byte name field per rename; no other call. It understands
+// only what make_bench writes and checks no more than it needs. Not installed.
+//
+//   bench_floor rename [-t | -u] <configuration>   renames as the configuration says
+//   bench_floor scan <archive>                     reads every .bsp member's texture directory
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int packheader_size = 12;
+constexpr int packfile_size = 64;
+constexpr int member_name_size = 56;
+constexpr int bsp_header_size = 124;
+constexpr int texture_lump = 2;
+constexpr int miptex_size = 40;
+constexpr int name_size = 16;
+constexpr int32_t bsp_version = 29;
+constexpr int32_t absent = -1;
+
+int32_t le32(const unsigned char* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A field read up to its NUL, never past `width` bytes.
+std::string field(const unsigned char* p, std::size_t width)
+{
+    const void* nul = std::memchr(p, 0, width);
+    return std::string(reinterpret_cast<const char*>(p),
+                       nul ? std::size_t(static_cast<const unsigned char*>(nul) - p) : width);
+}
+
+// One call unless the system transfers less than asked.
+bool read_at(int fd, void* buffer, std::size_t len, int64_t pos)
+{
+    auto* data = static_cast<unsigned char*>(buffer);
+    while (len > 0) {
+        const ssize_t done = pread(fd, data, len, off_t(pos));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        len -= std::size_t(done);
+        pos += done;
+    }
+    return true;
+}
+
+bool write_at(int fd, const void* buffer, std::size_t len, int64_t pos)
+{
+    const auto* data = static_cast<const unsigned char*>(buffer);
+    while (len > 0) {
+        const ssize_t done = pwrite(fd, data, len, off_t(pos));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        len -= std::size_t(done);
+        pos += done;
+    }
+    return true;
+}
+
+struct Member {
+    std::string name;  // as stored
+    int64_t pos = 0;
+};
+
+// The archive's header and directory: two reads.
+bool read_directory(int fd, std::vector<Member>& members)
+{
+    unsigned char header[packheader_size];
+    if (!read_at(fd, header, sizeof header, 0) || std::memcmp(header, "PACK", 4) != 0)
+        return false;
+    const int32_t dirofs = le32(header + 4);
+    const int32_t dirlen = le32(header + 8);
+    if (dirlen < 0)
+        return false;
+    std::vector<unsigned char> directory(static_cast<std::size_t>(dirlen));
+    if (!read_at(fd, directory.data(), directory.size(), dirofs))
+        return false;
+    for (std::size_t at = 0; at + packfile_size <= directory.size(); at += packfile_size)
+        members.push_back({field(&directory[at], member_name_size), le32(&directory[at + member_name_size])});
+    return true;
+}
+
+struct Texture {
+    unsigned char name[name_size];
+    int64_t pos = 0;
+};
+
+// The map's texture headers: its BSP header, the count, the offsets, then
+// each header, one read each.
+bool read_textures(int fd, int64_t map_pos, std::vector<Texture>& textures)
+{
+    unsigned char header[bsp_header_size];
+    if (!read_at(fd, header, sizeof header, map_pos) || le32(header) != bsp_version)
+        return false;
+    const int64_t lump = map_pos + le32(header + 4 + 8 * texture_lump);
+    unsigned char raw_count[4];
+    if (!read_at(fd, raw_count, sizeof raw_count, lump))
+        return false;
+    const int32_t count = le32(raw_count);
+    if (count < 0)
+        return false;
+    std::vector<unsigned char> offsets(4 * std::size_t(count));
+    if (!read_at(fd, offsets.data(), offsets.size(), lump + 4))
+        return false;
+    textures.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t offset = le32(&offsets[4 * std::size_t(i)]);
+        if (offset == absent)
+            continue;
+        unsigned char raw[miptex_size];
+        Texture texture;
+        texture.pos = lump + offset;
+        if (!read_at(fd, raw, sizeof raw, texture.pos))
+            return false;
+        std::memcpy(texture.name, raw, name_size);
+        textures.push_back(texture);
+    }
+    return true;
+}
+
+struct Rename {
+    std::string from;
+    std::string to;
+    std::size_t width = 0;  // bytes cleared before the new name: the longer of the two columns
+};
+
+struct Plan {
+    std::string archive;
+    std::unordered_map<std::string, std::vector<Rename>> maps;  // by lower-case member name
+};
+
+bool read_whole(const char* path, std::string& text)
+{
+    const int fd = open(path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    text.resize(std::size_t(st.st_size));
+    const bool ok = read_at(fd, text.data(), text.size(), 0);
+    close(fd);
+    return ok;
+}
+
+// The configurations of make_bench: one path line, then "map old new" lines.
+bool read_plan(const char* path, bool undo, Plan& plan)
+{
+    std::string text;
+    if (!read_whole(path, text))
+        return false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            plan.archive = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        char map[128];
+        char first[32];
+        char second[32];
+        if (std::sscanf(line.c_str(), "%127s %31s %31s", map, first, second) != 3)
+            return false;
+        const std::size_t width = std::max(std::strlen(first), std::strlen(second));
+        plan.maps[lower(map)].push_back(undo ? Rename{second, first, width} : Rename{first, second, width});
+    }
+    return !plan.archive.empty();
+}
+
+struct Counts {
+    long found = 0;
+    long changed = 0;
+};
+
+// Applies the map's renames in list order, as the program does: a rename
+// whose old name is missing or whose new name is taken changes nothing.
+bool rename_in_map(int fd, std::vector<Texture>& textures, const std::vector<Rename>& renames, bool test,
+                   Counts& counts)
+{
+    std::unordered_map<std::string, std::size_t> by_name;
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        by_name.emplace(lower(field(textures[i].name, name_size)), i);
+    for (const Rename& rename : renames) {
+        const auto slot = by_name.find(lower(rename.from));
+        if (slot == by_name.end())
+            continue;
+        ++counts.found;
+        if (by_name.count(lower(rename.to)) != 0)
+            continue;
+        Texture& texture = textures[slot->second];
+        std::memset(texture.name, 0, rename.width + 1);
+        std::memcpy(texture.name, rename.to.data(), rename.to.size());
+        const std::size_t index = slot->second;
+        by_name.erase(slot);
+        by_name.emplace(lower(rename.to), index);
+        if (!test && !write_at(fd, texture.name, name_size, texture.pos))
+            return false;
+        counts.changed += test ? 0 : 1;
+    }
+    return true;
+}
+
+int run_rename(const char* config, bool test, bool undo)
+{
+    Plan plan;
+    if (!read_plan(config, undo, plan)) {
+        std::fprintf(stderr, "bench_floor: cannot read %s\n", config);
+        return 2;
+    }
+    const int fd = open(plan.archive.c_str(), test ? O_RDONLY : O_RDWR);
+    std::vector<Member> members;
+    if (fd < 0 || !read_directory(fd, members)) {
+        std::fprintf(stderr, "bench_floor: cannot read the directory of %s\n", plan.archive.c_str());
+        return 2;
+    }
+    Counts counts;
+    std::vector<Texture> textures;
+    for (const Member& member : members) {
+        const auto listed = plan.maps.find(lower(member.name));
+        if (listed == plan.maps.end())
+            continue;
+        if (!read_textures(fd, member.pos, textures) || !rename_in_map(fd, textures, listed->second, test, counts)) {
+            std::fprintf(stderr, "bench_floor: %s: %s\n", member.name.c_str(), std::strerror(errno));
+            close(fd);
+            return 2;
+        }
+    }
+    const bool closed = close(fd) == 0;
+    std::printf("Textures found/changed: %ld / %ld\n", counts.found, counts.changed);
+    return closed ? 0 : 2;
+}
+
+bool is_map_name(const std::string& name)
+{
+    return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".bsp";
+}
+
+int run_scan(const char* archive)
+{
+    const int fd = open(archive, O_RDONLY);
+    std::vector<Member> members;
+    if (fd < 0 || !read_directory(fd, members)) {
+        std::fprintf(stderr, "bench_floor: cannot read the directory of %s\n", archive);
+        return 2;
+    }
+    long maps = 0;
+    long textures_read = 0;
+    std::vector<Texture> textures;
+    for (const Member& member : members) {
+        if (!is_map_name(member.name))
+            continue;
+        if (!read_textures(fd, member.pos, textures)) {
+            std::fprintf(stderr, "bench_floor: %s: cannot read its textures\n", member.name.c_str());
+            close(fd);
+            return 2;
+        }
+        ++maps;
+        textures_read += long(textures.size());
+    }
+    close(fd);
+    std::printf("Scanned %ld maps, %ld textures\n", maps, textures_read);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "scan")
+        return run_scan(argv[2]);
+    if (args.size() == 2 && args[0] == "rename")
+        return run_rename(argv[2], false, false);
+    if (args.size() == 3 && args[0] == "rename" && (args[1] == "-t" || args[1] == "-u"))
+        return run_rename(argv[3], args[1] == "-t", args[1] == "-u");
+    std::fprintf(stderr, "usage: %s rename [-t | -u] <configuration> | scan <archive>\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,28 @@
+# Code style: `make format` lays out every C++ source by .clang-format,
+# `make format-check` (part of `make test`) fails on any source that it would
+# change, `make tidy` runs clang-tidy with the checks in .clang-tidy on the
+# program's own sources (not part of `make test`).
+CLANG_FORMAT  ?= clang-format
+RUN_CLANG_TIDY ?= run-clang-tidy
+STYLE_DIRS    := src tests tools bench fuzz
+STYLE_SOURCES  = $(shell find $(STYLE_DIRS) \( -name '*.cpp' -o -name '*.h' \) | sort)
+# What clang-tidy reads: the sources of the two programs and of the map
+# builder (tests and benchmarks have their own idioms, e.g. GoogleTest's macros).
+TIDY_SOURCES  := '^$(abspath .)/(src|tools)/.*\.cpp$$'
+
+.PHONY: format format-check tidy
+
+format:
+	tools/check_test_deps.sh --no-install format
+	@echo "$(CLANG_FORMAT) -i (the .cpp and .h files under $(STYLE_DIRS))"
+	@$(CLANG_FORMAT) -i $(STYLE_SOURCES)
+
+format-check:
+	tools/check_test_deps.sh --no-install format
+	@echo "$(CLANG_FORMAT) --dry-run -Werror (the .cpp and .h files under $(STYLE_DIRS))"
+	@$(CLANG_FORMAT) --dry-run -Werror $(STYLE_SOURCES)
+
+# The compile commands of the normal build say how each file is compiled.
+tidy: build
+	tools/check_test_deps.sh --no-install tidy
+	$(RUN_CLANG_TIDY) -quiet -p $(BUILD) -j $(JOBS) $(TIDY_SOURCES)

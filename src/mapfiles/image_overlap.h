@@ -1,0 +1,31 @@
+// The images of the listed members of an archive, sorted by position, so that
+// the images sharing bytes with one member are found by binary search and a
+// walk over a max-end tree, not by comparing every member with every other.
+// Building costs n log n; a look-up costs log n per image it returns.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "mapfiles/bsp_renamer.h"
+
+struct OverlapIndex {
+    // One range per distinct start, the longest of those starting there, in
+    // the order of their starts. Every shorter range of that start lies
+    // inside it, so both cover the same bytes.
+    std::vector<KeptRange> ranges;
+    // A complete binary tree over `ranges` (leaves from `leaves` on): each
+    // node holds the furthest end below it.
+    std::vector<int64_t> reach;
+    std::size_t leaves = 0;
+};
+
+// Indexes `images`. Their lengths are not negative: an image is at least a
+// BSP header long.
+OverlapIndex build_overlap_index(std::vector<KeptRange> images);
+
+// Appends to `kept` the indexed images that share at least one byte with
+// `own` and do not start where it starts (entries naming the same data are
+// one image). Together they cover exactly the bytes that every such image
+// of the index covers.
+void add_overlapping(const OverlapIndex& index, const KeptRange& own, std::vector<KeptRange>& kept);

@@ -1,0 +1,204 @@
+#include "e2e/strace_faults.h"
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One call as read from a trace, and whether the program's own code is on its stack.
+struct ParsedCall {
+    TracedCall call;
+    bool own = false;
+};
+
+bool starts_with(const std::string& text, const std::string& head)
+{
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// The call that a trace line starts ("1234  read(3, ...) = 4"), or false
+// for other lines: "+++ exited with 0 +++", "--- SIGCHLD ...".
+bool parse_call_line(const std::string& line, std::string& name, std::string& args)
+{
+    size_t at = 0;
+    while (at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' '))
+        ++at;
+    const size_t start = at;
+    while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_'))
+        ++at;
+    if (at == start || at >= line.size() || line[at] != '(')
+        return false;
+    name = line.substr(start, at - start);
+    args = line.substr(at + 1);
+    return true;
+}
+
+std::vector<ParsedCall> parse_trace(const std::string& text, const std::string& executable)
+{
+    std::vector<ParsedCall> calls;
+    std::map<std::string, int> seen;
+    std::istringstream lines(text);
+    bool in_call = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (starts_with(line, " > ")) {
+            if (!in_call)
+                continue;
+            ParsedCall& last = calls.back();
+            const std::string frame = line.substr(3);
+            // Every console line is written by the same code of the console
+            // module, whichever message it is: one site per stream. Elsewhere
+            // the stack tells the places apart (the address after a frame is an
+            // offset into its object: the same on every run).
+            if (!last.call.console)
+                last.call.site += "\n" + frame;
+            if (starts_with(frame, executable) && frame.size() > executable.size() &&
+                (frame[executable.size()] == '(' || frame[executable.size()] == ' '))
+                last.own = true;
+            continue;
+        }
+        std::string name, args;
+        in_call = parse_call_line(line, name, args);
+        if (!in_call)
+            continue;
+        ParsedCall parsed;
+        parsed.call.name = name;
+        parsed.call.occurrence = ++seen[name];
+        parsed.call.line = line.substr(line.find(name));
+        parsed.call.site = name + "(" + args.substr(0, args.find(',')) + ")";
+        parsed.call.console = (name == "write" || name == "writev") && (starts_with(args, "1,") || starts_with(args, "2,"));
+        calls.push_back(parsed);
+    }
+    return calls;
+}
+
+// strace with `options` running `command`. A build with AddressSanitizer
+// runs without its leak check, which cannot work under a tracer.
+std::vector<std::string> strace_command(std::vector<std::string> options, const std::vector<std::string>& command)
+{
+    options.insert(options.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+    options.insert(options.end(), command.begin(), command.end());
+    return options;
+}
+
+// strace writes its own complaints (e.g. about an unavailable seccomp filter)
+// to the error stream that it shares with the program.
+std::string without_strace_lines(const std::string& err)
+{
+    std::string kept;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (!starts_with(line, "strace: "))
+            kept += line + (lines.eof() ? "" : "\n");
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string strace_unavailable()
+{
+    const RunResult version = run_program("strace", {"-V"}, fs::temp_directory_path().string(), "", StdoutKind::pipe);
+    if (version.status != 0 || version.out.find("strace") == std::string::npos)
+        return "strace is not installed: the system call faults are injected with it";
+    return "";
+}
+
+std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, const std::string& cwd,
+                                    std::string& error)
+{
+    ScratchDir logs;
+    const std::string log = logs.file("trace");
+    const RunResult run =
+        run_program("strace", strace_command({"-f", "-qq", "-k", "-o", log}, command), cwd, "", StdoutKind::pipe,
+                    RunSetup{}, 120000);
+    std::error_code ec;
+    const std::string executable = fs::canonical(command.front(), ec).string();
+    const std::vector<ParsedCall> parsed = parse_trace(read_text(log), executable);
+    std::vector<TracedCall> calls;
+    bool started = false;
+    for (const ParsedCall& p : parsed) {
+        // The dynamic loader's calls come before the program's first one; a
+        // failure there ends the start, before any code of the program runs.
+        started = started || p.own;
+        // The call that ends the process: when it fails the C library falls
+        // through to a trap of its own, whatever the program did.
+        if (started && p.call.name != "exit_group" && p.call.name != "exit")
+            calls.push_back(p.call);
+    }
+    if (run.status != 0 && run.status != 2)
+        error = "the traced run ended with status " + std::to_string(run.status) + ":\n" + run.err;
+    else if (parsed.empty())
+        error = "strace wrote no trace";
+    else if (calls.empty())
+        error = "strace shows no call stacks (-k), so the program's calls cannot be told from the loader's";
+    return calls;
+}
+
+std::vector<TracedCall> sample_calls(const std::vector<TracedCall>& calls, bool every)
+{
+    if (every)
+        return calls;
+    std::map<std::string, std::vector<size_t>> at_site;
+    for (size_t i = 0; i < calls.size(); ++i)
+        at_site[calls[i].site].push_back(i);
+    std::vector<bool> chosen(calls.size(), false);
+    for (const auto& [site, indices] : at_site) {
+        for (size_t k = 0; k < indices.size(); ++k)
+            chosen[indices[k]] = chosen[indices[k]] || k < 3 || k + 1 == indices.size();
+    }
+    std::vector<TracedCall> sample;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (chosen[i])
+            sample.push_back(calls[i]);
+    }
+    return sample;
+}
+
+FaultRun run_with_fault(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
+                        const std::string& error, int timeout_ms)
+{
+    ScratchDir logs;
+    const std::string log = logs.file("trace");
+    const std::string inject =
+        "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
+    FaultRun fault;
+    fault.result = run_program(
+        "strace",
+        strace_command({"-f", "-qq", "--seccomp-bpf", "-o", log, "-e", "trace=" + call.name, "-e", inject}, command),
+        cwd, "", StdoutKind::pipe, RunSetup{}, timeout_ms);
+    fault.result.err = without_strace_lines(fault.result.err);
+    // The injected call must be the chosen one: the trace lists the calls of
+    // that name from exec on, and the injected one is marked.
+    int count = 0;
+    std::istringstream lines(read_text(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::string name, args;
+        if (!parse_call_line(line, name, args) || name != call.name)
+            continue;
+        ++count;
+        if (line.find("(INJECTED)") != std::string::npos) {
+            fault.injected = count == call.occurrence;
+            break;
+        }
+    }
+    return fault;
+}
+
+RunResult run_with_delay(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
+                         int delay_ms, const RunSetup& setup, int timeout_ms)
+{
+    const std::string inject = "inject=" + call.name + ":delay_enter=" + std::to_string(delay_ms * 1000LL) +
+                               ":when=" + std::to_string(call.occurrence);
+    RunResult run = run_program(
+        "strace",
+        strace_command({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject}, command), cwd,
+        "", StdoutKind::pipe, setup, timeout_ms);
+    run.err = without_strace_lines(run.err);
+    return run;
+}
