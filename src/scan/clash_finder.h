@@ -34,8 +34,8 @@ struct Clash {
     std::string name;              // exact bytes
     std::vector<SizeGroup> sizes;  // in the order they were first met
 
-    bool by_size() const { return sizes.size() > 1; }
-    bool by_picture() const;
+    [[nodiscard]] bool by_size() const { return sizes.size() > 1; }
+    [[nodiscard]] bool by_picture() const;
 };
 
 // Every clashing name, sorted by its bytes. Names are compared exactly, byte

@@ -9,10 +9,10 @@
 
 #include "scan/scan_options.h"
 
-// Checks the configuration open in `cfg` (named `shown` in messages); the
+// Checks the configuration open in `stream` (named `shown` in messages); the
 // current folder is the start directory that its paths are relative to.
 // With files or folders in `options`, those are scanned too and the maps as
 // they would be after every rename are checked for clashes. Prints one
 // line per problem, by line number, then the closing count. Returns the exit
 // status: 0 no problem, 1 problems found, 2 an error was reported.
-int check_configuration(std::FILE* cfg, const std::string& shown, const ScanOptions& options);
+int check_configuration(std::FILE* stream, const std::string& shown, const ScanOptions& options);

@@ -17,6 +17,8 @@ public:
     ConfigOutput() = default;
     ConfigOutput(const ConfigOutput&) = delete;
     ConfigOutput& operator=(const ConfigOutput&) = delete;
+    ConfigOutput(ConfigOutput&&) = delete;
+    ConfigOutput& operator=(ConfigOutput&&) = delete;
     // Removes the temporary file unless it was committed, and drops the lock.
     ~ConfigOutput();
 
@@ -25,7 +27,7 @@ public:
     bool open(const std::string& target, const std::string& shown, bool replace);
 
     // The temporary file's stream, open after open().
-    std::FILE* stream() const { return stream_; }
+    [[nodiscard]] std::FILE* stream() const { return stream_; }
 
     // Flushes the temporary file to the disk, closes it and puts it in the
     // target's place (an existing file only with `replace`). False after reporting.

@@ -30,10 +30,13 @@ public:
     }
 
     const Value& operator[](uint32_t id) const { return values_[id]; }
-    std::size_t size() const { return values_.size(); }
+    [[nodiscard]] std::size_t size() const { return values_.size(); }
 
 private:
-    std::size_t home(const Value& value) const { return static_cast<std::size_t>(Hash()(value)) & (slots_.size() - 1); }
+    [[nodiscard]] std::size_t home(const Value& value) const
+    {
+        return static_cast<std::size_t>(Hash()(value)) & (slots_.size() - 1);
+    }
 
     // Doubles the slots (open addressing, at most half full) and places every value again.
     void grow()

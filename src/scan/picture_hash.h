@@ -10,7 +10,7 @@
 class PictureHash {
 public:
     void add(const unsigned char* data, std::size_t len);
-    uint64_t finish() const;
+    [[nodiscard]] uint64_t finish() const;
 
 private:
     void take_stripe(const unsigned char* stripe);

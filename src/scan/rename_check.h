@@ -34,7 +34,7 @@ public:
     void check_animations(std::vector<Finding>& findings) const;
 
     // The line that gave texture `texture` of image `image` its name, or 0.
-    int line_of(std::size_t image, std::size_t texture) const;
+    [[nodiscard]] int line_of(std::size_t image, std::size_t texture) const;
 
 private:
     void rename_in(std::size_t image, const ConfigRename& rename, std::vector<Finding>& findings);

@@ -35,6 +35,8 @@ public:
     }
     StartDirectory(const StartDirectory&) = delete;
     StartDirectory& operator=(const StartDirectory&) = delete;
+    StartDirectory(StartDirectory&&) = delete;
+    StartDirectory& operator=(StartDirectory&&) = delete;
 
     // False after reporting when `dir` can not be entered.
     bool enter(const std::string& dir)

@@ -20,7 +20,7 @@ struct TextureName {
     TextureName() = default;
     TextureName(const char* bytes, std::size_t len);
     explicit TextureName(const std::string& name) : TextureName(name.data(), name.size()) {}
-    std::string str() const { return std::string(text, size); }
+    [[nodiscard]] std::string str() const { return {text, size}; }
     bool operator==(const TextureName& other) const;
 };
 
@@ -59,11 +59,11 @@ public:
     // The same texture under another name.
     uint32_t renamed(uint32_t kind, const std::string& name);
 
-    const TextureKind& kind(uint32_t id) const { return kinds_[id]; }
-    const TextureName& name(uint32_t id) const { return names_[id]; }
-    std::string name_of(uint32_t kind) const { return names_[kinds_[kind].name].str(); }
-    std::size_t name_count() const { return names_.size(); }
-    std::size_t kind_count() const { return kinds_.size(); }
+    [[nodiscard]] const TextureKind& kind(uint32_t id) const { return kinds_[id]; }
+    [[nodiscard]] const TextureName& name(uint32_t id) const { return names_[id]; }
+    [[nodiscard]] std::string name_of(uint32_t kind) const { return names_[kinds_[kind].name].str(); }
+    [[nodiscard]] std::size_t name_count() const { return names_.size(); }
+    [[nodiscard]] std::size_t kind_count() const { return kinds_.size(); }
 
 private:
     InternTable<TextureName, TextureNameHash> names_;
