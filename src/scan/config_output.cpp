@@ -28,22 +28,21 @@ namespace {
 
 // Windows: no lock of our own. A target that another program holds open
 // without delete sharing can not be replaced; the rename then fails and says so.
-int lock_target(const std::string&, bool& locked)
+int lock_existing(const std::string&, bool& locked)
 {
     locked = false;
     return -1;
 }
 
-void unlock_target(int) {}
+void release_lock(int) {}
 
 // A new file beside `target`, opened for writing only when nobody made it first.
 std::FILE* make_temp(const std::string& target, std::string& temp)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = target + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        int fd = -1;
-        if (_sopen_s(&fd, temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) ==
-            0) {
+        const int fd = _open(temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
             std::FILE* stream = _fdopen(fd, "wb");
             if (!stream)
                 _close(fd);
@@ -82,7 +81,7 @@ bool exists(const std::string& path)
 // Holds an exclusive lock on an existing target, so that a second writer
 // stops instead of racing this one. -1 when there is nothing to lock (no
 // target, or one that can not be read); `locked` tells that another process holds it.
-int lock_target(const std::string& target, bool& locked)
+int lock_existing(const std::string& target, bool& locked)
 {
     locked = false;
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -96,7 +95,7 @@ int lock_target(const std::string& target, bool& locked)
     return fd;
 }
 
-void unlock_target(int fd)
+void release_lock(int fd)
 {
     if (fd >= 0)
         ::close(fd);
@@ -176,7 +175,7 @@ ConfigOutput::~ConfigOutput()
         std::fclose(stream_);
     if (!temp_.empty())
         std::remove(temp_.c_str());
-    unlock_target(lock_fd_);
+    release_lock(lock_fd_);
 }
 
 bool ConfigOutput::fail(const char* why)
@@ -193,7 +192,7 @@ bool ConfigOutput::open(const std::string& target, const std::string& shown, boo
     if (!config_target_usable(target, shown, replace))
         return false;
     bool locked = false;
-    lock_fd_ = lock_target(target, locked);
+    lock_fd_ = lock_existing(target, locked);
     if (locked) {
         scan_error("can not write the configuration file \"%s\": another program has it locked\n",
                    printable(shown).c_str());

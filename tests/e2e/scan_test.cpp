@@ -205,9 +205,12 @@ TEST(ScanEndToEnd, CheckOpensNothingForWriting)
     dir.write("pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
     dir.write("e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data);
     dir.write("check.ini", std::string("[pak0.pak]\nmaps/e1m1.bsp wall1 wall2\n[e1m2.bsp]\ne1m2.bsp wall1 wall3\n"));
-    const RunResult run = run_program(
-        "strace", {"-f", "-e", "trace=open,openat,creat", "-o", "trace.txt", MIPSCAN_BINARY, "-c", "check.ini", "."},
-        dir.path(), "", StdoutKind::pipe);
+    const RunResult run =
+        run_program("strace",
+                    // A build with AddressSanitizer runs without its leak check, which cannot work under a tracer.
+                    {"-f", "-e", "trace=open,openat,creat", "-o", "trace.txt", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                     MIPSCAN_BINARY, "-c", "check.ini", "."},
+                    dir.path(), "", StdoutKind::pipe);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string trace = read_text(dir.file("trace.txt"));
     for (const char* target : {"\"pak0.pak\"", "\"e1m2.bsp\"", "\"./pak0.pak\"", "\"./e1m2.bsp\""}) {
