@@ -103,6 +103,23 @@ void cfgreader_seeds(const fs::path& dir)
         write_seed(dir, "seed" + std::to_string(i), bytes(configs[i].begin(), configs[i].end()));
 }
 
+// The scan plan's input is a recipe read by FuzzedDataProvider, which takes
+// small choices from the end and texts from the start: any bytes make maps.
+// Seeds of a few hundred bytes start the fuzzer with several files of
+// several textures instead of empty ones.
+void scanplan_seeds(const fs::path& dir)
+{
+    uint32_t state = 12345;
+    for (int seed = 0; seed < 12; ++seed) {
+        bytes recipe(200 + 25 * std::size_t(seed));
+        for (unsigned char& b : recipe) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(state >> 23);
+        }
+        write_seed(dir, "seed" + std::to_string(seed), recipe);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,5 +132,6 @@ int main(int argc, char** argv)
     renamer_seeds(root / "renamer");
     pakwalk_seeds(root / "pakwalk");
     cfgreader_seeds(root / "cfgreader");
+    scanplan_seeds(root / "scanplan");
     return 0;
 }

@@ -5,7 +5,7 @@
 FUZZ_BUILD         ?= build-fuzz
 FUZZ_SECONDS       ?= 180
 FUZZ_SHORT_SECONDS ?= 30
-FUZZ_TARGETS       := cfgreader renamer pakwalk
+FUZZ_TARGETS       := cfgreader renamer pakwalk scanplan
 
 TEST_EXTRAS += fuzz-short
 

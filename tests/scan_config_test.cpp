@@ -2,14 +2,22 @@
 // the renamer's own reader takes it back line for line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mapbuilder.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"
+#include "scan/config_output.h"
 #include "scan/config_writer.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
@@ -30,6 +38,26 @@ std::string render(const pathentry* head)
             text += "\n";
         }
     }
+    return text;
+}
+
+// Writes `plan` to `name` through the same steps as mipscan -w -f.
+bool write_to(const RenamePlan& plan, const std::string& name, const std::string& start_dir, WrittenConfig& written)
+{
+    ConfigOutput out;
+    return out.open(name, name, true) && write_config(plan, out.stream(), start_dir, written) && out.commit();
+}
+
+// The names in `dir`, sorted, to see that no temporary file stays behind.
+std::string folder_listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
     return text;
 }
 
@@ -84,7 +112,7 @@ TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
 
     ConsoleCapture capture;
     WrittenConfig written;
-    ASSERT_TRUE(write_config(plan, "out.ini", "id1", written));
+    ASSERT_TRUE(write_to(plan, "out.ini", "id1", written));
     EXPECT_EQ(capture.err(),
               "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 renames are left "
               "out\n");
@@ -124,13 +152,96 @@ TEST(ScanConfig, NothingToRenameGivesOnlyComments)
     WorkingDirectory here(dir.path());
     ConsoleCapture capture;
     WrittenConfig written;
-    ASSERT_TRUE(write_config(RenamePlan{}, "out.ini", "", written));
+    ASSERT_TRUE(write_to(RenamePlan{}, "out.ini", "", written));
     cfg = std::fopen("out.ini", "rb");
     ASSERT_NE(cfg, nullptr);
     EXPECT_EQ(read_cfgfile(), nullptr);
     EXPECT_EQ(flag_error, 0);
+    std::fclose(cfg);
+    cfg = nullptr;
     EXPECT_NE(read_text("out.ini").find("; No clashing texture names: nothing to rename.\n"), std::string::npos);
+}
 
-    EXPECT_FALSE(write_config(RenamePlan{}, dir.path(), "", written)) << "a folder is no file";
-    EXPECT_EQ(capture.err(), "Error: can not write the configuration file \"" + dir.path() + "\"\n");
+TEST(ScanConfig, OutputReplacesAFileOnlyWhenCompleteAndAllowed)
+{
+    struct Case {
+        const char* why;
+        bool replace;         // -f
+        bool exists;          // keep.ini is there before
+        bool locked;          // another program holds a lock on it
+        bool made_meanwhile;  // another program makes keep.ini after open()
+        bool commit;          // the text is complete
+        bool opens;
+        bool commits;
+        const char* result;  // keep.ini afterwards ("" = none)
+        const char* error;
+    };
+    const std::string exists = "Error: the configuration file \"keep.ini\" exists; give -f to replace it\n";
+    const Case cases[] = {
+        {"a new file", false, false, false, false, true, true, true, "new", ""},
+        {"an existing file needs -f", false, true, false, false, true, false, false, "old", exists.c_str()},
+        {"-f replaces it", true, true, false, false, true, true, true, "new", ""},
+        {"a file locked by another program stays", true, true, true, false, true, false, false, "old",
+         "Error: can not write the configuration file \"keep.ini\": another program has it locked\n"},
+        {"an unfinished text replaces nothing", true, true, false, false, false, true, false, "old", ""},
+        {"a file made meanwhile is not replaced without -f", false, false, false, true, true, true, false, "theirs",
+         exists.c_str()},
+        {"a file made meanwhile is replaced with -f", true, false, false, true, true, true, true, "new", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        WorkingDirectory here(dir.path());
+        if (c.exists)
+            dir.write("keep.ini", std::string("old"));
+        int lock = -1;
+        if (c.locked) {
+            lock = ::open("keep.ini", O_RDONLY);
+            ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        }
+        ConsoleCapture capture;
+        bool opened = false;
+        bool committed = false;
+        {
+            ConfigOutput out;
+            opened = out.open(dir.file("keep.ini"), "keep.ini", c.replace);
+            if (opened) {
+                std::fputs("new", out.stream());
+                if (c.made_meanwhile)
+                    dir.write("keep.ini", std::string("theirs"));
+                if (c.commit)
+                    committed = out.commit();
+            }
+        }
+        if (lock >= 0)
+            ::close(lock);
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(committed, c.commits);
+        EXPECT_EQ(capture.err(), c.error);
+        EXPECT_EQ(folder_listing(dir.path()), std::string(*c.result ? "keep.ini " : "")) << "no temporary file stays";
+        if (*c.result) {
+            EXPECT_EQ(read_text("keep.ini"), c.result);
+        }
+    }
+}
+
+TEST(ScanConfig, OutputIsNoFolderAndGetsTheUsualPermissions)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    ConsoleCapture capture;
+    ConfigOutput folder;
+    EXPECT_FALSE(folder.open(dir.path(), "there", true));
+    EXPECT_EQ(capture.err(), "Error: can not write the configuration file \"there\": not a regular file\n");
+
+    const mode_t mask = umask(022);
+    {
+        ConfigOutput out;
+        ASSERT_TRUE(out.open(dir.file("new.ini"), "new.ini", false));
+        ASSERT_TRUE(out.commit());
+    }
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("new.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }

@@ -40,16 +40,20 @@ TEST(ScanNames, NewNameForEachKindOfName)
         {"the end becomes the lowest free number", {}, "wall1", "wall2"},
         {"the number may equal what was cut off", {}, "metal1_2", "metal1_1"},
         {"taken in another case counts as taken", {"WALL2", "Wall3"}, "wall1", "wall4"},
-        {"a longer number cuts more", {"wall2", "wall3", "wall4", "wall5", "wall6", "wall7", "wall8", "wall9"},
-         "wall1", "wal10"},
+        {"a longer number cuts more",
+         {"wall2", "wall3", "wall4", "wall5", "wall6", "wall7", "wall8", "wall9"},
+         "wall1",
+         "wal10"},
         {"fifteen characters stay fifteen", {}, "abcdefghijklmno", "abcdefghijklmn1"},
         {"a name of one character", {"1", "2"}, "a", "3"},
         {"the case of the kept part stays", {}, "CITY4_6", "CITY4_1"},
         {"sky stays sky", {"sky1"}, "sky4", "sky2"},
         {"SKY in capitals stays too", {}, "SKY_Dusk", "SKY_Dus1"},
         {"sky alone leaves no room", {}, "sky", ""},
-        {"every sky of four characters taken", {"sky1", "sky2", "sky3", "sky5", "sky6", "sky7", "sky8", "sky9"},
-         "sky4", ""},
+        {"every sky of four characters taken",
+         {"sky1", "sky2", "sky3", "sky5", "sky6", "sky7", "sky8", "sky9"},
+         "sky4",
+         ""},
         {"a liquid keeps its star", {}, "*04water1", "*04water2"},
         {"*lava whole when there is room", {"*lava2"}, "*lava1", "*lava3"},
         {"*lava alone keeps only the star", {}, "*lava", "*lav1"},
@@ -128,7 +132,7 @@ TEST(ScanNames, ManyNewNamesStayUniqueShortAndStable)
         EXPECT_EQ(m.name.substr(0, keep), m.old.substr(0, keep));
     }
     // One digit of room: sky1 to sky9 but sky4, *slime1 to *slime9.
-    const std::map<std::string, int> expected = {{"wall1", 40}, {"WALL1", 40}, {"sky4", 8},
+    const std::map<std::string, int> expected = {{"wall1", 40},  {"WALL1", 40},  {"sky4", 8},
                                                  {"*slime0", 9}, {"{grate", 40}, {"+0ab", 40}};
     EXPECT_EQ(handed_out, expected);
 }

@@ -2,6 +2,7 @@
 // clashes that no configuration line could remove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,32 @@
 
 namespace {
 
-ScanImage map_of(const std::string& file, const std::string& member, const std::vector<ScanTexture>& textures)
+// A texture of a test map; `picture` 0 stands for a picture that was not read.
+struct Tex {
+    std::string name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t picture = 0;
+};
+
+struct Map {
+    std::string file;
+    std::string member;
+    std::vector<Tex> textures;
+};
+
+ScanData scan_of(const std::vector<Map>& maps)
 {
-    return {file, member, textures};
+    ScanData data;
+    for (const Map& map : maps) {
+        ScanImage image{map.file, map.member, {}};
+        for (const Tex& tex : map.textures) {
+            const PictureState state = tex.picture == 0 ? PictureState::not_read : PictureState::read;
+            image.textures.push_back(data.catalog.add(tex.name, tex.width, tex.height, state, tex.picture));
+        }
+        data.images.push_back(image);
+    }
+    return data;
 }
 
 // "label: old->new WxH, ..." per planned map, one per line.
@@ -23,8 +47,7 @@ std::string describe(const RenamePlan& plan)
     for (const MapPlan& map : plan.maps) {
         text += image_label({map.file, map.member, {}}) + ":";
         for (const PlannedRename& r : map.renames)
-            text += " " + r.oldname + "->" + r.newname + " " + std::to_string(r.width) + "x" +
-                    std::to_string(r.height);
+            text += " " + r.oldname + "->" + r.newname + " " + size_text(r.width, r.height);
         text += "\n";
     }
     return text;
@@ -36,64 +59,102 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
 {
     struct Case {
         const char* why;
-        std::vector<ScanImage> images;  // in scan order
+        std::vector<Map> maps;  // in scan order
         const char* plan;
         const char* warnings;
-        int unfixed;
     };
     const Case cases[] = {
         {"the first map's size keeps the name; each other size gets a name of its own",
-         {map_of("a.bsp", "", {{"wall1", 64, 64}}), map_of("p.pak", "maps/b.bsp", {{"wall1", 32, 32}}),
-          map_of("c.bsp", "", {{"wall1", 64, 64}}), map_of("p.pak", "maps/d.bsp", {{"wall1", 16, 16}}),
-          map_of("e.bsp", "", {{"wall1", 32, 32}})},
+         {{"a.bsp", "", {{"wall1", 64, 64}}},
+          {"p.pak", "maps/b.bsp", {{"wall1", 32, 32}}},
+          {"c.bsp", "", {{"wall1", 64, 64}}},
+          {"p.pak", "maps/d.bsp", {{"wall1", 16, 16}}},
+          {"e.bsp", "", {{"wall1", 32, 32}}}},
          "p.pak(maps/b.bsp): wall1->wall2 32x32\n"
          "p.pak(maps/d.bsp): wall1->wall3 16x16\n"
          "e.bsp: wall1->wall2 32x32\n",
-         "", 0},
+         ""},
+        {"pictures of one size are grouped like sizes",
+         {{"a.bsp", "", {{"wall1", 64, 64, 7}}},
+          {"b.bsp", "", {{"wall1", 64, 64, 8}}},
+          {"c.bsp", "", {{"wall1", 64, 64, 7}}},
+          {"d.bsp", "", {{"wall1", 32, 32, 9}}},
+          {"e.bsp", "", {{"wall1", 64, 64, 8}}}},
+         "b.bsp: wall1->wall2 64x64\nd.bsp: wall1->wall3 32x32\ne.bsp: wall1->wall2 64x64\n",
+         ""},
+        {"a picture that was not read agrees with any; the group holds to the first one read",
+         {{"a.bsp", "", {{"wall1", 64, 64}}},
+          {"b.bsp", "", {{"wall1", 64, 64, 7}}},
+          {"c.bsp", "", {{"wall1", 64, 64, 8}}},
+          {"d.bsp", "", {{"wall1", 64, 64}}}},
+         "c.bsp: wall1->wall2 64x64\n",
+         ""},
+        {"sky names are no clash; other spellings are",
+         {{"a.bsp", "", {{"sky4", 64, 32}, {"SKY9", 64, 32}}}, {"b.bsp", "", {{"SKY9", 8, 8}, {"sky4", 128, 64}}}},
+         "b.bsp: SKY9->SKY1 8x8\n",
+         ""},
         {"two clashes in one map, in name order; a name in use in another case is skipped",
-         {map_of("a.bsp", "", {{"wall1", 64, 64}, {"sky4", 64, 32}, {"WALL2", 8, 8}}),
-          map_of("b.bsp", "", {{"wall1", 32, 32}, {"sky4", 128, 64}})},
-         "b.bsp: sky4->sky1 128x64 wall1->wall3 32x32\n", "", 0},
+         {{"a.bsp", "", {{"wall1", 64, 64}, {"Sky4", 64, 32}, {"WALL2", 8, 8}}},
+          {"b.bsp", "", {{"wall1", 32, 32}, {"Sky4", 128, 64}}}},
+         "b.bsp: Sky4->Sky1 128x64 wall1->wall3 32x32\n",
+         ""},
         {"an animation moves all its frames in a map to one stem, also the frames that agree",
-         {map_of("a.bsp", "", {{"+0slip", 64, 64}, {"+1slip", 64, 64}}),
-          map_of("b.bsp", "", {{"+0slip", 32, 32}, {"+1slip", 64, 64}, {"+aslip", 64, 64}, {"slip1", 9, 9}})},
-         "b.bsp: +0slip->+0sli1 32x32 +1slip->+1sli1 64x64 +aslip->+asli1 64x64\n", "", 0},
+         {{"a.bsp", "", {{"+0slip", 64, 64}, {"+1slip", 64, 64}}},
+          {"b.bsp", "", {{"+0slip", 32, 32}, {"+1slip", 64, 64}, {"+aslip", 64, 64}, {"slip1", 9, 9}}}},
+         "b.bsp: +0slip->+0sli1 32x32 +1slip->+1sli1 64x64 +aslip->+asli1 64x64\n",
+         ""},
+        {"a frame with another picture moves its whole animation",
+         {{"a.bsp", "", {{"+0slip", 64, 64, 1}, {"+1slip", 64, 64, 2}}},
+          {"b.bsp", "", {{"+0slip", 64, 64, 1}, {"+1slip", 64, 64, 3}}}},
+         "b.bsp: +0slip->+0sli1 64x64 +1slip->+1sli1 64x64\n",
+         ""},
         {"maps that agree on the frames they share are one group",
-         {map_of("a.bsp", "", {{"+0slip", 64, 64}, {"+1slip", 64, 64}}),
-          map_of("b.bsp", "", {{"+0slip", 32, 32}}),
-          map_of("c.bsp", "", {{"+1slip", 16, 16}, {"+0slip", 32, 32}}),
-          map_of("d.bsp", "", {{"+1slip", 64, 64}})},
-         "b.bsp: +0slip->+0sli1 32x32\nc.bsp: +0slip->+0sli1 32x32 +1slip->+1sli1 16x16\n", "", 0},
+         {{"a.bsp", "", {{"+0slip", 64, 64}, {"+1slip", 64, 64}}},
+          {"b.bsp", "", {{"+0slip", 32, 32}}},
+          {"c.bsp", "", {{"+1slip", 16, 16}, {"+0slip", 32, 32}}},
+          {"d.bsp", "", {{"+1slip", 64, 64}}}},
+         "b.bsp: +0slip->+0sli1 32x32\nc.bsp: +0slip->+0sli1 32x32 +1slip->+1sli1 16x16\n",
+         ""},
         {"members named alike in one archive are one map to the renamer, which can not part them",
-         {map_of("p.pak", "maps/a.bsp", {{"wall1", 64, 64}}), map_of("p.pak", "MAPS/A.BSP", {{"wall1", 32, 32}}),
-          map_of("x.bsp", "", {{"wall1", 32, 32}})},
-         "", "Warning: p.pak(maps/a.bsp): can not rename \"wall1\": the map uses it with two sizes\n", 1},
-        {"the renamer would take a name in another case that comes first; one after it does no harm",
-         {map_of("a.bsp", "", {{"wall1", 64, 64}}), map_of("b.bsp", "", {{"Wall1", 8, 8}, {"wall1", 32, 32}}),
-          map_of("c.bsp", "", {{"wall1", 32, 32}, {"WALL1", 8, 8}})},
-         "c.bsp: wall1->wall2 32x32\n",
-         "Warning: b.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case "
-         "before it\n",
-         1},
+         {{"p.pak", "maps/a.bsp", {{"wall1", 64, 64}}},
+          {"p.pak", "MAPS/A.BSP", {{"wall1", 32, 32}}},
+          {"x.bsp", "", {{"wall1", 32, 32}}}},
+         "",
+         "Warning: p.pak(maps/a.bsp): can not rename \"wall1\": the map uses it with two sizes\n"},
+        {"one map with two pictures of a name",
+         {{"a.bsp", "", {{"wall1", 64, 64, 1}}}, {"b.bsp", "", {{"wall1", 64, 64, 2}, {"wall1", 64, 64, 3}}}},
+         "",
+         "Warning: b.bsp: can not rename \"wall1\": the map uses it with two pictures\n"},
+        {"the renamer would take a name in another case that comes first; after it, the undo would refuse it",
+         {{"a.bsp", "", {{"wall1", 64, 64}}},
+          {"b.bsp", "", {{"Wall1", 8, 8}, {"wall1", 32, 32}}},
+          {"c.bsp", "", {{"wall1", 32, 32}, {"WALL1", 8, 8}}},
+          {"d.bsp", "", {{"wall1", 32, 32}}}},
+         "d.bsp: wall1->wall2 32x32\n",
+         "Warning: b.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case\n"
+         "Warning: c.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case\n"},
         {"names that do not fit a configuration line",
-         {map_of("a.bsp", "", {{"my tex", 64, 64}, {"wall1", 64, 64}, {"abcdefghijklmnop", 1, 1}}),
-          map_of("my map.bsp", "", {{"wall1", 32, 32}}),
-          map_of("b.bsp", "", {{"my tex", 32, 32}, {"abcdefghijklmnop", 2, 2}})},
+         {{"a.bsp", "", {{"my tex", 64, 64}, {"wall1", 64, 64}, {"abcdefghijklmnop", 1, 1}}},
+          {"my map.bsp", "", {{"wall1", 32, 32}}},
+          {"b.bsp", "", {{"my tex", 32, 32}, {"abcdefghijklmnop", 2, 2}}}},
          "",
          "Warning: b.bsp: can not rename \"abcdefghijklmnop\": the name can not be written in a configuration\n"
          "Warning: b.bsp: can not rename \"my tex\": the name can not be written in a configuration\n"
-         "Warning: my map.bsp: can not rename \"wall1\": the map's name can not be written in a configuration\n",
-         3},
+         "Warning: my map.bsp: can not rename \"wall1\": the map's name can not be written in a configuration\n"},
         {"no room for a number",
-         {map_of("a.bsp", "", {{"sky", 64, 64}}), map_of("b.bsp", "", {{"sky", 32, 32}})},
-         "", "Warning: b.bsp: can not rename \"sky\": no free new name fits in its length\n", 1},
+         {{"a.bsp", "", {{"Sky", 64, 64}}}, {"b.bsp", "", {{"Sky", 32, 32}}}},
+         "",
+         "Warning: b.bsp: can not rename \"Sky\": no free new name fits in its length\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ConsoleCapture capture;
-        const RenamePlan plan = plan_renames(c.images, find_clashes(c.images));
+        const ScanData data = scan_of(c.maps);
+        const RenamePlan plan = plan_renames(data, find_clashes(data));
         EXPECT_EQ(describe(plan), c.plan);
         EXPECT_EQ(capture.err(), c.warnings);
-        EXPECT_EQ(plan.unfixed, c.unfixed);
+        const std::string warnings = c.warnings;
+        EXPECT_EQ(plan.unfixed.size(), std::size_t(std::count(warnings.begin(), warnings.end(), '\n')))
+            << "each warning is an unfixed use";
     }
 }

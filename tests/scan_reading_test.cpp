@@ -19,14 +19,15 @@
 namespace {
 
 // Everything the scanner reads from `args`, with paths shown relative to `dir`.
-std::vector<ScanImage> scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files)
+ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files)
 {
     WorkingDirectory here(dir.path());
-    std::vector<ScanImage> images;
+    ScanData data;
+    MapReader reader(data, true);
     files = 0;
     for (const std::string& file : find_map_files(args))
-        files += read_map_file(file, images) ? 1 : 0;
-    return images;
+        files += reader.read_map_file(file) ? 1 : 0;
+    return data;
 }
 
 // "name: size map, map | size map" per clash, one per line.
@@ -51,21 +52,22 @@ std::string describe(const std::vector<ScanImage>& images, const std::vector<Cla
 TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
 {
     ScratchDir dir;
-    const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"", 0, 0, true}, {"sky4", 64, 32}, {"floor1"}}).data;
+    const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"", 0, 0, true}, {"Sky4", 64, 32}, {"floor1"}}).data;
     const bytes e1m2 = make_bsp({{"WALL1", 16, 16}, {"wall1", 32, 32}, {"floor1"}, {"wall1", 32, 32}}).data;
-    dir.write("id1/pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1},
-                                        {"progs/player.mdl", bytes(64, 1)},
-                                        {"maps/e1m2.bsp", e1m2}}).data);
-    dir.write("mod/pak1.pak", make_pak({{"maps/m1.bsp", make_bsp({{"sky4", 128, 64}, {"floor1"}}).data},
-                                        {"maps/readme.txt", bytes(8, 'x')}}).data);
-    dir.write("mod/maps/Custom.BSP", make_bsp({{"wall1", 64, 64}, {"sky4", 64, 32}}).data);
+    dir.write("id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", e1m1}, {"progs/player.mdl", bytes(64, 1)}, {"maps/e1m2.bsp", e1m2}}).data);
+    dir.write("mod/pak1.pak", make_pak({{"maps/m1.bsp", make_bsp({{"Sky4", 128, 64}, {"floor1"}}).data},
+                                        {"maps/readme.txt", bytes(8, 'x')}})
+                                  .data);
+    dir.write("mod/maps/Custom.BSP", make_bsp({{"wall1", 64, 64}, {"Sky4", 64, 32}}).data);
     dir.write("mod/notes.txt", std::string("not a map"));
 
     ConsoleCapture capture;
     int files = 0;
     // The archive named first comes first; the folder brings the rest sorted,
     // without reading that archive a second time.
-    const std::vector<ScanImage> images = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files);
+    const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files);
+    const std::vector<ScanImage>& images = data.images;
     EXPECT_EQ(files, 3);
     ASSERT_EQ(images.size(), 4u);
     EXPECT_EQ(image_label(images[0]), "mod/pak1.pak(maps/m1.bsp)");
@@ -76,8 +78,8 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
 
     // Names clash byte for byte only: "WALL1" is a name of its own, and a
     // name that a map holds twice with one size is one use.
-    EXPECT_EQ(describe(images, find_clashes(images)),
-              "sky4: 128x64 mod/pak1.pak(maps/m1.bsp) | 64x32 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP |\n"
+    EXPECT_EQ(describe(images, find_clashes(data)),
+              "Sky4: 128x64 mod/pak1.pak(maps/m1.bsp) | 64x32 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP |\n"
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP | 32x32 id1/pak0.pak(maps/e1m2.bsp) |\n");
     EXPECT_EQ(capture.err(), "");
     EXPECT_EQ(capture.out(), "");
@@ -95,7 +97,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         std::string name;  // the damaged file, scanned between two good ones
         bytes content;
         const char* error;
-        int images;        // read in all, the good files' maps included
+        int images;  // read in all, the good files' maps included
     };
     bytes no_signature = good_pak.data;
     no_signature[0] = 'J';
@@ -114,10 +116,12 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
     bytes member_past_end = good_pak.data;
     put_le32(member_past_end, good_pak.directory + 56, 1 << 30);
     const Case cases[] = {
-        {"an archive without its signature", "b.pak", no_signature,
-         "Error: b.pak: not a pak file; file skipped\n", 2},
-        {"an archive shorter than its header", "b.pak", {'P', 'A', 'C'},
-         "Error: b.pak: couldn't read the pack header; file skipped\n", 2},
+        {"an archive without its signature", "b.pak", no_signature, "Error: b.pak: not a pak file; file skipped\n", 2},
+        {"an archive shorter than its header",
+         "b.pak",
+         {'P', 'A', 'C'},
+         "Error: b.pak: couldn't read the pack header; file skipped\n",
+         2},
         {"a directory past the end", "b.pak", dir_past_end,
          "Error: b.pak: couldn't read the pack directory; file skipped\n", 2},
         {"a negative directory length", "b.pak", negative_dirlen,
@@ -130,8 +134,8 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
          "Error: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
          "map skipped\n",
          3},
-        {"a loose map of ten bytes", "b.bsp", bytes(10, 29), "Error: b.bsp: couldn't read the bsp header; map skipped\n",
-         2},
+        {"a loose map of ten bytes", "b.bsp", bytes(10, 29),
+         "Error: b.bsp: couldn't read the bsp header; map skipped\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -142,7 +146,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         ConsoleCapture capture;
         scan_errors = 0;
         int files = 0;
-        const std::vector<ScanImage> images = scan(dir, {"."}, files);
+        const std::vector<ScanImage> images = scan(dir, {"."}, files).images;
         EXPECT_EQ(capture.err(), c.error);
         EXPECT_EQ(int(images.size()), c.images);
         const std::string error = c.error;
@@ -159,13 +163,13 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     ConsoleCapture capture;
     scan_errors = 0;
     int files = 0;
-    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files).empty());
+    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files).images.empty());
     EXPECT_EQ(capture.err(),
               "Error: \"missing.pak\": no such file or folder\n"
               "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
               "Error: \"pipe.bsp\": not a regular file\n");
     EXPECT_EQ(scan_errors, 3);
     // In a folder, such files are simply not maps.
-    EXPECT_TRUE(scan(dir, {"."}, files).empty());
+    EXPECT_TRUE(scan(dir, {"."}, files).images.empty());
     EXPECT_EQ(scan_errors, 3);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shows the whole job on generated sample files: test mode, normal mode, undo,
 # then proves the files are byte for byte what they were before; then lets
-# mipscan find the clashes and write the configuration, renames with it,
-# scans again (no clashes left) and undoes that too.
+# mipscan find the clashes and write the configuration, checks it, renames
+# with it, scans again (no clashes left) and undoes that too.
 set -euo pipefail
 build=${1:-build}
 demo="$build/demo"
@@ -69,6 +69,7 @@ scan 1 -w clashes.ini pak0.pak maps
 echo
 echo "=== The configuration mipscan wrote ($demo/clashes.ini) ==="
 cat "$demo/clashes.ini"
+scan 0 -c clashes.ini pak0.pak maps
 run -c clashes.ini -y
 scan 0 pak0.pak maps
 run -c clashes.ini -u -y

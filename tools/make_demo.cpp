@@ -49,8 +49,9 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
 
-    // The animation "+0lava"/"+1lava" and "sky4" clash too; glfix.ini leaves
-    // them to mipscan, which finds them and writes a configuration for them.
+    // The animation "+0lava"/"+1lava" clashes too; glfix.ini leaves it to
+    // mipscan, which finds it and writes a configuration for it. "sky4" has
+    // two sizes, but the engine never caches a sky by name: no clash.
     const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32},
                                     {"+0lava", 64, 64}, {"+1lava", 64, 64}});
     const BspImage e1m2 = make_bsp({{"wall1", 32, 32}, {"metal1_2", 16, 64}, {"", 0, 0, true}, {"floor1"}});

@@ -39,7 +39,7 @@ void append_miptex(bytes& lump, const TextureSpec& tex)
         append_le32(lump, static_cast<int32_t>(mip_ofs));
         mip_ofs += static_cast<int64_t>(pixels >> (2 * level));
     }
-    lump.resize(static_cast<size_t>(base + mip_ofs), 0x55);
+    lump.resize(static_cast<size_t>(base + mip_ofs), tex.fill);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct TextureSpec {
     uint32_t height = 16;
     bool absent = false;     // an offset of -1 instead of a header
     std::string after_nul;   // bytes put into the name field after the name's NUL
+    unsigned char fill = 0x55;  // the value of every pixel of every mip level
 };
 
 struct BspImage {

@@ -94,6 +94,8 @@ private:
 };
 
 struct ReaderState {
+    explicit ReaderState(const target_probe& how) : probe(how) {}
+    const target_probe& probe;
     pathentry* head = nullptr;
     pathentry* tail = nullptr;  // the current path: texture lines belong to it
     int line_count = 0;
@@ -184,7 +186,10 @@ bool add_path(ReaderState& state, const char* path)
         report("Error on line %i: path too long, only %i characters allowed\n", state.line_count, max_path_length);
         return stop_with_error();
     }
-    const int type = probe_target(path, state.line_count);
+    const int type = state.probe ? state.probe(path, state.line_count) : probe_target(path, state.line_count);
+    // The probe's error (a target that could not be opened or read) ends the reading.
+    if (flag_error != 0)
+        return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
         report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);
@@ -272,18 +277,17 @@ bool add_texture_line(ReaderState& state, const char* line)
 
 }  // namespace
 
-pathentry* read_cfgfile()
+pathentry* read_cfgfile(const target_probe& probe)
 {
     flag_warning = 0;
-    ReaderState state;
+    ReaderState state(probe);
     char buffer[line_buffer_size];
     // No open configuration stream reads as an empty file.
     while (cfg && !std::feof(cfg) && read_cfgline(buffer, line_buffer_size, cfg, state.line_count)) {
         // A malformed path line starts with "[" but is not accepted.
         const bool looks_like_path = buffer[0] == path_open;
         if (chk_pathline(buffer, state.line_count)) {
-            // The probe's error (a target that could not be opened or read) ends the reading too.
-            if (!add_path(state, buffer) || flag_error != 0)
+            if (!add_path(state, buffer))
                 break;
         } else if (looks_like_path) {
             break;

@@ -1,37 +1,123 @@
 #include "scan/clash_finder.h"
 
-#include <map>
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
-// Records that image `index` uses the name with this size; an image is
-// listed once per size however often it holds the name.
-void add_use(std::vector<SizeGroup>& sizes, const ScanTexture& tex, std::size_t index)
+// The kinds that some image uses; a kind that renames left unused clashes with nothing.
+std::vector<uint32_t> kinds_in_use(const ScanData& scan)
 {
-    for (SizeGroup& group : sizes) {
-        if (group.width == tex.width && group.height == tex.height) {
-            if (group.images.back() != index)
-                group.images.push_back(index);
-            return;
-        }
+    std::vector<bool> used(scan.catalog.kind_count());
+    for (const ScanImage& image : scan.images) {
+        for (uint32_t kind : image.textures)
+            used[kind] = true;
     }
-    sizes.push_back({tex.width, tex.height, {index}});
+    std::vector<uint32_t> kinds;
+    for (uint32_t k = 0; k < used.size(); ++k) {
+        if (used[k])
+            kinds.push_back(k);
+    }
+    return kinds;
+}
+
+// True when the kinds of one name, sorted by size and picture, hold two
+// sizes, or two pictures read at one size.
+bool kinds_clash(const TextureCatalog& catalog, const uint32_t* first, const uint32_t* last)
+{
+    for (const uint32_t* k = first + 1; k < last; ++k) {
+        const TextureKind& a = catalog.kind(*(k - 1));
+        const TextureKind& b = catalog.kind(*k);
+        if (a.width != b.width || a.height != b.height)
+            return true;
+        if (a.state == PictureState::read && b.state == PictureState::read && a.picture != b.picture)
+            return true;
+    }
+    return false;
+}
+
+// The names whose kinds clash, each with the number of its entry in `clashes`.
+std::unordered_map<uint32_t, std::size_t> clashing_names(const ScanData& scan, std::vector<Clash>& clashes)
+{
+    const TextureCatalog& catalog = scan.catalog;
+    std::vector<uint32_t> kinds = kinds_in_use(scan);
+    // Within a size the read pictures stand together, sorted, so that neighbours tell whether they differ.
+    std::sort(kinds.begin(), kinds.end(), [&](uint32_t x, uint32_t y) {
+        const TextureKind& a = catalog.kind(x);
+        const TextureKind& b = catalog.kind(y);
+        return std::tie(a.name, a.width, a.height, a.state, a.picture) <
+               std::tie(b.name, b.width, b.height, b.state, b.picture);
+    });
+    std::unordered_map<uint32_t, std::size_t> index;
+    for (std::size_t first = 0; first < kinds.size();) {
+        const uint32_t name = catalog.kind(kinds[first]).name;
+        std::size_t last = first + 1;
+        while (last < kinds.size() && catalog.kind(kinds[last]).name == name)
+            ++last;
+        const std::string text = catalog.name(name).str();
+        if (!is_sky_name(text) && kinds_clash(catalog, &kinds[first], &kinds[first] + (last - first))) {
+            index.emplace(name, clashes.size());
+            clashes.push_back({text, {}});
+        }
+        first = last;
+    }
+    return index;
+}
+
+// Adds `image` to the list unless it is already its last entry (an image is
+// listed once however often it holds the texture).
+void add_image(std::vector<std::size_t>& images, std::size_t image)
+{
+    if (images.empty() || images.back() != image)
+        images.push_back(image);
+}
+
+void add_use(Clash& clash, const TextureKind& kind, std::size_t image)
+{
+    auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
+        return group.width == kind.width && group.height == kind.height;
+    });
+    if (size == clash.sizes.end())
+        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}});
+    add_image(size->images, image);
+    if (kind.state != PictureState::read)
+        return;
+    auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
+                                [&](const PictureGroup& group) { return group.picture == kind.picture; });
+    if (picture == size->pictures.end())
+        picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}});
+    add_image(picture->images, image);
 }
 
 }  // namespace
 
-std::vector<Clash> find_clashes(const std::vector<ScanImage>& images)
+bool Clash::by_picture() const
 {
-    // std::string orders by unsigned bytes, which gives the sorted result.
-    std::map<std::string, std::vector<SizeGroup>> uses;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        for (const ScanTexture& tex : images[i].textures)
-            add_use(uses[tex.name], tex, i);
-    }
+    return std::any_of(sizes.begin(), sizes.end(), [](const SizeGroup& size) { return !size.pictures.empty(); });
+}
+
+std::vector<Clash> find_clashes(const ScanData& scan)
+{
     std::vector<Clash> clashes;
-    for (auto& [name, sizes] : uses) {
-        if (sizes.size() > 1)
-            clashes.push_back({name, std::move(sizes)});
+    const std::unordered_map<uint32_t, std::size_t> index = clashing_names(scan, clashes);
+    if (clashes.empty())
+        return clashes;
+    for (std::size_t i = 0; i < scan.images.size(); ++i) {
+        for (uint32_t k : scan.images[i].textures) {
+            const TextureKind& kind = scan.catalog.kind(k);
+            const auto found = index.find(kind.name);
+            if (found != index.end())
+                add_use(clashes[found->second], kind, i);
+        }
     }
+    // One picture at a size is no picture clash.
+    for (Clash& clash : clashes) {
+        for (SizeGroup& size : clash.sizes) {
+            if (size.pictures.size() < 2)
+                size.pictures.clear();
+        }
+    }
+    std::sort(clashes.begin(), clashes.end(), [](const Clash& a, const Clash& b) { return a.name < b.name; });
     return clashes;
 }

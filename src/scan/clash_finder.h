@@ -1,5 +1,9 @@
-// Finds the texture names that the engine's texture cache cannot hold: one
-// name used with more than one width x height across the maps scanned.
+// Finds the textures that the engine's texture cache mistakes for one
+// another. The cache keeps every texture by its exact name for the whole
+// session: a second texture of that name with another width x height stops
+// the engine ("cache mismatch"), one of the same size with other pixels is
+// quietly shown with the first one's picture. Names that begin with
+// lower-case "sky" never enter the cache and never clash.
 #pragma once
 
 #include <cstddef>
@@ -9,18 +13,31 @@
 
 #include "scan/scan_model.h"
 
+// The maps that use a name with one picture.
+struct PictureGroup {
+    uint64_t picture = 0;
+    std::vector<std::size_t> images;  // indices into the scanned images, in scan order
+};
+
 // The maps that use a name with one size.
 struct SizeGroup {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<std::size_t> images;  // indices into the scanned images, in scan order
+    std::vector<std::size_t> images;  // in scan order
+    // Two or more when the maps of this size hold different pictures (in the
+    // order they were first met), else empty. Pictures that were not read or
+    // are damaged belong to no group.
+    std::vector<PictureGroup> pictures;
 };
 
 struct Clash {
     std::string name;              // exact bytes
-    std::vector<SizeGroup> sizes;  // at least two, in the order they were first met
+    std::vector<SizeGroup> sizes;  // in the order they were first met
+
+    [[nodiscard]] bool by_size() const { return sizes.size() > 1; }
+    [[nodiscard]] bool by_picture() const;
 };
 
 // Every clashing name, sorted by its bytes. Names are compared exactly, byte
 // for byte, as the engine compares them: "Wall" and "wall" never clash.
-std::vector<Clash> find_clashes(const std::vector<ScanImage>& images);
+std::vector<Clash> find_clashes(const ScanData& scan);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "mapfiles/binfile.h"
 #include "renamelist/cfgsyntax.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
@@ -17,7 +16,8 @@ namespace {
 const char* const config_header =
     "; Written by mipscan: renames that remove the texture name clashes it found.\n"
     "; The paths in brackets are relative to the start directory mipscan was\n"
-    "; given with -d (else the folder it ran in). Apply with the same -d:\n"
+    "; given with -d (else the folder it ran in). Check and apply with the same -d:\n"
+    ";   mipscan -c <this file> -d <start directory>       (checks every line)\n"
     ";   mipshift -c <this file> -d <start directory> -t   (a test run first)\n"
     ";   mipshift -c <this file> -d <start directory>\n"
     "; and add -u to rename everything back.\n";
@@ -59,15 +59,9 @@ std::string config_path(const std::string& file, const std::string& start_dir)
     return survives_as_path(path) ? path : "";
 }
 
-bool write_config(const RenamePlan& plan, const std::string& name, const std::string& start_dir,
-                  WrittenConfig& written)
+bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& start_dir, WrittenConfig& written)
 {
-    unique_file out(std::fopen(name.c_str(), "wb"));
-    if (!out) {
-        scan_error("can not write the configuration file \"%s\"\n", printable(name).c_str());
-        return false;
-    }
-    bool ok = std::fputs(config_header, out.get()) >= 0;
+    bool ok = std::fputs(config_header, out) >= 0;
     // The maps of one file stand together under one path line, in scan order.
     for (std::size_t i = 0; i < plan.maps.size();) {
         std::vector<const MapPlan*> maps;
@@ -83,16 +77,12 @@ bool write_config(const RenamePlan& plan, const std::string& name, const std::st
             written.skipped += static_cast<int>(renames);
             continue;
         }
-        ok = ok && write_file_block(out.get(), path, maps);
+        ok = ok && write_file_block(out, path, maps);
         written.files += 1;
         written.maps += static_cast<int>(maps.size());
         written.renames += static_cast<int>(renames);
     }
     if (plan.maps.empty())
-        ok = ok && std::fputs("\n; No clashing texture names: nothing to rename.\n", out.get()) >= 0;
-    // The close flushes the last lines; its result counts like every write.
-    ok = (std::fclose(out.release()) == 0) && ok;
-    if (!ok)
-        scan_error("couldn't write the configuration file \"%s\"\n", printable(name).c_str());
+        ok = ok && std::fputs("\n; No clashing texture names: nothing to rename.\n", out) >= 0;
     return ok;
 }

@@ -1,6 +1,7 @@
 // Writes a rename plan as a configuration file for the renamer.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "scan/rename_plan.h"
@@ -19,9 +20,8 @@ struct WrittenConfig {
 // control character, blanks at either end, or a "\" in a name).
 std::string config_path(const std::string& file, const std::string& start_dir);
 
-// Writes `plan` to `name` in the configuration format: one path line per
+// Writes `plan` to `out` in the configuration format: one path line per
 // file, one line "map  old  new" per rename, comments giving each texture's
-// size. A plan without renames gives a file of comments only. False after
-// reporting why the file could not be written.
-bool write_config(const RenamePlan& plan, const std::string& name, const std::string& start_dir,
-                  WrittenConfig& written);
+// size. A plan without renames gives a file of comments only. Paths are
+// written relative to `start_dir`. False when a write failed.
+bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& start_dir, WrittenConfig& written);

@@ -69,16 +69,15 @@ std::vector<fs::path> files_of(const std::string& arg)
     return shown;
 }
 
-// One name for one file however it was reached; the path itself when the
-// system cannot tell.
-std::string identity(const fs::path& file)
+}  // namespace
+
+std::string file_identity(const std::string& path)
 {
+    const fs::path file(path);
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical(file, ec);
     return ec ? fs::absolute(file, ec).lexically_normal().string() : canonical.string();
 }
-
-}  // namespace
 
 std::vector<std::string> find_map_files(const std::vector<std::string>& args)
 {
@@ -86,7 +85,7 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args)
     std::set<std::string> seen;
     for (const std::string& arg : args) {
         for (const fs::path& file : files_of(arg)) {
-            if (seen.insert(identity(file)).second)
+            if (seen.insert(file_identity(file.string())).second)
                 files.push_back(file.generic_string());
         }
     }

@@ -10,3 +10,7 @@
 // twice is kept once, where it was first reached. A missing argument, an
 // unreadable folder or a named file of another type is reported and skipped.
 std::vector<std::string> find_map_files(const std::vector<std::string>& args);
+
+// One name for one file however it was reached (through links, "..", or
+// another spelling of its folder); the path itself when the system can not tell.
+std::string file_identity(const std::string& path);

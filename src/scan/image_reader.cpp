@@ -5,6 +5,7 @@
 
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
 #include "mapfiles/texdir.h"
 #include "run/text.h"
@@ -35,34 +36,17 @@ const char* texdir_problem(texdir_result result)
     return "unknown problem";
 }
 
-// Reads the image at `bspofs` (a whole file: 0, 0) into `image`; false after
-// reporting why it could not.
-bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& image)
+// Where the full-size picture of the texture in `slot` lies: mip level 0,
+// width x height bytes at the first mip offset, counted from the texture's
+// header. False when it does not lie wholly inside the texture lump.
+bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span)
 {
-    dheader_t header;
-    TextureTable table;
-    texdir_result result = read_bsp_image_header(data, bspofs, header);
-    if (result == texdir_ok)
-        result = read_texture_table(data, bspofs, bsplen, header, table);
-    if (result != texdir_ok) {
-        scan_error("%s: %s; map skipped\n", image_label(image).c_str(), texdir_problem(result));
+    const uint64_t len = uint64_t(slot.tex.width) * slot.tex.height;
+    const int64_t in_lump = (slot.pos - lump_start) + int64_t(slot.tex.offsets[0]);
+    if (len > uint64_t(lump_len) || !fits(in_lump, int64_t(len), lump_len))
         return false;
-    }
-    for (int32_t i = 0; i < table.used; ++i) {
-        const miptex_t& tex = table.slots[i].tex;
-        image.textures.push_back({std::string(tex.name, field_length(tex.name, miptex_t::name_size)),
-                                  tex.width, tex.height});
-    }
-    return true;
-}
-
-bool read_bsp(std::FILE* data, const std::string& file, std::vector<ScanImage>& images)
-{
-    ScanImage image;
-    image.file = file;
-    if (!read_image(data, 0, 0, image))
-        return false;
-    images.push_back(std::move(image));
+    span.pos = lump_start + in_lump;
+    span.len = int64_t(len);
     return true;
 }
 
@@ -94,30 +78,58 @@ bool read_directory(std::FILE* data, const std::string& shown, std::unique_ptr<u
     }
 }
 
-bool read_pak(std::FILE* data, const std::string& file, std::vector<ScanImage>& images)
+// Reads the image at `bspofs` (a whole file: 0, 0) into `image`; false after
+// reporting why it could not.
+bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& image, TextureCatalog& catalog,
+                bool pictures, PictureWindow& window)
 {
-    std::unique_ptr<unsigned char[]> directory;
-    int32_t dirlen = 0;
-    if (!read_directory(data, printable(file), directory, dirlen))
+    dheader_t header;
+    TextureTable table;
+    texdir_result result = read_bsp_image_header(data, bspofs, header);
+    if (result == texdir_ok)
+        result = read_texture_table(data, bspofs, bsplen, header, table);
+    if (result != texdir_ok) {
+        scan_error("%s: %s; map skipped\n", image_label(image).c_str(), texdir_problem(result));
         return false;
-    const int32_t entries = dirlen / packfile_t::size;
-    for (int32_t i = 0; i < entries; ++i) {
-        const packfile_t entry = pack_entry(directory.get(), i);
-        ScanImage image;
-        image.file = file;
-        image.member.assign(entry.name, field_length(entry.name, packfile_t::name_size));
-        // Models, sounds and the like share the archive; only maps are read.
-        if (chk_extension(image.member.c_str()) != type_bsp)
-            continue;
-        if (read_image(data, entry.filepos, entry.filelen, image))
-            images.push_back(std::move(image));
     }
+    const lump_t& lump = header.lumps[lump_textures];
+    std::vector<TextureKind> kinds(static_cast<std::size_t>(table.used));
+    std::vector<PictureSpan> spans;
+    for (int32_t i = 0; i < table.used; ++i) {
+        const miptex_t& tex = table.slots[i].tex;
+        const TextureName name(tex.name, field_length(tex.name, miptex_t::name_size));
+        TextureKind& kind = kinds[std::size_t(i)];
+        kind = {catalog.add_name(name), tex.width, tex.height, PictureState::not_read, 0};
+        if (!pictures || is_sky_name(name.str()))
+            continue;
+        PictureSpan span;
+        if (picture_span(table.slots[i], int64_t(bspofs) + lump.fileofs, lump.filelen, span)) {
+            kind.state = PictureState::read;
+            span.owner = uint32_t(i);
+            spans.push_back(span);
+        } else {
+            kind.state = PictureState::damaged;
+            scan_warning(
+                "%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
+                "picture comparison\n",
+                image_label(image).c_str(), printable(name.str()).c_str(), size_text(tex.width, tex.height).c_str());
+        }
+    }
+    if (!hash_pictures(data, spans, window)) {
+        scan_error("%s: couldn't read the texture pictures; map skipped\n", image_label(image).c_str());
+        return false;
+    }
+    for (const PictureSpan& span : spans)
+        kinds[span.owner].picture = span.hash;
+    image.textures.reserve(kinds.size());
+    for (const TextureKind& kind : kinds)
+        image.textures.push_back(catalog.add_kind(kind));
     return true;
 }
 
 }  // namespace
 
-bool read_map_file(const std::string& file, std::vector<ScanImage>& images)
+bool MapReader::read_map_file(const std::string& file)
 {
     bool refused = false;
     const unique_file data = open_for_reading(file.c_str(), refused);
@@ -128,7 +140,29 @@ bool read_map_file(const std::string& file, std::vector<ScanImage>& images)
             scan_error("can not open \"%s\"\n", printable(file).c_str());
         return false;
     }
-    if (chk_extension(file.c_str()) == type_pak)
-        return read_pak(data.get(), file, images);
-    return read_bsp(data.get(), file, images);
+    if (chk_extension(file.c_str()) != type_pak) {
+        ScanImage image;
+        image.file = file;
+        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_))
+            return false;
+        scan_.images.push_back(std::move(image));
+        return true;
+    }
+    std::unique_ptr<unsigned char[]> directory;
+    int32_t dirlen = 0;
+    if (!read_directory(data.get(), printable(file), directory, dirlen))
+        return false;
+    const int32_t entries = dirlen / packfile_t::size;
+    for (int32_t i = 0; i < entries; ++i) {
+        const packfile_t entry = pack_entry(directory.get(), i);
+        ScanImage image;
+        image.file = file;
+        image.member.assign(entry.name, field_length(entry.name, packfile_t::name_size));
+        // Models, sounds and the like share the archive; only maps are read.
+        if (chk_extension(image.member.c_str()) != type_bsp)
+            continue;
+        if (read_image(data.get(), entry.filepos, entry.filelen, image, scan_.catalog, pictures_, window_))
+            scan_.images.push_back(std::move(image));
+    }
+    return true;
 }

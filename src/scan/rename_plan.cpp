@@ -13,7 +13,36 @@
 
 namespace {
 
-using Size = std::pair<uint32_t, uint32_t>;
+// A texture as the planner compares it: its size, and its picture when that was read.
+struct Version {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool known = false;  // `picture` holds the picture's hash
+    uint64_t picture = 0;
+    bool operator<(const Version& other) const
+    {
+        return std::tie(width, height, known, picture) <
+               std::tie(other.width, other.height, other.known, other.picture);
+    }
+};
+
+Version version_of(const TextureKind& kind)
+{
+    const bool known = kind.state == PictureState::read;
+    return {kind.width, kind.height, known, known ? kind.picture : 0};
+}
+
+bool same_size(const Version& a, const Version& b)
+{
+    return a.width == b.width && a.height == b.height;
+}
+
+// Two uses that the engine can hold under one name: one size, and one
+// picture unless one of them was not read.
+bool compatible(const Version& a, const Version& b)
+{
+    return same_size(a, b) && (!a.known || !b.known || a.picture == b.picture);
+}
 
 // What a clash is about: one plain name, or every frame of one animation stem.
 struct ClashKey {
@@ -54,86 +83,121 @@ std::vector<Target> group_targets(const std::vector<ScanImage>& images)
     return targets;
 }
 
-// The names of a key that one target uses, each with every size it has there.
-using Profile = std::map<std::string, std::set<Size>>;
+// The names of a key that one target uses, each with every version it has there.
+using Profile = std::map<std::string, std::set<Version>>;
+
+// The version that stands for all of a name's versions in one target: a
+// read picture where there is one.
+Version representative(const std::set<Version>& versions)
+{
+    for (const Version& v : versions) {
+        if (v.known)
+            return v;
+    }
+    return *versions.begin();
+}
+
+// Why a target that uses one name with these versions can not be helped, or nullptr.
+const char* torn(const std::set<Version>& versions)
+{
+    for (const Version& a : versions) {
+        for (const Version& b : versions) {
+            if (!same_size(a, b))
+                return "the map uses it with two sizes";
+            if (!compatible(a, b))
+                return "the map uses it with two pictures";
+        }
+    }
+    return nullptr;
+}
 
 // Per clashing key, the profile of every target that uses it, by target
 // index (so in scan order); built in one pass over every texture.
-std::map<ClashKey, std::map<std::size_t, Profile>> collect_profiles(const std::set<ClashKey>& keys,
-                                                                    const std::vector<Target>& targets,
-                                                                    const std::vector<ScanImage>& images)
+std::map<ClashKey, std::map<std::size_t, Profile>>
+collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targets, const ScanData& scan)
 {
+    // Which names belong to a clashing key, decided once per distinct name.
+    std::vector<const ClashKey*> key_of_name(scan.catalog.name_count(), nullptr);
+    for (uint32_t n = 0; n < key_of_name.size(); ++n) {
+        const auto it = keys.find(key_of(scan.catalog.name(n).str()));
+        if (it != keys.end())
+            key_of_name[n] = &*it;
+    }
     std::map<ClashKey, std::map<std::size_t, Profile>> profiles;
     for (std::size_t t = 0; t < targets.size(); ++t) {
         for (std::size_t i : targets[t].images) {
-            for (const ScanTexture& tex : images[i].textures) {
-                const ClashKey key = key_of(tex.name);
-                if (keys.count(key) != 0)
-                    profiles[key][t][tex.name].insert({tex.width, tex.height});
+            for (uint32_t k : scan.images[i].textures) {
+                const TextureKind& kind = scan.catalog.kind(k);
+                if (const ClashKey* key = key_of_name[kind.name])
+                    profiles[*key][t][scan.catalog.name(kind.name).str()].insert(version_of(kind));
             }
         }
     }
     return profiles;
 }
 
-// Maps that agree on the size of every name they share.
+// Maps that agree on the size and picture of every name they share.
 struct Group {
-    std::map<std::string, Size> sizes;
+    std::map<std::string, Version> versions;
     std::vector<std::size_t> targets;
 };
 
 bool agrees(const Group& group, const Profile& profile)
 {
-    for (const auto& [name, sizes] : profile) {
-        const auto it = group.sizes.find(name);
-        if (it != group.sizes.end() && it->second != *sizes.begin())
+    for (const auto& [name, versions] : profile) {
+        const auto it = group.versions.find(name);
+        if (it != group.versions.end() && !compatible(it->second, representative(versions)))
             return false;
     }
     return true;
 }
 
+// A group that only knew a name's size learns its picture from the first
+// member that has one, so that later members are held to it.
 void join(Group& group, const Profile& profile, std::size_t target)
 {
-    for (const auto& [name, sizes] : profile)
-        group.sizes.emplace(name, *sizes.begin());
+    for (const auto& [name, versions] : profile) {
+        const Version v = representative(versions);
+        const auto [it, added] = group.versions.emplace(name, v);
+        if (!added && !it->second.known && v.known)
+            it->second = v;
+    }
     group.targets.push_back(target);
 }
 
-// True when the renamer, which takes the first texture whose name matches
-// ignoring case, would rename exactly the one texture called `name`.
-bool renames_exactly(const std::string& name, const ScanImage& image)
+// True when the image holds `name` once and no other spelling of it: the
+// renamer, which takes the first texture whose name matches ignoring case,
+// then renames exactly that texture, and the undo, which refuses a name that
+// the map already holds in any case, can give it back.
+bool renames_exactly(const std::string& name, const ScanImage& image, const TextureCatalog& catalog)
 {
-    bool first = true;
-    int exact = 0;
-    for (const ScanTexture& tex : image.textures) {
-        if (!names_equal(tex.name.c_str(), tex.name.size(), name.c_str(), name.size()))
-            continue;
-        if (first && tex.name != name)
+    int matches = 0;
+    for (uint32_t k : image.textures) {
+        const std::string tex = catalog.name_of(k);
+        if (names_equal(tex.c_str(), tex.size(), name.c_str(), name.size()) && (++matches > 1 || tex != name))
             return false;
-        first = false;
-        exact += tex.name == name ? 1 : 0;
     }
-    return exact <= 1;
+    return true;
 }
 
 // Why the renamer could not rename `name` exactly in the target, or nullptr.
-const char* rename_obstacle(const std::string& name, const Target& target, const std::vector<ScanImage>& images)
+const char* rename_obstacle(const std::string& name, const Target& target, const ScanData& scan)
 {
-    const ScanImage& first = images[target.images.front()];
+    const ScanImage& first = scan.images[target.images.front()];
     const std::string column = map_column(first.file, first.member);
     if (!survives_as_map_field(column))
         return "the map's name can not be written in a configuration";
     if (!survives_as_field(name) || name.size() > std::size_t(max_texname_length))
         return "the name can not be written in a configuration";
     for (std::size_t i : target.images) {
-        if (!renames_exactly(name, images[i]))
-            return "the map holds it more than once, or also in another case before it";
+        if (!renames_exactly(name, scan.images[i], scan.catalog))
+            return "the map holds it more than once, or also in another case";
     }
     return nullptr;
 }
 
 struct Planner {
-    const std::vector<ScanImage>& images;
+    const ScanData& scan;
     std::vector<Target> targets;
     NamePool pool;
     std::vector<std::size_t> plan_of;  // target -> index into plan.maps, or npos
@@ -142,7 +206,7 @@ struct Planner {
     MapPlan& map_plan(std::size_t target)
     {
         if (plan_of[target] == std::string::npos) {
-            const ScanImage& first = images[targets[target].images.front()];
+            const ScanImage& first = scan.images[targets[target].images.front()];
             plan_of[target] = plan.maps.size();
             plan.maps.push_back({first.file, first.member, {}});
         }
@@ -151,35 +215,31 @@ struct Planner {
 
     void unfixed(std::size_t target, const std::string& name, const char* why)
     {
-        scan_warning("%s: can not rename \"%s\": %s\n", image_label(images[targets[target].images.front()]).c_str(),
-                     printable(name).c_str(), why);
-        ++plan.unfixed;
+        const std::string label = image_label(scan.images[targets[target].images.front()]);
+        scan_warning("%s: can not rename \"%s\": %s\n", label.c_str(), printable(name).c_str(), why);
+        plan.unfixed.push_back({label, name});
     }
 
     // Splits the targets that use the key into groups; targets that use one
-    // of its names with two sizes can not be helped and are dropped from `profiles`.
+    // of its names with two sizes or pictures can not be helped and are
+    // dropped from `profiles`.
     std::vector<Group> split(std::map<std::size_t, Profile>& profiles)
     {
         std::vector<Group> groups;
         for (auto it = profiles.begin(); it != profiles.end();) {
-            const auto& [t, profile] = *it;
-            const auto torn = std::find_if(profile.begin(), profile.end(),
-                                           [](const auto& entry) { return entry.second.size() > 1; });
-            if (torn != profile.end()) {
-                unfixed(t, torn->first, "the map uses it with two sizes");
+            const std::size_t t = it->first;
+            const Profile& profile = it->second;
+            const char* why = nullptr;
+            const auto name = std::find_if(profile.begin(), profile.end(),
+                                           [&](const auto& entry) { return (why = torn(entry.second)) != nullptr; });
+            if (name != profile.end()) {
+                unfixed(t, name->first, why);
                 it = profiles.erase(it);
                 continue;
             }
-            Group* home = nullptr;
-            for (Group& group : groups) {
-                if (agrees(group, profile)) {
-                    home = &group;
-                    break;
-                }
-            }
-            if (!home)
-                home = &groups.emplace_back();
-            join(*home, profile, t);
+            const auto home =
+                std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
+            join(home != groups.end() ? *home : groups.emplace_back(), profile, t);
             ++it;
         }
         return groups;
@@ -194,10 +254,10 @@ struct Planner {
             return renames;
         }
         std::string frames;
-        for (const auto& entry : group.sizes)
+        for (const auto& entry : group.versions)
             frames += entry.first[1];
         const std::string stem = make_new_stem(pool, key.text, frames);
-        for (const auto& entry : group.sizes)
+        for (const auto& entry : group.versions)
             renames[entry.first] = stem.empty() ? "" : entry.first.substr(0, 2) + stem;
         return renames;
     }
@@ -206,7 +266,7 @@ struct Planner {
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
         for (const auto& entry : profile) {
-            if (const char* why = rename_obstacle(entry.first, targets[t], images)) {
+            if (const char* why = rename_obstacle(entry.first, targets[t], scan)) {
                 unfixed(t, entry.first, why);
                 return;
             }
@@ -216,8 +276,10 @@ struct Planner {
             }
         }
         MapPlan& map = map_plan(t);
-        for (const auto& [name, sizes] : profile)
-            map.renames.push_back({name, renames.at(name), sizes.begin()->first, sizes.begin()->second});
+        for (const auto& [name, versions] : profile) {
+            const Version v = representative(versions);
+            map.renames.push_back({name, renames.at(name), v.width, v.height});
+        }
     }
 
     void resolve(const ClashKey& key, std::map<std::size_t, Profile>& profiles)
@@ -233,18 +295,16 @@ struct Planner {
 
 }  // namespace
 
-RenamePlan plan_renames(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
-    Planner planner{images, group_targets(images), {}, {}, {}};
+    Planner planner{scan, group_targets(scan.images), {}, {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
-    for (const ScanImage& image : images) {
-        for (const ScanTexture& tex : image.textures)
-            pool_add(planner.pool, tex.name);
-    }
+    for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
+        pool_add(planner.pool, scan.catalog.name(n).str());
     std::set<ClashKey> keys;
     for (const Clash& clash : clashes)
         keys.insert(key_of(clash.name));
-    for (auto& [key, profiles] : collect_profiles(keys, planner.targets, images))
+    for (auto& [key, profiles] : collect_profiles(keys, planner.targets, scan))
         planner.resolve(key, profiles);
     // Maps in scan order, whatever order the keys were resolved in.
     std::vector<MapPlan> ordered;

@@ -23,20 +23,28 @@ struct MapPlan {
     std::vector<PlannedRename> renames;
 };
 
-struct RenamePlan {
-    std::vector<MapPlan> maps;  // in scan order
-    int unfixed = 0;            // clashing uses that no rename could be planned for (each warned about)
+// A clashing name that no rename could be planned for in one map.
+struct UnfixedUse {
+    std::string map;  // image_label of the map
+    std::string name;
 };
 
-// Plans the renames that remove every clash. A clashing name is handled
-// together with every map that uses it; an animation frame together with all
-// frames of its stem in each map, which are renamed to one new stem. The maps
-// are split into groups that agree on every size, taking them in scan order
-// and putting each into the first group it agrees with: the first group
-// keeps the name, each other group gets a new name of its own (or stem),
-// made by make_new_name / make_new_stem from a pool of every name scanned.
-// A map that the renamer could not address or could not rename exactly (a
-// name that does not fit a configuration line, two spellings of the name in
-// one map, one name with two sizes in one map, no free new name) is warned
-// about and counted in `unfixed`.
-RenamePlan plan_renames(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes);
+struct RenamePlan {
+    std::vector<MapPlan> maps;        // in scan order
+    std::vector<UnfixedUse> unfixed;  // each warned about
+};
+
+// Plans the renames that remove every clash, of sizes and of pictures. A
+// clashing name is handled together with every map that uses it; an
+// animation frame together with all frames of its stem in each map, which
+// are renamed to one new stem. The maps are split into groups that agree on
+// the size and picture of every name they share (a picture that was not read
+// agrees with any), taking them in scan order and putting each into the
+// first group it agrees with: the first group keeps the name, each other
+// group gets a new name of its own (or stem), made by make_new_name /
+// make_new_stem from a pool of every name scanned. A map that the renamer
+// could not address or could not rename exactly (a name that does not fit a
+// configuration line, two spellings of the name in one map, one name with
+// two sizes or pictures in one map, no free new name) is warned about and
+// listed in `unfixed`.
+RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes);

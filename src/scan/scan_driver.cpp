@@ -5,8 +5,11 @@
 #include <system_error>
 
 #include "mapfiles/formats.h"
+#include "run/platform.h"
 #include "run/startup.h"
 #include "scan/clash_finder.h"
+#include "scan/config_check.h"
+#include "scan/config_output.h"
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
 #include "scan/image_reader.h"
@@ -16,37 +19,104 @@
 #include "scan/scan_options.h"
 #include "scan/scan_report.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
+// The run works in the start directory (-d), as mipshift does; the folder it
+// was started in is restored at the end, for callers that go on running.
+class StartDirectory {
+public:
+    StartDirectory() : started_in_(fs::current_path(ec_)) {}
+    ~StartDirectory()
+    {
+        if (entered_)
+            fs::current_path(started_in_, ec_);
+    }
+    StartDirectory(const StartDirectory&) = delete;
+    StartDirectory& operator=(const StartDirectory&) = delete;
+    StartDirectory(StartDirectory&&) = delete;
+    StartDirectory& operator=(StartDirectory&&) = delete;
+
+    // False after reporting when `dir` can not be entered.
+    bool enter(const std::string& dir)
+    {
+        if (dir.empty())
+            return true;
+        fs::current_path(dir, ec_);
+        if (ec_) {
+            scan_error("can not enter the start directory \"%s\": %s\n", printable(dir).c_str(), ec_.message().c_str());
+            return false;
+        }
+        entered_ = true;
+        return true;
+    }
+
+private:
+    std::error_code ec_;
+    fs::path started_in_;
+    bool entered_ = false;
+};
+
 // Checks what can be checked before anything is read; false after reporting.
-bool settings_usable(const ScanOptions& options)
+bool settings_usable(const ScanOptions& options, const std::string& config_out)
 {
     std::error_code ec;
-    if (!options.start_dir.empty() && !std::filesystem::is_directory(options.start_dir, ec)) {
+    if (!options.start_dir.empty() && !fs::is_directory(options.start_dir, ec)) {
         scan_error("start directory \"%s\" is not a folder\n", printable(options.start_dir).c_str());
         return false;
     }
+    if (options.config_out.empty())
+        return true;
     // The scanned files are all .bsp or .pak files: this keeps -w off every one of them.
-    if (!options.config_out.empty() && chk_extension(options.config_out.c_str()) != type_unusable) {
-        scan_error("the configuration file \"%s\" would overwrite a map file\n",
-                   printable(options.config_out).c_str());
+    if (chk_extension(options.config_out.c_str()) != type_unusable) {
+        scan_error("the configuration file \"%s\" would overwrite a map file\n", printable(options.config_out).c_str());
         return false;
     }
-    return true;
+    return config_target_usable(config_out, options.config_out, options.replace);
 }
 
-// Plans the renames and writes them to the -w file.
-void write_renames(const ScanOptions& options, const std::vector<ScanImage>& images,
+// Plans the renames and puts them in the -w file, which only a scan without
+// errors may replace.
+void write_renames(const ScanOptions& options, const std::string& target, const ScanData& scan,
                    const std::vector<Clash>& clashes)
 {
-    const RenamePlan plan = plan_renames(images, clashes);
-    WrittenConfig written;
-    if (!write_config(plan, options.config_out, options.start_dir, written))
+    const char* const shown = options.config_out.c_str();
+    if (scan_errors > 0) {
+        scan_error("\"%s\" not written: the scan reported errors (an existing file is left as it was)\n",
+                   printable(shown).c_str());
         return;
-    scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n",
-             printable(options.config_out).c_str(), written.renames, written.maps, written.files);
-    if (plan.unfixed + written.skipped > 0)
-        scan_say("Left as they are (see the warnings): %i\n", plan.unfixed + written.skipped);
+    }
+    const RenamePlan plan = plan_renames(scan, clashes);
+    ConfigOutput out;
+    WrittenConfig written;
+    if (!out.open(target, shown, options.replace))
+        return;
+    if (!write_config(plan, out.stream(), "", written)) {
+        scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
+        return;
+    }
+    if (!out.commit())
+        return;
+    scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),
+             written.renames, written.maps, written.files);
+    const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
+    if (left > 0)
+        scan_say("Left as they are (see the warnings): %zu\n", left);
+}
+
+// mipscan -c: the configuration file is named relative to the folder mipscan
+// was started in, as mipshift's -c is; its paths relative to the start directory.
+int run_check(const ScanOptions& options, StartDirectory& start)
+{
+    std::FILE* const stream = open_config_file(options.config_in.c_str());
+    if (!stream) {
+        scan_error("can not read the configuration file \"%s\"\n", printable(options.config_in).c_str());
+        return 2;
+    }
+    const int status = start.enter(options.start_dir) ? check_configuration(stream, options.config_in, options) : 2;
+    std::fclose(stream);
+    return status;
 }
 
 // The run itself; see mipscan_main.
@@ -59,22 +129,33 @@ int run_scan(int argc, char** argv)
         show_scan_help();
         return 0;
     }
-    if (!settings_usable(options))
+    // -w names its file relative to the folder mipscan was started in.
+    std::error_code ec;
+    const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
+    if (!settings_usable(options, config_out))
+        return 2;
+    StartDirectory start;
+    if (!options.config_in.empty())
+        return run_check(options, start);
+    if (!start.enter(options.start_dir))
         return 2;
     if (options.inputs.empty())
-        options.inputs.push_back(options.start_dir.empty() ? "." : options.start_dir);
+        options.inputs.push_back(".");
 
-    std::vector<ScanImage> images;
+    ScanData scan;
+    MapReader reader(scan, !options.sizes_only);
     int files = 0;
-    for (const std::string& file : find_map_files(options.inputs))
-        files += read_map_file(file, images) ? 1 : 0;
-    if (options.list)
-        list_images(images);
-    const std::vector<Clash> clashes = find_clashes(images);
-    report_clashes(images, clashes);
-    report_totals(files, images, clashes);
+    for (const std::string& file : find_map_files(options.inputs)) {
+        const std::size_t first = scan.images.size();
+        files += reader.read_map_file(file) ? 1 : 0;
+        if (options.list)
+            list_images(scan, first, scan.images.size());
+    }
+    const std::vector<Clash> clashes = find_clashes(scan);
+    report_clashes(scan.images, clashes);
+    report_totals(files, scan.images, clashes);
     if (!options.config_out.empty())
-        write_renames(options, images, clashes);
+        write_renames(options, config_out, scan, clashes);
     if (scan_errors > 0)
         return 2;
     return clashes.empty() ? 0 : 1;

@@ -1,6 +1,69 @@
 #include "scan/scan_model.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 64-bit FNV-1a; the tables it serves hold short keys.
+uint64_t mix_bytes(uint64_t hash, const void* data, std::size_t len)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < len; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+constexpr uint64_t fnv_start = 0xCBF29CE484222325ull;
+
+}  // namespace
+
+TextureName::TextureName(const char* bytes, std::size_t len)
+{
+    size = static_cast<unsigned char>(std::min<std::size_t>(len, field_size));
+    std::memcpy(text, bytes, size);
+}
+
+bool TextureName::operator==(const TextureName& other) const
+{
+    return size == other.size && std::memcmp(text, other.text, size) == 0;
+}
+
+bool TextureKind::operator==(const TextureKind& other) const
+{
+    return name == other.name && width == other.width && height == other.height && state == other.state &&
+           picture == other.picture;
+}
+
+uint64_t TextureNameHash::operator()(const TextureName& name) const
+{
+    return mix_bytes(fnv_start, name.text, name.size);
+}
+
+uint64_t TextureKindHash::operator()(const TextureKind& kind) const
+{
+    const uint32_t fields[] = {kind.name, kind.width, kind.height, static_cast<uint32_t>(kind.state)};
+    return mix_bytes(mix_bytes(fnv_start, fields, sizeof fields), &kind.picture, sizeof kind.picture);
+}
+
+uint32_t TextureCatalog::add(const std::string& name, uint32_t width, uint32_t height, PictureState state,
+                             uint64_t picture)
+{
+    return add_kind({add_name(TextureName(name)), width, height, state, picture});
+}
+
+uint32_t TextureCatalog::renamed(uint32_t kind, const std::string& name)
+{
+    TextureKind copy = kinds_[kind];
+    copy.name = add_name(TextureName(name));
+    return add_kind(copy);
+}
+
+bool is_sky_name(const std::string& name)
+{
+    return name.compare(0, 3, "sky") == 0;
+}
 
 std::string image_label(const ScanImage& image)
 {
@@ -31,4 +94,9 @@ std::string printable(const std::string& text)
         }
     }
     return shown;
+}
+
+std::string size_text(uint32_t width, uint32_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
 }

@@ -1,22 +1,90 @@
 // What the scanner reads from the maps it is given: every BSP image with the
-// names and sizes of its present textures, as they are on disk.
+// textures it holds, each told apart as the engine tells them apart (exact
+// name, size and full-size picture). Every distinct name and every distinct
+// texture is kept once, in the catalog; an image keeps four bytes per texture.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct ScanTexture {
-    std::string name;  // the name field's bytes up to its NUL (all 16 without one)
+#include "scan/intern_table.h"
+
+// A texture name as its 16-byte field holds it: the bytes up to the first
+// NUL, all 16 without one.
+struct TextureName {
+    static constexpr int field_size = 16;
+    unsigned char size = 0;
+    char text[field_size] = {};
+
+    TextureName() = default;
+    TextureName(const char* bytes, std::size_t len);
+    explicit TextureName(const std::string& name) : TextureName(name.data(), name.size()) {}
+    [[nodiscard]] std::string str() const { return {text, size}; }
+    bool operator==(const TextureName& other) const;
+};
+
+// What is known about a texture's full-size picture.
+enum class PictureState : uint8_t {
+    not_read,  // not needed (-s, or a sky texture, which the engine never caches by name)
+    read,      // `picture` holds the hash of its bytes
+    damaged,   // it does not lie inside the texture lump: left out of the picture comparison
+};
+
+// One texture as the engine's cache tells textures apart.
+struct TextureKind {
+    uint32_t name = 0;  // number in the catalog's names
     uint32_t width = 0;
     uint32_t height = 0;
+    PictureState state = PictureState::not_read;
+    uint64_t picture = 0;  // hash of the full-size picture when `state` is read
+    bool operator==(const TextureKind& other) const;
+};
+
+struct TextureNameHash {
+    uint64_t operator()(const TextureName& name) const;
+};
+struct TextureKindHash {
+    uint64_t operator()(const TextureKind& kind) const;
+};
+
+// Every distinct name and texture met in a scan.
+class TextureCatalog {
+public:
+    uint32_t add_name(const TextureName& name) { return names_.add(name); }
+    uint32_t add_kind(const TextureKind& kind) { return kinds_.add(kind); }
+    // A texture by its parts; for tests and for renamed textures.
+    uint32_t add(const std::string& name, uint32_t width, uint32_t height, PictureState state = PictureState::not_read,
+                 uint64_t picture = 0);
+    // The same texture under another name.
+    uint32_t renamed(uint32_t kind, const std::string& name);
+
+    [[nodiscard]] const TextureKind& kind(uint32_t id) const { return kinds_[id]; }
+    [[nodiscard]] const TextureName& name(uint32_t id) const { return names_[id]; }
+    [[nodiscard]] std::string name_of(uint32_t kind) const { return names_[kinds_[kind].name].str(); }
+    [[nodiscard]] std::size_t name_count() const { return names_.size(); }
+    [[nodiscard]] std::size_t kind_count() const { return kinds_.size(); }
+
+private:
+    InternTable<TextureName, TextureNameHash> names_;
+    InternTable<TextureKind, TextureKindHash> kinds_;
 };
 
 struct ScanImage {
-    std::string file;    // the file as found: a loose .bsp or the .pak holding the map
-    std::string member;  // the archive member's name; empty for a loose .bsp
-    std::vector<ScanTexture> textures;  // present textures in lump order
+    std::string file;                // the file as found: a loose .bsp or the .pak holding the map
+    std::string member;              // the archive member's name; empty for a loose .bsp
+    std::vector<uint32_t> textures;  // present textures in lump order, as catalog kinds
 };
+
+struct ScanData {
+    TextureCatalog catalog;
+    std::vector<ScanImage> images;  // in scan order
+};
+
+// True for a name that the engine hands to its sky code, which never caches
+// it by name: it begins with lower-case "sky" (the test is case-sensitive,
+// so "Sky1" is cached like any other name).
+bool is_sky_name(const std::string& name);
 
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
 std::string image_label(const ScanImage& image);
@@ -28,3 +96,6 @@ std::string map_column(const std::string& file, const std::string& member);
 // `text` with every control byte (below 32, and 127) written as \xNN, so a
 // damaged name can neither break a line nor hide characters.
 std::string printable(const std::string& text);
+
+// "64x32".
+std::string size_text(uint32_t width, uint32_t height);

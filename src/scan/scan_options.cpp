@@ -26,6 +26,21 @@ bool take_value(int argc, char** argv, int& i, std::string& value)
     return true;
 }
 
+// Options that only mean something beside another one; false after reporting.
+bool options_fit(const ScanOptions& options)
+{
+    const char* problem = nullptr;
+    if (!options.config_in.empty() && !options.config_out.empty())
+        problem = "-c checks a configuration and -w writes one: give one of them";
+    else if (options.replace && options.config_out.empty())
+        problem = "-f only goes with -w";
+    else if (options.undo && options.config_in.empty())
+        problem = "-u only goes with -c";
+    if (problem)
+        scan_error("%s (mipscan -? shows the options)\n", problem);
+    return problem == nullptr;
+}
+
 }  // namespace
 
 bool parse_scan_options(int argc, char** argv, ScanOptions& options)
@@ -41,8 +56,17 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             options.help = true;
         } else if (arg == "-l") {
             options.list = true;
+        } else if (arg == "-s") {
+            options.sizes_only = true;
+        } else if (arg == "-f") {
+            options.replace = true;
+        } else if (arg == "-u") {
+            options.undo = true;
         } else if (arg == "-w") {
             if (!take_value(argc, argv, i, options.config_out))
+                return false;
+        } else if (arg == "-c") {
+            if (!take_value(argc, argv, i, options.config_in))
                 return false;
         } else if (arg == "-d") {
             if (!take_value(argc, argv, i, options.start_dir))
@@ -52,5 +76,5 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             return false;
         }
     }
-    return true;
+    return options.help || options_fit(options);
 }

@@ -5,14 +5,18 @@
 #include <vector>
 
 struct ScanOptions {
-    bool help = false;          // -?, -h, -help
-    bool list = false;          // -l
-    std::string config_out;     // -w <file>; empty: no configuration is written
-    std::string start_dir;      // -d <directory>; empty: the current folder
+    bool help = false;                // -?, -h, -help
+    bool list = false;                // -l
+    bool sizes_only = false;          // -s: pictures are not read
+    std::string config_out;           // -w <file>; empty: no configuration is written
+    bool replace = false;             // -f: -w may replace an existing file
+    std::string config_in;            // -c <file>; empty: no configuration is checked
+    bool undo = false;                // -u: -c checks the undo direction
+    std::string start_dir;            // -d <directory>; empty: the current folder
     std::vector<std::string> inputs;  // files and folders to scan
 };
 
 // Reads the command line into `options`. Options may be written in any case;
 // "--" makes every later argument a file or folder. False after reporting a
-// bad option or a missing value.
+// bad option, a missing value or options that do not go together.
 bool parse_scan_options(int argc, char** argv, ScanOptions& options);

@@ -35,31 +35,49 @@ int changed_name_fields(const bytes& before, const bytes& after)
     return static_cast<int>(file_promise::changed_fields(before, after).size());
 }
 
-// Scans, writes the configuration, renames with it, scans again, then undoes
-// the renames; checks each step. `files` are relative to `root`.
+// The README's walk-through: scans (clashes found), writes the
+// configuration, checks it, renames in test mode (nothing changes), renames,
+// scans again (no clash of either kind), then undoes the renames; checks
+// each step. `start` is given to every run, `scan_args` are relative to the
+// start directory, `files` to `root`.
 void round_trip(const std::string& root, const std::vector<std::string>& scan_args,
                 const std::vector<std::string>& start, const std::vector<std::string>& files, int min_renamed)
 {
     std::map<std::string, bytes> before;
     for (const std::string& f : files)
         before[f] = read_bytes(root + "/" + f);
+    const auto with_start = [&](std::vector<std::string> args, bool scanned) {
+        args.insert(args.begin(), start.begin(), start.end());
+        if (scanned)
+            args.insert(args.end(), scan_args.begin(), scan_args.end());
+        return args;
+    };
 
-    std::vector<std::string> args = start;
-    args.insert(args.end(), {"-w", "out.ini"});
-    args.insert(args.end(), scan_args.begin(), scan_args.end());
-    RunResult run = mipscan(args, root);
+    RunResult run = mipscan(with_start({}, true), root);
     ASSERT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("Clash: "), std::string::npos);
+    fs::remove(root + "/out.ini");
+    run = mipscan(with_start({"-w", "out.ini"}, true), root);
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find("Left as they are"), std::string::npos) << run.out;
 
-    std::vector<std::string> shift = {"-c", "out.ini", "-y"};
-    if (!start.empty())
-        shift.insert(shift.end(), start.begin(), start.end());
+    // The check plays the configuration on the maps: every line does what it
+    // says, and no clash is left among the maps scanned.
+    run = mipscan(with_start({"-c", "out.ini"}, true), root);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("no clashing texture names\nChecked \"out.ini\": "), std::string::npos) << run.out;
+
+    const std::vector<std::string> shift = with_start({"-c", "out.ini", "-y"}, false);
+    std::vector<std::string> test_shift = shift;
+    test_shift.push_back("-t");
+    run = mipshift(test_shift, root);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const std::string& f : files)
+        EXPECT_TRUE(read_bytes(root + "/" + f) == before[f]) << f << " changed in test mode";
+
     run = mipshift(shift, root);
     ASSERT_EQ(run.status, 0) << run.out << read_text(root + "/out.ini");
     EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
-
     int renamed = 0;
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
@@ -67,13 +85,14 @@ void round_trip(const std::string& root, const std::vector<std::string>& scan_ar
     }
     EXPECT_GE(renamed, min_renamed);
 
-    run = mipscan(scan_args, root);
+    run = mipscan(with_start({}, true), root);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
 
     // The new names are new everywhere, so the same configuration undoes it all.
-    shift.push_back("-u");
-    run = mipshift(shift, root);
+    std::vector<std::string> undo = shift;
+    undo.push_back("-u");
+    run = mipshift(undo, root);
     ASSERT_EQ(run.status, 0) << run.out;
     for (const std::string& f : files)
         EXPECT_TRUE(read_bytes(root + "/" + f) == before[f]) << f << " differs after the undo";
@@ -84,15 +103,22 @@ void round_trip(const std::string& root, const std::vector<std::string>& scan_ar
 TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
 {
     ScratchDir dir;
-    const bytes e1m1 = make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"+1lava", 64, 64}, {"sky4", 64, 32},
-                                 {"*04water", 64, 64}, {"{grate", 32, 32}})
+    const bytes e1m1 = make_bsp({{"wall1", 64, 64},
+                                 {"+0lava", 64, 64},
+                                 {"+1lava", 64, 64},
+                                 {"sky4", 64, 32},
+                                 {"*04water", 64, 64},
+                                 {"{grate", 32, 32}})
                            .data;
-    const bytes e1m2 = make_bsp({{"wall1", 32, 32}, {"", 0, 0, true}, {"WALL2", 32, 32}, {"+0lava", 32, 32},
-                                 {"+1lava", 64, 64}, {"+alava", 64, 64}})
+    const bytes e1m2 = make_bsp({{"wall1", 32, 32},
+                                 {"", 0, 0, true},
+                                 {"WALL2", 32, 32},
+                                 {"+0lava", 32, 32},
+                                 {"+1lava", 64, 64},
+                                 {"+alava", 64, 64}})
                            .data;
-    dir.write("quake/id1/pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1},
-                                              {"progs/player.mdl", bytes(100, 7)},
-                                              {"maps/e1m2.bsp", e1m2}}).data);
+    dir.write("quake/id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", e1m1}, {"progs/player.mdl", bytes(100, 7)}, {"maps/e1m2.bsp", e1m2}}).data);
     dir.write("quake/mod/pak0.pak",
               make_pak({{"maps/m1.bsp", make_bsp({{"sky4", 128, 64}, {"*04water", 32, 32}, {"wall1", 16, 16}}).data},
                         {"maps/M2.bsp", make_bsp({{"{grate", 16, 16}, {"wall1", 32, 32}}).data}})
@@ -107,22 +133,96 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
                            "  32x32       quake/id1/pak0.pak(maps/e1m2.bsp)\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nClashing texture names: 6\n"), std::string::npos)
+    // sky4 has two sizes, but the engine never caches a sky by name.
+    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nClashing texture names: 5\n"), std::string::npos)
         << run.out;
 
-    // The configuration's paths are relative to the start directory that
-    // both programs are given.
-    round_trip(dir.path(), {"quake/id1", "quake/mod"}, {"-d", "quake"},
-               {"quake/id1/pak0.pak", "quake/mod/pak0.pak", "quake/mod/maps/loose.bsp"}, 12);
-    EXPECT_NE(read_text(dir.file("out.ini")).find("\n[id1/pak0.pak]\n"
-                                                  "maps/e1m2.bsp  wall1            wall3            ; 32x32\n"
-                                                  "maps/e1m2.bsp  +0lava           +0lav1           ; 32x32\n"
-                                                  "maps/e1m2.bsp  +1lava           +1lav1           ; 64x64\n"
-                                                  "maps/e1m2.bsp  +alava           +alav1           ; 64x64\n"),
+    // The files and folders on the command line and the configuration's
+    // paths are relative to the start directory that both programs are given.
+    round_trip(dir.path(), {"id1", "mod"}, {"-d", "quake"},
+               {"quake/id1/pak0.pak", "quake/mod/pak0.pak", "quake/mod/maps/loose.bsp"}, 10);
+    EXPECT_NE(read_text(dir.file("out.ini"))
+                  .find("\n[id1/pak0.pak]\n"
+                        "maps/e1m2.bsp  wall1            wall3            ; 32x32\n"
+                        "maps/e1m2.bsp  +0lava           +0lav1           ; 32x32\n"
+                        "maps/e1m2.bsp  +1lava           +1lav1           ; 64x64\n"
+                        "maps/e1m2.bsp  +alava           +alav1           ; 64x64\n"),
               std::string::npos)
         << read_text(dir.file("out.ini"));
 }
 
+TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
+{
+    ScratchDir dir;
+    // One name and one size, three pictures: the engine would show the first
+    // one everywhere. Each other picture gets a name of its own; the frames
+    // of an animation with another picture move together.
+    dir.write("id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"+0slip", 32, 32}, {"+1slip", 32, 32}}).data},
+                        {"maps/e1m2.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x21}, {"door"}}).data}})
+                  .data);
+    dir.write("mod/maps/m1.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x22},
+                                           {"+0slip", 32, 32},
+                                           {"+1slip", 32, 32, false, "", 0x23},
+                                           {"wall1x", 64, 64}})
+                                     .data);
+    dir.write("mod/maps/m2.bsp", make_bsp({{"wall1", 64, 64}, {"sky1", 64, 64, false, "", 0x24}}).data);
+    dir.write("mod/maps/m3.bsp", make_bsp({{"sky1", 64, 64, false, "", 0x25}}).data);
+
+    RunResult run = mipscan({"id1", "mod"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Picture clash: \"+1slip\" has 2 pictures at 32x32\n"
+              "  picture 1   id1/pak0.pak(maps/e1m1.bsp)\n"
+              "  picture 2   mod/maps/m1.bsp\n"
+              "\n"
+              "Picture clash: \"wall1\" has 3 pictures at 64x64\n"
+              "  picture 1   id1/pak0.pak(maps/e1m1.bsp)\n"
+              "  picture 1   mod/maps/m2.bsp\n"
+              "  picture 2   id1/pak0.pak(maps/e1m2.bsp)\n"
+              "  picture 3   mod/maps/m1.bsp\n"
+              "\n"
+              "Scanned 4 files: 5 maps, 12 textures\n"
+              "Texture names with clashing pictures: 2\n");
+    run = mipscan({"-s", "id1", "mod"}, dir.path());
+    EXPECT_EQ(run.status, 0) << "-s compares sizes only\n" << run.out;
+
+    round_trip(dir.path(), {"id1", "mod"}, {}, {"id1/pak0.pak", "mod/maps/m1.bsp", "mod/maps/m2.bsp"}, 4);
+    EXPECT_EQ(read_text(dir.file("out.ini")).substr(read_text(dir.file("out.ini")).find("\n[")),
+              "\n[id1/pak0.pak]\n"
+              "maps/e1m2.bsp  wall1            wall2            ; 64x64\n"
+              "\n[mod/maps/m1.bsp]\n"
+              "m1.bsp  wall1            wall3            ; 64x64\n"
+              "m1.bsp  +0slip           +0sli1           ; 32x32\n"
+              "m1.bsp  +1slip           +1sli1           ; 32x32\n");
+}
+
+TEST(ScanEndToEnd, CheckOpensNothingForWriting)
+{
+    if (run_program("strace", {"-V"}, ".", "", StdoutKind::pipe).status != 0)
+        GTEST_SKIP() << "strace is not installed";
+    ScratchDir dir;
+    dir.write("pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    dir.write("e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("check.ini", std::string("[pak0.pak]\nmaps/e1m1.bsp wall1 wall2\n[e1m2.bsp]\ne1m2.bsp wall1 wall3\n"));
+    const RunResult run =
+        run_program("strace",
+                    // A build with AddressSanitizer runs without its leak check, which cannot work under a tracer.
+                    {"-f", "-e", "trace=open,openat,creat", "-o", "trace.txt", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                     MIPSCAN_BINARY, "-c", "check.ini", "."},
+                    dir.path(), "", StdoutKind::pipe);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string trace = read_text(dir.file("trace.txt"));
+    for (const char* target : {"\"pak0.pak\"", "\"e1m2.bsp\"", "\"./pak0.pak\"", "\"./e1m2.bsp\""}) {
+        for (std::size_t at = trace.find(target); at != std::string::npos; at = trace.find(target, at + 1)) {
+            const std::string call = trace.substr(at, trace.find('\n', at) - at);
+            EXPECT_NE(call.find("O_RDONLY"), std::string::npos) << call;
+        }
+    }
+    EXPECT_NE(trace.find("\"pak0.pak\", O_RDONLY"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("O_WRONLY"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("O_RDWR"), std::string::npos) << trace;
+}
 TEST(ScanEndToEnd, RoundTripOnRealMaps)
 {
     const fs::path real = REALMAPS_DIR;
@@ -131,20 +231,30 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
 
     ScratchDir dir;
     std::vector<std::string> files;
-    for (const char* name : {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp",
-                             "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp"}) {
+    for (const char* name : {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp",
+                             "bsptool_mp_lobby.bsp"}) {
         dir.write(std::string("id1/") + name, read_bytes((real / name).string()));
         files.push_back(std::string("id1/") + name);
     }
+    // The real maps agree on every size, but two of them hold "skip" with
+    // other pixels.
     RunResult run = mipscan({"id1"}, dir.path());
-    EXPECT_EQ(run.status, 0) << "the real maps agree among themselves\n" << run.out << run.err;
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Clash: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Picture clash: \"skip\" has 2 pictures at 64x64\n"), std::string::npos) << run.out;
+    round_trip(dir.path(), {"id1"}, {}, files, 1);
 
     // A map of the user's own, named first so that it keeps its names, uses
     // names of the real maps with other sizes: the real maps are renamed.
-    dir.write("mine.bsp", make_bsp({{"sky1", 256, 128}, {"+0slip", 32, 32}, {"orangestuff8", 16, 16},
-                                    {"{trigger", 16, 16}, {"*slime0", 128, 128}, {"wall_a", 64, 64},
-                                    {"128_grey_3", 8, 8}, {"+0planet", 64, 64}})
-                               .data);
+    dir.write("mine.bsp", make_bsp({{"sky1", 256, 128},
+                                    {"+0slip", 32, 32},
+                                    {"orangestuff8", 16, 16},
+                                    {"{trigger", 16, 16},
+                                    {"*slime0", 128, 128},
+                                    {"wall_a", 64, 64},
+                                    {"128_grey_3", 8, 8},
+                                    {"+0planet", 64, 64}})
+                              .data);
     run = mipscan({"mine.bsp", "id1"}, dir.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     round_trip(dir.path(), {"mine.bsp", "id1"}, {}, files, 14);

@@ -1,0 +1,214 @@
+#include "scan/config_check.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "mapfiles/binfile.h"
+#include "mapfiles/formats.h"
+#include "renamelist/cfgreader.h"
+#include "renamelist/renamelist.h"
+#include "run/platform.h"
+#include "run/report.h"
+#include "run/runstate.h"
+#include "scan/clash_finder.h"
+#include "scan/config_lines.h"
+#include "scan/file_finder.h"
+#include "scan/image_reader.h"
+#include "scan/rename_check.h"
+#include "scan/scan_console.h"
+#include "scan/scan_report.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// True when the renamer could open the file for writing (root may write a read-only file).
+bool writable(const char* path)
+{
+    const std::string native = native_path(path);
+#ifdef _WIN32
+    return _access(native.c_str(), 2) == 0;
+#else
+    return access(native.c_str(), W_OK) == 0;
+#endif
+}
+
+// The reader's probe, opening the target for reading only: the same outcome
+// as the renamer's probe, with each problem kept as a finding of its line.
+// A failure that is neither a missing nor a refused file stops the reading
+// with the renamer's own error, as it would stop mipshift.
+int probe_for_reading(const char* path, int line, std::vector<Finding>& findings)
+{
+    const std::string shown = "\"" + printable(path) + "\": ";
+    OpenStatus status;
+    const unique_file stream = open_for_reading(path, status);
+    if (!stream) {
+        if (status.failure == open_failure::not_found) {
+            findings.push_back({line, shown + "no such file"});
+        } else if (status.failure == open_failure::refused) {
+            findings.push_back({line, shown + "can not be read (access refused, a folder or a device)"});
+        } else {
+            report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
+            flag_error = 2;
+        }
+        return type_unusable;
+    }
+    const int type = chk_extension(path);
+    if (type == type_unusable) {
+        findings.push_back({line, shown + "unknown file type (only .bsp and .pak)"});
+        return type_unusable;
+    }
+    unsigned char signature[4];
+    int read_error = 0;
+    const bool whole = read_here(stream.get(), signature, sizeof signature, read_error) == sizeof signature;
+    if (read_error != 0) {
+        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+        flag_error = 2;
+        return type_unusable;
+    }
+    if (!whole || signature_type(signature, type) != type) {
+        findings.push_back({line, shown + (type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
+        return type_unusable;
+    }
+    if (!writable(path))
+        findings.push_back({line, shown + "read-only: mipshift can not rename in it"});
+    return type;
+}
+
+// Reads the configuration with the renamer's reader; its messages, all of
+// them warnings and errors, go to the error stream. The type of each path
+// line's target, by line number; false when the reader reported an error.
+bool read_with_renamer_reader(std::FILE* stream, bool undo, std::map<int, int>& types, std::vector<Finding>& findings)
+{
+    std::FILE* const out = console_out;
+    const int redirected = outredirect;
+    console_out = console_err;
+    outredirect = 0;
+    cfg = stream;
+    flag_undo = undo ? 1 : 0;
+    flag_error = 0;
+    freemen(read_cfgfile(
+        [&](const char* path, int line) { return types[line] = probe_for_reading(path, line, findings); }));
+    const bool ok = flag_error == 0;
+    cfg = nullptr;
+    console_out = out;
+    outredirect = redirected;
+    return ok;
+}
+
+// Where each file's maps stand among the scanned images.
+using ImageRanges = std::map<std::string, std::pair<std::size_t, std::size_t>>;
+
+// Reads `file` unless it was read before under any name; lists its maps with -l.
+void read_once(const std::string& file, MapReader& reader, ScanData& scan, bool list, ImageRanges& ranges)
+{
+    const std::string identity = file_identity(native_path(file.c_str()));
+    if (ranges.count(identity) != 0)
+        return;
+    const std::size_t first = scan.images.size();
+    reader.read_map_file(file);
+    ranges[identity] = {first, scan.images.size()};
+    if (list)
+        list_images(scan, first, scan.images.size());
+}
+
+std::vector<std::size_t> images_of(const std::string& file, const ImageRanges& ranges)
+{
+    std::vector<std::size_t> images;
+    const auto range = ranges.at(file_identity(native_path(file.c_str())));
+    for (std::size_t i = range.first; i < range.second; ++i)
+        images.push_back(i);
+    return images;
+}
+
+// Per clashing name that a line wrote, a finding at that line.
+void clashes_of_lines(const ScanData& scan, const std::vector<Clash>& clashes, const RenameCheck& check,
+                      std::vector<Finding>& findings)
+{
+    for (const Clash& clash : clashes) {
+        for (const SizeGroup& size : clash.sizes) {
+            for (std::size_t i : size.images) {
+                const std::vector<uint32_t>& textures = scan.images[i].textures;
+                for (std::size_t t = 0; t < textures.size(); ++t) {
+                    const int line = check.line_of(i, t);
+                    if (line != 0 && scan.catalog.name_of(textures[t]) == clash.name)
+                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " +
+                                                      image_label(scan.images[i]) +
+                                                      " clashes after the renames (see below)"});
+                }
+            }
+        }
+    }
+}
+
+void print_findings(std::vector<Finding>& findings)
+{
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    for (const Finding& finding : findings)
+        scan_say("Line %i: %s\n", finding.line, finding.text.c_str());
+    if (!findings.empty())
+        scan_say("\n");
+}
+
+}  // namespace
+
+int check_configuration(std::FILE* stream, const std::string& shown, const ScanOptions& options)
+{
+    std::vector<Finding> findings;
+    std::map<int, int> types;
+    if (!read_with_renamer_reader(stream, options.undo, types, findings))
+        return 2;
+    std::vector<ConfigPath> paths;
+    if (!read_config_lines(stream, options.undo, paths)) {
+        scan_error("can not read the configuration file \"%s\" a second time\n", printable(shown).c_str());
+        return 2;
+    }
+
+    // The maps scanned alongside first, then each usable target not among them.
+    const bool alongside = !options.inputs.empty();
+    ScanData scan;
+    MapReader reader(scan, alongside && !options.sizes_only);
+    ImageRanges ranges;
+    int files = 0;
+    for (const std::string& file : find_map_files(options.inputs)) {
+        read_once(file, reader, scan, options.list, ranges);
+        ++files;
+    }
+    RenameCheck check(scan);
+    std::size_t renames = 0;
+    for (const ConfigPath& path : paths) {
+        renames += path.renames.size();
+        const int type = types[path.line];
+        if (type == type_unusable)
+            continue;
+        read_once(path.path, reader, scan, options.list, ranges);
+        check.apply(path, type == type_pak, images_of(path.path, ranges), findings);
+    }
+    check.check_animations(findings);
+
+    std::vector<Clash> clashes;
+    if (alongside) {
+        clashes = find_clashes(scan);
+        clashes_of_lines(scan, clashes, check, findings);
+    }
+    print_findings(findings);
+    if (alongside) {
+        report_clashes(scan.images, clashes);
+        scan_say("After the renames, with %i files scanned alongside: %s\n", files,
+                 clashes.empty() ? "no clashing texture names" : "texture names still clash");
+    }
+    const std::size_t problems = findings.size() + clashes.size();
+    const std::string outcome = problems == 0 ? "no problems" : std::to_string(problems) + " problems";
+    scan_say("Checked \"%s\"%s: %zu renames under %zu paths, %s\n", printable(shown).c_str(),
+             options.undo ? " in the undo direction" : "", renames, paths.size(), outcome.c_str());
+    if (scan_errors > 0)
+        return 2;
+    return problems == 0 ? 0 : 1;
+}

@@ -1,0 +1,259 @@
+// mipscan -c: each check of a configuration, on small configurations over
+// one sample folder, with what reaches each stream and the exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "scan/scan_driver.h"
+#include "support/console_capture.h"
+#include "support/scratch.h"
+
+namespace {
+
+struct CheckRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs mipscan -c check.ini -d game, plus `args`.
+CheckRun run_check(std::vector<std::string> args)
+{
+    ConsoleCapture capture;
+    args.insert(args.begin(), {"mipscan", "-c", "check.ini", "-d", "game"});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int status = mipscan_main(static_cast<int>(args.size()), argv.data());
+    return {status, capture.out(), capture.err()};
+}
+
+// The same with `config` as check.ini.
+CheckRun check(const ScratchDir& dir, const std::string& config, const std::vector<std::string>& args)
+{
+    dir.write("check.ini", config);
+    return run_check(args);
+}
+
+// Runs mipscan -c check.ini -d game as an ordinary user (root may write any
+// file) in a child process; returns its exit status and standard output.
+CheckRun check_as_user(const ScratchDir& dir)
+{
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return {-1, "", "no pipe"};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(99);
+        const CheckRun run = run_check({});
+        const ssize_t written = write(pipe_fds[1], run.out.data(), run.out.size());
+        _exit(written == ssize_t(run.out.size()) ? run.status : 98);
+    }
+    close(pipe_fds[1]);
+    CheckRun run{-1, "", ""};
+    char chunk[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+        run.out.append(chunk, std::size_t(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// The sample: an archive of two maps and a loose map under game/, and a few
+// files that are no map.
+void write_sample(const ScratchDir& dir)
+{
+    dir.write(
+        "game/pak0.pak",
+        make_pak(
+            {{"maps/e1m1.bsp",
+              make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"+1lava", 64, 64}, {"floor1"}, {"wal9", 32, 32}}).data},
+             {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}}).data}})
+            .data);
+    dir.write("game/maps/custom.bsp", make_bsp({{"wall1", 16, 16}, {"Floor1"}}).data);
+    dir.write("game/notes.txt", std::string("no map"));
+    dir.write("game/fake.pak", std::string("JUNK and more"));
+    dir.write("game/tiny.bsp", bytes{29, 0});
+}
+
+std::string checked(int renames, int paths, const std::string& outcome)
+{
+    return "Checked \"check.ini\": " + std::to_string(renames) + " renames under " + std::to_string(paths) +
+           " paths, " + outcome + "\n";
+}
+
+}  // namespace
+
+TEST(ScanCheck, EachCheckOfAConfiguration)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    struct Case {
+        const char* why;
+        std::string config;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a clean configuration; names match in any case, renames follow each other in a map",
+         "; ok\n[pak0.pak]\nmaps/e1m2.bsp WALL1 w2\nMAPS/E1M2.BSP w2 w3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
+         {},
+         0,
+         checked(3, 2, "no problems"),
+         ""},
+        {"targets that are missing or no map file",
+         "[nosuch.pak]\nmaps/e1m1.bsp wall1 wall2\n[notes.txt]\n[fake.pak]\n[tiny.bsp]\n[maps]\n",
+         {},
+         1,
+         "Line 1: \"nosuch.pak\": no such file\n"
+         "Line 3: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
+         "Line 4: \"fake.pak\": not a pak file\n"
+         "Line 5: \"tiny.bsp\": not a BSP file of Classic Quake\n"
+         "Line 6: \"maps\": can not be read (access refused, a folder or a device)\n\n" +
+             checked(1, 5, "5 problems"),
+         ""},
+        {"a map that the archive does not hold",
+         "[pak0.pak]\nmaps/e1m9.bsp wall1 wall2\n",
+         {},
+         1,
+         "Line 2: map \"maps/e1m9.bsp\" is not in \"pak0.pak\"\n\n" + checked(1, 1, "1 problems"),
+         ""},
+        {"an old name that the map does not hold, in any case",
+         "[pak0.pak]\nmaps/e1m2.bsp wall9 wall2\n[maps/custom.bsp]\ncustom.bsp door dr\n",
+         {},
+         1,
+         "Line 2: no texture \"wall9\" (in any case) in pak0.pak(maps/e1m2.bsp)\n"
+         "Line 4: no texture \"door\" (in any case) in maps/custom.bsp\n\n" +
+             checked(2, 2, "2 problems"),
+         ""},
+        {"a new name that the map already holds",
+         "[maps/custom.bsp]\ncustom.bsp floor1 WALL1\n",
+         {},
+         1,
+         "Line 2: maps/custom.bsp already holds \"wall1\": mipshift would refuse to rename \"Floor1\"\n\n" +
+             checked(1, 1, "1 problems"),
+         ""},
+        {"a line that the reader drops",
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n",
+         {},
+         1,
+         "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" +
+             checked(2, 1, "1 problems"),
+         ""},
+        {"some frames of an animation renamed",
+         "[pak0.pak]\nmaps/e1m1.bsp +0lava +0lav1\n",
+         {},
+         1,
+         "Line 2: this splits the animation of \"+0lava\" in pak0.pak(maps/e1m1.bsp): \"+1lava\" keeps its name\n\n" +
+             checked(1, 1, "1 problems"),
+         ""},
+        {"frames renamed to different stems",
+         "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n",
+         {},
+         1,
+         "Line 2: this splits the animation of \"+1lava\" in pak0.pak(maps/e1m1.bsp): \"+1lav2\" and \"+0lav1\" "
+         "have different stems\n\n" +
+             checked(2, 1, "1 problems"),
+         ""},
+        {"the frames move together",
+         "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
+         {},
+         0,
+         checked(2, 1, "no problems"),
+         ""},
+        {"the undo direction swaps the columns",
+         "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
+         {"-u"},
+         0,
+         "Checked \"check.ini\" in the undo direction: 1 renames under 1 paths, no problems\n",
+         ""},
+        {"the normal direction of the same line",
+         "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
+         {},
+         1,
+         "Line 2: no texture \"wall2\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" + checked(1, 1, "1 problems"),
+         ""},
+        {"with the maps alongside: clashes that remain, and one that a line makes",
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n",
+         {"pak0.pak"},
+         1,
+         "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n"
+         "Clash: \"wal9\" has 2 sizes\n"
+         "  32x32       pak0.pak(maps/e1m1.bsp)\n"
+         "  16x16       maps/custom.bsp\n\n"
+         "After the renames, with 1 files scanned alongside: texture names still clash\n" +
+             checked(2, 2, "2 problems"),
+         ""},
+        {"with the maps alongside: every clash removed",
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
+         {"pak0.pak", "maps"},
+         0,
+         "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
+             checked(2, 2, "no problems"),
+         ""},
+        {"a bad line: the reader's own message (as mipshift shows it on a terminal), nothing checked",
+         "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2345678901234\n",
+         {},
+         2,
+         "",
+         "Error on line 2: new texture name too long, only 15 characters allowed\n"},
+        {"a texture line before any path",
+         "maps/e1m2.bsp wall1 wall2\n",
+         {},
+         2,
+         "",
+         "Error on line 1: map and textures defined before any path\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.config, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(ScanCheck, ConfigurationThatCanNotBeRead)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    ConsoleCapture capture;
+    std::vector<std::string> args = {"mipscan", "-c", "game/../missing.ini"};
+    std::vector<char*> argv = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+    EXPECT_EQ(mipscan_main(3, argv.data()), 2);
+    EXPECT_EQ(capture.err(), "Error: can not read the configuration file \"game/../missing.ini\"\n");
+    EXPECT_EQ(capture.out(), "");
+}
+
+TEST(ScanCheck, ReadOnlyTargetIsAProblem)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    dir.write("check.ini", std::string("[maps/custom.bsp]\ncustom.bsp wall1 wall3\n"));
+    std::filesystem::permissions("game/maps/custom.bsp", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+    const CheckRun run = check_as_user(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Line 1: \"maps/custom.bsp\": read-only: mipshift can not rename in it\n\n" +
+                           checked(1, 1, "1 problems"));
+}

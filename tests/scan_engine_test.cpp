@@ -1,0 +1,205 @@
+// The scanner's model of the engine's texture cache: which textures it takes
+// for one another (exact name; size; the full-size picture), the sky rule,
+// damaged pictures, and the reading and hashing of pictures.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "mapfiles/binfile.h"
+#include "scan/clash_finder.h"
+#include "scan/image_reader.h"
+#include "scan/picture_hash.h"
+#include "scan/picture_reader.h"
+#include "scan/scan_console.h"
+#include "support/console_capture.h"
+#include "support/scratch.h"
+
+namespace {
+
+// One line per clash: "name: WxH maps... [pictures: maps... | maps...] | ...".
+std::string describe(const ScanData& data)
+{
+    std::string text;
+    for (const Clash& clash : find_clashes(data)) {
+        text += clash.name + ":";
+        for (const SizeGroup& size : clash.sizes) {
+            text += " " + size_text(size.width, size.height);
+            for (std::size_t i : size.images)
+                text += " " + image_label(data.images[i]);
+            if (!size.pictures.empty()) {
+                text += " [pictures:";
+                for (const PictureGroup& picture : size.pictures) {
+                    for (std::size_t i : picture.images)
+                        text += " " + image_label(data.images[i]);
+                    text += " /";
+                }
+                text += "]";
+            }
+            text += " |";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Scans the loose maps a.bsp, b.bsp, ... in that order.
+ScanData scan_maps(const std::vector<bytes>& maps, bool pictures = true)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    ScanData data;
+    MapReader reader(data, pictures);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const std::string name = std::string(1, char('a' + i)) + ".bsp";
+        dir.write(name, maps[i]);
+        reader.read_map_file(name);
+    }
+    return data;
+}
+
+// `image` with the first mip offset of texture `from` moved: its picture is
+// read from where the full-size picture of texture `to` lies.
+bytes with_picture_of(const BspImage& image, std::size_t from, std::size_t to)
+{
+    bytes data = image.data;
+    const int64_t to_picture = image.header_offsets[to] + get_le32(data, image.header_offsets[to] + 24);
+    put_le32(data, image.header_offsets[from] + 24, int32_t(to_picture - image.header_offsets[from]));
+    return data;
+}
+
+}  // namespace
+
+TEST(ScanEngine, SkyNamesInLowerCaseNeverClash)
+{
+    ConsoleCapture capture;
+    // The engine's sky test is case-sensitive: only a lower-case "sky" start
+    // keeps a texture out of the cache.
+    const ScanData data = scan_maps(
+        {make_bsp({{"sky1", 256, 128}, {"Sky1", 64, 64}, {"SKY2", 32, 32}, {"skyline", 16, 16, false, "", 1}}).data,
+         make_bsp(
+             {{"sky1", 128, 64}, {"Sky1", 32, 32}, {"SKY2", 32, 32, false, "", 7}, {"skyline", 16, 16, false, "", 2}})
+             .data});
+    EXPECT_EQ(describe(data),
+              "SKY2: 32x32 a.bsp b.bsp [pictures: a.bsp / b.bsp /] |\n"
+              "Sky1: 64x64 a.bsp | 32x32 b.bsp |\n");
+    EXPECT_EQ(data.images[0].textures.size(), 4u) << "sky textures are still read and listed";
+    EXPECT_EQ(capture.err(), "");
+}
+
+TEST(ScanEngine, PicturesDecideBetweenTexturesOfOneSize)
+{
+    const BspImage plain = make_bsp({{"wall1", 64, 64}, {"door", 32, 32}});
+    const BspImage other = make_bsp({{"wall1", 64, 64, false, "", 0x11}, {"door", 32, 32}});
+    // The same full-size picture, but other pixels in the smaller mip levels:
+    // the engine reads mip level 0 only.
+    bytes other_mips = plain.data;
+    other_mips[std::size_t(plain.header_offsets[0] + 40 + 64 * 64 + 5)] ^= 0xFF;
+    // The picture lies where the first mip offset says, not after the header:
+    // this wall1 shows the picture of "pad", which is the other wall1's.
+    const bytes borrowed = with_picture_of(make_bsp({{"wall1", 64, 64}, {"pad", 64, 64, false, "", 0x11}}), 0, 1);
+
+    struct Case {
+        const char* why;
+        std::vector<bytes> maps;
+        const char* clashes;
+        const char* sizes_only;  // the same scan with -s
+    };
+    const Case cases[] = {
+        {"the same picture in every map", {plain.data, plain.data, other_mips}, "", ""},
+        {"one other picture: grouped by picture, in the order first met",
+         {plain.data, other.data, plain.data},
+         "wall1: 64x64 a.bsp b.bsp c.bsp [pictures: a.bsp c.bsp / b.bsp /] |\n",
+         ""},
+        {"the picture at the first mip offset", {other.data, borrowed}, "", ""},
+        {"pictures and sizes at once",
+         {make_bsp({{"wall1", 32, 32}}).data, plain.data, other.data},
+         "wall1: 32x32 a.bsp | 64x64 b.bsp c.bsp [pictures: b.bsp / c.bsp /] |\n",
+         "wall1: 32x32 a.bsp | 64x64 b.bsp c.bsp |\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConsoleCapture capture;
+        EXPECT_EQ(describe(scan_maps(c.maps)), c.clashes);
+        EXPECT_EQ(describe(scan_maps(c.maps, false)), c.sizes_only);
+        EXPECT_EQ(capture.err(), "");
+    }
+}
+
+TEST(ScanEngine, PictureOutsideTheLumpIsLeftOut)
+{
+    const BspImage plain = make_bsp({{"wall1", 64, 64}, {"door", 32, 32}});
+    const BspImage other = make_bsp({{"wall1", 64, 64, false, "", 0x11}, {"door", 32, 32}});
+    // The door's header is the last thing in the lump; wall1's picture moved
+    // by its size ends past the lump's end.
+    bytes damaged = plain.data;
+    put_le32(damaged, plain.header_offsets[0] + 24, 40 + 2 * 64 * 64);
+    bytes wrapped = plain.data;
+    put_le32(wrapped, plain.header_offsets[0] + 24, -8);  // 4 GiB - 8 as an unsigned offset
+    ConsoleCapture capture;
+    scan_errors = 0;
+    EXPECT_EQ(describe(scan_maps({damaged, other.data, wrapped})), "");
+    EXPECT_EQ(capture.err(),
+              "Warning: a.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
+              "the picture comparison\n"
+              "Warning: c.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
+              "the picture comparison\n");
+    EXPECT_EQ(scan_errors, 0) << "the map is still read";
+    // Its size still counts.
+    EXPECT_EQ(describe(scan_maps({damaged, make_bsp({{"wall1", 16, 16}}).data})),
+              "wall1: 64x64 a.bsp | 16x16 b.bsp |\n");
+}
+
+TEST(ScanEngine, PictureHashIsTheSameHoweverTheBytesArrive)
+{
+    std::vector<unsigned char> data(1000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 7 + i / 13);
+    for (const std::size_t len : {0u, 1u, 7u, 31u, 32u, 33u, 64u, 999u, 1000u}) {
+        SCOPED_TRACE(len);
+        const uint64_t whole = picture_hash(data.data(), len);
+        for (const std::size_t piece : {1u, 3u, 8u, 31u, 32u, 100u}) {
+            PictureHash hash;
+            for (std::size_t at = 0; at < len; at += piece)
+                hash.add(data.data() + at, std::min(piece, len - at));
+            EXPECT_EQ(hash.finish(), whole) << "pieces of " << piece;
+        }
+        if (len > 0) {
+            std::vector<unsigned char> changed(data.begin(), data.begin() + long(len));
+            changed[len / 2] ^= 1;
+            EXPECT_NE(picture_hash(changed.data(), len), whole) << "one bit differs";
+        }
+    }
+    EXPECT_NE(picture_hash(data.data(), 32), picture_hash(data.data(), 33)) << "the length counts";
+}
+
+TEST(ScanEngine, PicturesAreReadThroughTheWindowWholeAndInOrder)
+{
+    // Pictures larger than the window, close together, far apart, overlapping
+    // and empty, all in one file.
+    std::vector<unsigned char> file(600 * 1024);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    ScratchDir dir;
+    const std::string path = dir.write("pictures.bin", bytes(file.begin(), file.end()));
+    std::vector<PictureSpan> spans = {{500 * 1024, 100, 0, 0}, {10, 200 * 1024, 1, 0}, {100, 40, 2, 0},
+                                      {250 * 1024, 0, 3, 0},   {300, 64 * 1024, 4, 0}, {599 * 1024, 1024, 5, 0},
+                                      {64 * 1024 - 3, 6, 6, 0}};
+    const std::vector<PictureSpan> asked = spans;
+    bool refused = false;
+    const unique_file data = open_for_reading(path.c_str(), refused);
+    ASSERT_TRUE(data);
+    PictureWindow window;
+    ASSERT_TRUE(hash_pictures(data.get(), spans, window));
+    ASSERT_EQ(spans.size(), asked.size());
+    for (const PictureSpan& span : spans) {
+        SCOPED_TRACE(span.owner);
+        const PictureSpan& want = asked[span.owner];
+        EXPECT_EQ(span.pos, want.pos);
+        EXPECT_EQ(span.hash, picture_hash(file.data() + want.pos, std::size_t(want.len)));
+    }
+    std::vector<PictureSpan> past_end = {{599 * 1024, 2048, 0, 0}};
+    EXPECT_FALSE(hash_pictures(data.get(), past_end, window)) << "a file shorter than its directory says";
+}
