@@ -198,6 +198,7 @@ void process_list(pathentry* path)
             continue;
         }
         process_path(path);
+        console_flush();
         if (flag_error != 0)
             return;
     }

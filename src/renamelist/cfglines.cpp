@@ -54,6 +54,9 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
     if (buflen < 2)
         return nullptr;
     for (;;) {
+        // The configuration may come from a pipe that waits for what was
+        // printed so far: nothing is held back while reading may block.
+        console_flush();
         bool failed = false;
         const int count = read_physical_line(buffer, buflen, stream, failed);
         if (failed) {

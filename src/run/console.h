@@ -22,8 +22,21 @@ extern std::FILE* console_out;
 extern std::FILE* console_err;
 extern std::FILE* console_in;
 
-// Writes one formatted text to `stream` and flushes it, so that the two
-// streams stay in program order when both go to one place. A failed console
-// write is ignored on purpose: it must never change the run.
+// Writes one formatted text to `stream`. A failed console write is ignored on
+// purpose: it must never change the run. Each text is passed on at once
+// (the two streams stay in program order when both go to one place, and a
+// user sees each line on a terminal), unless `console_hold_redirected_text`
+// decided that the stream may collect its text.
 void console_vwrite(std::FILE* stream, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(2, 0);
 void console_write(std::FILE* stream, const char* fmt, ...) MIPSHIFT_PRINTF(2, 3);
+
+// Lets standard output and the error stream collect their text in a buffer
+// where nobody can see the difference: each one that is neither a terminal
+// nor the same file, pipe or device as the other. A long run then writes its
+// log in a few large writes instead of two system calls per line. Must be
+// called before anything is written.
+void console_hold_redirected_text();
+
+// Passes on everything written so far to both streams (before the program
+// waits for an answer).
+void console_flush_all();

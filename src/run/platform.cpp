@@ -36,6 +36,12 @@ bool is_terminal(std::FILE* stream)
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Not told apart on Windows: the console text is written as it comes.
+bool same_open_file(std::FILE*, std::FILE*)
+{
+    return true;
+}
+
 // A console shows a bare "\n" as a line end too, so binary mode costs nothing there.
 void set_binary_mode(std::FILE* stream)
 {
@@ -93,6 +99,15 @@ bool stat_retrying(int fd, struct stat& st)
 bool is_terminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+bool same_open_file(std::FILE* a, std::FILE* b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0)
+        return true;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // POSIX streams never translate line ends.

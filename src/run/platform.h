@@ -22,6 +22,10 @@ void ignore_file_size_signal();
 // True when the stream is attached to a terminal (console).
 bool is_terminal(std::FILE* stream);
 
+// True when the two streams write to one file, pipe or device (or when the
+// system cannot tell), so that the order of their writes shows.
+bool same_open_file(std::FILE* a, std::FILE* b);
+
 // Makes the stream pass every byte through unchanged. Windows writes "\n" as
 // "\r\n" on a stream in text mode; the program's texts must be the same bytes
 // on every system. Does nothing where streams are always binary.

@@ -43,5 +43,5 @@ void report_block(const char* text)
 
 void console_flush()
 {
-    std::fflush(console_out);
+    console_flush_all();
 }

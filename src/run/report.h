@@ -24,5 +24,7 @@ void report_echo(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
 // to the error stream when `outredirect` is 1.
 void report_block(const char* text);
 
-// Makes everything written so far visible (before reading an answer).
+// Makes everything written so far visible (before reading an answer, and
+// after each target file, so that an interrupted run loses no line of a
+// file it finished).
 void console_flush();

@@ -11,4 +11,5 @@ void start_program()
     ignore_file_size_signal();
     set_binary_mode(console_out);
     set_binary_mode(console_err);
+    console_hold_redirected_text();
 }
