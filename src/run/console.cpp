@@ -31,8 +31,8 @@ void console_hold_redirected_text()
 {
     if (same_open_file(stdout, stderr))
         return;
-    hold_stdout = !is_terminal(stdout) && std::setvbuf(stdout, nullptr, _IOFBF, held_text_size) == 0;
-    hold_stderr = !is_terminal(stderr) && std::setvbuf(stderr, nullptr, _IOFBF, held_text_size) == 0;
+    hold_stdout = is_regular_file(stdout) && std::setvbuf(stdout, nullptr, _IOFBF, held_text_size) == 0;
+    hold_stderr = is_regular_file(stderr) && std::setvbuf(stderr, nullptr, _IOFBF, held_text_size) == 0;
 }
 
 void console_flush_all()

@@ -31,10 +31,11 @@ void console_vwrite(std::FILE* stream, const char* fmt, std::va_list args) MIPSH
 void console_write(std::FILE* stream, const char* fmt, ...) MIPSHIFT_PRINTF(2, 3);
 
 // Lets standard output and the error stream collect their text in a buffer
-// where nobody can see the difference: each one that is neither a terminal
-// nor the same file, pipe or device as the other. A long run then writes its
-// log in a few large writes instead of two system calls per line. Must be
-// called before anything is written.
+// where nobody watches it line by line: each one that writes to a regular
+// file that the other does not write to (a terminal or a pipe may have a
+// reader waiting for each line; one file shared by both shows their order).
+// A long run then writes its log in a few large writes instead of two system
+// calls per line. Must be called before anything is written.
 void console_hold_redirected_text();
 
 // Passes on everything written so far to both streams (before the program

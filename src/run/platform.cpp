@@ -81,6 +81,12 @@ bool is_directory(std::FILE* stream)
     return _fstat64(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
+bool is_regular_file(std::FILE* stream)
+{
+    struct _stat64 st;
+    return _fstat64(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+
 #else
 
 namespace {
@@ -105,7 +111,7 @@ bool same_open_file(std::FILE* a, std::FILE* b)
 {
     struct stat sa;
     struct stat sb;
-    if (fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0)
+    if (!stat_retrying(fileno(a), sa) || !stat_retrying(fileno(b), sb))
         return true;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -166,6 +172,12 @@ bool is_directory(std::FILE* stream)
 {
     struct stat st;
     return stat_retrying(fileno(stream), st) && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file(std::FILE* stream)
+{
+    struct stat st;
+    return stat_retrying(fileno(stream), st) && S_ISREG(st.st_mode);
 }
 
 #endif

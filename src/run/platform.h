@@ -44,6 +44,9 @@ bool change_directory(const char* path);
 // True when the open stream is a directory.
 bool is_directory(std::FILE* stream);
 
+// True when the stream writes to a regular file (not a terminal, pipe or device).
+bool is_regular_file(std::FILE* stream);
+
 // Opens the configuration file for reading. Carriage returns and Ctrl-Z are
 // handled by the reader itself, so the stream is opened in binary mode on
 // every system. A directory is a failed open. Returns nullptr on failure.
