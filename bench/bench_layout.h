@@ -31,12 +31,12 @@ struct BenchMember {
 };
 
 struct ArchivePlan {
-    std::string stem;     // "big" gives big.pak and big.ini
+    std::string stem;  // "big" gives big.pak and big.ini
     int maps = 0;
     std::vector<BenchMember> members;  // directory order, which is also file order
     int64_t dirofs = 0;
     int64_t dirlen = 0;
-    int64_t size = 0;     // file length, past the directory when a tail member follows it
+    int64_t size = 0;  // file length, past the directory when a tail member follows it
     std::string pak() const { return stem + ".pak"; }
     std::string ini() const { return stem + ".ini"; }
 };

@@ -105,14 +105,13 @@ int expected_changes(const ArchivePlan& plan, Mode mode)
 
 void print_rows(const std::vector<Row>& rows)
 {
-    std::printf("%-8s %-13s %-6s %8s %7s %12s %9s %11s %8s %6s %8s %8s %9s\n", "program", "target", "mode",
-                "wall s", "cpu s", "rchar", "wchar", "read_bytes", "syscr", "syscw", "RSS MiB", "changed", "pak bytes");
+    std::printf("%-8s %-13s %-6s %8s %7s %12s %9s %11s %8s %6s %8s %8s %9s\n", "program", "target", "mode", "wall s",
+                "cpu s", "rchar", "wchar", "read_bytes", "syscr", "syscw", "RSS MiB", "changed", "pak bytes");
     for (const Row& row : rows) {
         const RunFigures& f = row.figures;
         std::printf("%-8s %-13s %-6s %8.3f %7.3f %12lld %9lld %11lld %8lld %6lld %7.2f%s %8d %9lld%s\n",
                     row.program.c_str(), row.target.c_str(), row.shown_mode ? row.shown_mode : mode_name(row.mode),
-                    f.wall_seconds, f.cpu_seconds,
-                    static_cast<long long>(f.rchar), static_cast<long long>(f.wchar),
+                    f.wall_seconds, f.cpu_seconds, static_cast<long long>(f.rchar), static_cast<long long>(f.wchar),
                     static_cast<long long>(f.read_bytes), static_cast<long long>(f.syscr),
                     static_cast<long long>(f.syscw), double(f.peak_rss_kib) / 1024, f.peak_exact ? " " : "*",
                     row.changed, static_cast<long long>(archive_bytes_written(row)),

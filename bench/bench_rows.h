@@ -16,7 +16,7 @@ const char* mode_name(Mode mode);
 struct Bench {
     std::string mipshift;
     std::string mipscan;
-    std::string floor;          // bench_floor
+    std::string floor;  // bench_floor
     std::string folder;
     std::vector<ArchivePlan> plans;
     bytes pristine_map;
@@ -25,15 +25,15 @@ struct Bench {
 };
 
 struct Row {
-    std::string program;               // "mipshift", "floor", "mipscan"
-    std::string target;                // archive stem or configuration
-    const ArchivePlan* plan = nullptr; // the archive run on, when it is one of the plans
+    std::string program;                // "mipshift", "floor", "mipscan"
+    std::string target;                 // archive stem or configuration
+    const ArchivePlan* plan = nullptr;  // the archive run on, when it is one of the plans
     Mode mode = Mode::test;
     const char* shown_mode = nullptr;  // the mode column when it is not `mode`, e.g. "-l"
     RunFigures figures;
-    int found = -1;                    // from the summary; -1 when it is missing
+    int found = -1;  // from the summary; -1 when it is missing
     int changed = -1;
-    std::string problem;               // what the archive check found; empty when fine
+    std::string problem;  // what the archive check found; empty when fine
 };
 
 // Runs mipshift or the floor on a plan's archive with its configuration in

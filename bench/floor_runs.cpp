@@ -58,21 +58,21 @@ void judge_against_floor(const std::vector<Row>& rows, Verdicts& verdicts)
                         row.problem.c_str());
         floor_right = floor_right && floor_run_right(row);
     }
-    verdicts.line(floor_right, "floor: every run changed what mipshift changes, wrote 16 x textures changed to the "
-                               "archive and left it as mipshift does");
+    verdicts.line(floor_right,
+                  "floor: every run changed what mipshift changes, wrote 16 x textures changed to the "
+                  "archive and left it as mipshift does");
     for (Mode mode : {Mode::test, Mode::normal, Mode::undo}) {
         const auto program_runs = [&](const Row& row) { return is(row, "mipshift", mode); };
         const auto floor_runs = [&](const Row& row) { return is(row, "floor", mode); };
         const double program = best_seconds(rows, program_runs);
         const double floor = best_seconds(rows, floor_runs);
         const double ratio = floor > 0 ? program / floor : 0;
-        verdicts.line(floor > 0 && program > 0 && ratio <= floor_ratio_limit,
-                      std::string("time mipshift / floor, ") + mode_name(mode) + " mode, 2,000 maps: " +
-                          seconds(program) + " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " +
-                          fixed(floor_ratio_limit, 1) + ", best of " + std::to_string(runs("mipshift", mode)) +
-                          " and " + std::to_string(runs("floor", mode)) +
-                          cpu_ratio_note(best_seconds(rows, program_runs, true), best_seconds(rows, floor_runs, true)) +
-                          ")");
+        verdicts.line(
+            floor > 0 && program > 0 && ratio <= floor_ratio_limit,
+            std::string("time mipshift / floor, ") + mode_name(mode) + " mode, 2,000 maps: " + seconds(program) +
+                " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " + fixed(floor_ratio_limit, 1) +
+                ", best of " + std::to_string(runs("mipshift", mode)) + " and " + std::to_string(runs("floor", mode)) +
+                cpu_ratio_note(best_seconds(rows, program_runs, true), best_seconds(rows, floor_runs, true)) + ")");
     }
 }
 

@@ -24,8 +24,8 @@ const char* const err_name = "bench-stderr.txt";
 // The child's side: standard streams, tracing if the system grants it, then
 // the program; never returns. It writes nothing itself, so that every byte
 // in its counters is the program's.
-[[noreturn]] void start_child(const std::string& exe, const std::vector<std::string>& args,
-                              const std::string& folder, int cpu_limit_seconds)
+[[noreturn]] void start_child(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                              int cpu_limit_seconds)
 {
     if (cpu_limit_seconds > 0) {
         // SIGXCPU at the limit; should it be caught, SIGKILL a little later.

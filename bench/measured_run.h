@@ -7,19 +7,19 @@
 #include <vector>
 
 struct RunFigures {
-    int status = -1;           // exit status, -1 when the program did not exit normally
-    int signal = 0;            // the signal that ended it, 0 when it exited
+    int status = -1;  // exit status, -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended it, 0 when it exited
     double wall_seconds = 0;
-    double cpu_seconds = 0;    // user and system time of the program
-    int64_t rchar = 0;         // bytes passed to read calls
-    int64_t wchar = 0;         // bytes passed to write calls
-    int64_t read_bytes = -1;   // bytes fetched from storage; -1 when not accounted
+    double cpu_seconds = 0;   // user and system time of the program
+    int64_t rchar = 0;        // bytes passed to read calls
+    int64_t wchar = 0;        // bytes passed to write calls
+    int64_t read_bytes = -1;  // bytes fetched from storage; -1 when not accounted
     int64_t syscr = 0;
     int64_t syscw = 0;
     int64_t peak_rss_kib = 0;
-    bool peak_exact = false;   // VmHWM of the program itself, not an upper bound
-    int64_t console_bytes = 0; // what the program wrote to standard output and error
-    std::string out;           // standard output
+    bool peak_exact = false;    // VmHWM of the program itself, not an upper bound
+    int64_t console_bytes = 0;  // what the program wrote to standard output and error
+    std::string out;            // standard output
 };
 
 // Runs `exe` with `args` in `folder`, standard input empty, standard output

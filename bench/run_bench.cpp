@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr double read_ratio_limit = 1.05;      // big archive against small one
+constexpr double read_ratio_limit = 1.05;       // big archive against small one
 constexpr double must_read_factor_limit = 4.0;  // bytes read against records needed
 constexpr int64_t peak_rss_limit_kib = 8 * 1024;
-constexpr double per_map_growth_limit = 1.5;   // time per map, 2,000 maps against 200
+constexpr double per_map_growth_limit = 1.5;  // time per map, 2,000 maps against 200
 constexpr double calls_per_header_limit = 1.05;
 constexpr int timing_rounds = 3;
 // Bytes a rename writes to the archive: the 16-byte name field.
@@ -62,12 +62,13 @@ void judge_runs(const std::vector<Row>& rows, Verdicts& verdicts)
     }
     verdicts.line(all_ran, "every run exited with status 0 and changed " + std::to_string(bench_renames_per_map) +
                                " textures per map (none in test mode)");
-    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = " + std::to_string(header_bytes) +
-                                    " x textures changed, every run");
-    verdicts.line(contents_ok, "archives compared byte for byte: only renamed headers differ, test and undo leave the maps as made");
-    verdicts.line(worst_read_factor <= must_read_factor_limit,
-                  "bytes read <= " + fixed(must_read_factor_limit, 0) + " x the records that must be read: worst " +
-                      fixed(worst_read_factor, 3) + " x");
+    verdicts.line(writes_exact, "bytes written to the archive (wchar - console bytes) = " +
+                                    std::to_string(header_bytes) + " x textures changed, every run");
+    verdicts.line(contents_ok,
+                  "archives compared byte for byte: only renamed headers differ, test and undo leave the maps as made");
+    verdicts.line(worst_read_factor <= must_read_factor_limit, "bytes read <= " + fixed(must_read_factor_limit, 0) +
+                                                                   " x the records that must be read: worst " +
+                                                                   fixed(worst_read_factor, 3) + " x");
     verdicts.line(peak < peak_rss_limit_kib,
                   "peak resident memory < 8 MiB: highest " + fixed(double(peak) / 1024, 2) + " MiB");
 }
@@ -75,11 +76,11 @@ void judge_runs(const std::vector<Row>& rows, Verdicts& verdicts)
 void judge_big_against_small(const std::vector<Row>& rows, Verdicts& verdicts)
 {
     for (Mode mode : {Mode::test, Mode::normal, Mode::undo}) {
-        const double ratio = double(find_row(rows, "big", mode).figures.rchar) /
-                             double(find_row(rows, "small", mode).figures.rchar);
-        verdicts.line(ratio <= read_ratio_limit,
-                      std::string("bytes read, big / small archive, ") + mode_name(mode) + " mode: " +
-                          fixed(ratio, 4) + " (limit " + fixed(read_ratio_limit, 2) + ")");
+        const double ratio =
+            double(find_row(rows, "big", mode).figures.rchar) / double(find_row(rows, "small", mode).figures.rchar);
+        verdicts.line(ratio <= read_ratio_limit, std::string("bytes read, big / small archive, ") + mode_name(mode) +
+                                                     " mode: " + fixed(ratio, 4) + " (limit " +
+                                                     fixed(read_ratio_limit, 2) + ")");
     }
 }
 
@@ -122,17 +123,17 @@ void judge_time_per_map(const std::vector<Row>& timing, Verdicts& verdicts)
     const double few = best_seconds(timing, normal_on("m200")) / find_row(timing, "m200", Mode::normal).plan->maps;
     const double many = best_seconds(timing, normal_on("big")) / find_row(timing, "big", Mode::normal).plan->maps;
     const double growth = many / few;
-    verdicts.line(growth <= per_map_growth_limit,
-                  "time per renamed map roughly flat: " + fixed(few * 1e6, 1) + " us at 200 maps, " +
-                      fixed(many * 1e6, 1) + " us at 2,000 (x" + fixed(growth, 2) + ", limit " +
-                      fixed(per_map_growth_limit, 1) + ")");
+    verdicts.line(growth <= per_map_growth_limit, "time per renamed map roughly flat: " + fixed(few * 1e6, 1) +
+                                                      " us at 200 maps, " + fixed(many * 1e6, 1) + " us at 2,000 (x" +
+                                                      fixed(growth, 2) + ", limit " + fixed(per_map_growth_limit, 1) +
+                                                      ")");
 }
 
 struct CallCounts {
-    std::string strace;        // empty when strace is not installed
+    std::string strace;  // empty when strace is not installed
     SyscallCount program;
     SyscallCount floor;
-    int64_t headers = 0;       // texture headers that each run reads
+    int64_t headers = 0;  // texture headers that each run reads
 };
 
 // A normal run of mipshift and of the floor on the 200-map archive under
@@ -146,7 +147,8 @@ CallCounts count_calls(const Bench& bench, std::vector<Row>& rows)
         return counts;
     const ArchivePlan& plan = find_plan(bench, "m200");
     counts.headers = int64_t(plan.maps) * bench_textures_per_map;
-    counts.program = count_file_calls(counts.strace, bench.mipshift, {"-y", "-c", plan.ini()}, bench.folder, plan.pak());
+    counts.program =
+        count_file_calls(counts.strace, bench.mipshift, {"-y", "-c", plan.ini()}, bench.folder, plan.pak());
     rows.push_back(run_mipshift(bench, "m200", Mode::undo, true));
     counts.floor = count_file_calls(counts.strace, bench.floor, {"rename", plan.ini()}, bench.folder, plan.pak());
     rows.push_back(run_floor(bench, "m200", Mode::undo, true));
@@ -217,9 +219,10 @@ int main(int argc, char** argv)
     std::printf("\n%s\n\n", legend);
     const std::vector<Row> rows = run_modes(bench);
     print_rows(rows);
-    std::printf("\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
-                "and the floor in turn:\n",
-                timing_rounds);
+    std::printf(
+        "\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
+        "and the floor in turn:\n",
+        timing_rounds);
     const std::vector<Row> timing = run_timing_rounds(bench);
     print_rows(timing);
     std::printf("\nsystem calls on the archive (strace):\n");
@@ -241,7 +244,8 @@ int main(int argc, char** argv)
     for (const Row& row : undone)
         (row.program == "mipshift" ? all : with_floor).push_back(row);
     if (std::any_of(all.begin(), all.end(), [](const Row& row) { return !row.figures.peak_exact; }))
-        std::printf("\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
+        std::printf(
+            "\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
     std::printf("\n");
     Verdicts verdicts;
     judge_runs(all, verdicts);

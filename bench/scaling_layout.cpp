@@ -44,8 +44,8 @@ std::string chain_config(int renames)
     for (int k = 0; k < renames; ++k) {
         const int texture = k % bench_textures_per_map;
         const int step = k / bench_textures_per_map;
-        text += std::string(chain_map_name()) + " " + chain_name(texture, step) + " " +
-                chain_name(texture, step + 1) + "\n";
+        text += std::string(chain_map_name()) + " " + chain_name(texture, step) + " " + chain_name(texture, step + 1) +
+                "\n";
     }
     return text;
 }

@@ -8,10 +8,10 @@
 #include "bench_layout.h"
 
 struct ScalingInput {
-    std::string what;         // the work, for the verdict lines
+    std::string what;  // the work, for the verdict lines
     std::string small_ini;
     std::string large_ini;
-    int small_count = 0;      // textures the configuration finds
+    int small_count = 0;  // textures the configuration finds
     int large_count = 0;
 };
 

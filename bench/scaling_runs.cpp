@@ -16,8 +16,7 @@ constexpr int64_t peak_rss_limit_kib = 64 * 1024;
 Row run_size(const Bench& bench, const std::string& ini)
 {
     const std::string target = ini.substr(0, ini.find('.'));
-    return run_row("mipshift", bench.mipshift, {"-t", "-y", "-c", ini}, bench, target, Mode::test,
-                   cpu_limit_seconds);
+    return run_row("mipshift", bench.mipshift, {"-t", "-y", "-c", ini}, bench, target, Mode::test, cpu_limit_seconds);
 }
 
 bool stopped(const std::vector<Row>& rows)
@@ -101,8 +100,8 @@ void judge_scaling(const std::vector<ScalingRuns>& all, Verdicts& verdicts)
         }
         verdicts.line(ran && large <= growth_limit * small, what + time_text);
         const int64_t peak = std::max(peak_kib(runs.small), peak_kib(runs.large));
-        verdicts.line(ran && peak <= peak_rss_limit_kib,
-                      what + "peak resident memory " + fixed(double(peak) / 1024, 2) + " MiB (limit 64)" +
-                          (ran ? "" : "; a run did not finish"));
+        verdicts.line(ran && peak <= peak_rss_limit_kib, what + "peak resident memory " +
+                                                             fixed(double(peak) / 1024, 2) + " MiB (limit 64)" +
+                                                             (ran ? "" : "; a run did not finish"));
     }
 }

@@ -15,8 +15,8 @@ namespace {
 const char* const trace_name = "bench-strace.txt";
 
 struct TraceLine {
-    std::string name;   // the call
-    std::string args;   // between its parentheses
+    std::string name;  // the call
+    std::string args;  // between its parentheses
     long result = -1;
 };
 

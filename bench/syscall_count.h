@@ -11,10 +11,10 @@
 std::string find_in_path(const char* name);
 
 struct SyscallCount {
-    bool traced = false;                // the run ended with status 0 and its trace was read
+    bool traced = false;  // the run ended with status 0 and its trace was read
     int64_t calls = 0;
     std::map<std::string, int64_t> by_name;
-    std::string summary() const;        // "pread64 51400, pwrite64 1600, ..." (most first)
+    std::string summary() const;  // "pread64 51400, pwrite64 1600, ..." (most first)
 };
 
 // Runs `exe args` under `strace` in `folder` and counts its calls on the file

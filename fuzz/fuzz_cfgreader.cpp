@@ -32,8 +32,8 @@ const std::map<std::string, bytes>& editable_targets()
         const BspImage e1m2 = make_bsp({{"", 0, 0, true}, {"wall1", 32, 32}, {"floor1"}, {"WALL2"}});
         const BspImage broken = make_bsp({{"wall1"}}, 30);
         const BspImage custom = make_bsp({{"sky1", 64, 32}, {"metal1_2"}, {"met12"}});
-        const BspImage odd = make_bsp({{"sixteen_chars_xx"}, {"tail", 16, 16, false, "junk"}, {"", 0, 0, true},
-                                       {"Mixed"}, {"mixed"}});
+        const BspImage odd =
+            make_bsp({{"sixteen_chars_xx"}, {"tail", 16, 16, false, "junk"}, {"", 0, 0, true}, {"Mixed"}, {"mixed"}});
         return std::map<std::string, bytes>{
             {"pak0.pak", make_pak({{"maps/e1m1.bsp", e1m1.data},
                                    {"progs/player.mdl", bytes(40, 7)},
@@ -71,14 +71,8 @@ void set_up_folder()
 // folder is entered for one input only.
 class InScratchFolder {
 public:
-    InScratchFolder() : previous_(fs::current_path())
-    {
-        fs::current_path(scratch_dir());
-    }
-    ~InScratchFolder()
-    {
-        fs::current_path(previous_);
-    }
+    InScratchFolder() : previous_(fs::current_path()) { fs::current_path(scratch_dir()); }
+    ~InScratchFolder() { fs::current_path(previous_); }
     InScratchFolder(const InScratchFolder&) = delete;
     InScratchFolder& operator=(const InScratchFolder&) = delete;
 

@@ -79,7 +79,7 @@ pathentry* build_list(const std::string& archive, const std::vector<ConfigLine>&
     pathentry** link = &head;
     for (int i = 0; i < copies; ++i) {
         *link = new pathentry;
-        std::strncpy((*link)->full, archive.c_str(), sizeof (*link)->full - 1);
+        std::strncpy((*link)->full, archive.c_str(), sizeof(*link)->full - 1);
         (*link)->type = type_pak;
         (*link)->maps = build_maps(lines, undo);
         link = &(*link)->next;
@@ -99,8 +99,7 @@ void free_list(pathentry* list)
 }
 
 // Runs the walk over a fresh list; returns the console text.
-std::string run_walk(const std::string& archive, const std::vector<ConfigLine>& lines, int copies, bool undo,
-                     bool test)
+std::string run_walk(const std::string& archive, const std::vector<ConfigLine>& lines, int copies, bool undo, bool test)
 {
     pathentry* list = build_list(archive, lines, undo, copies);
     begin_run();

@@ -132,8 +132,8 @@ std::string config_name(std::string text, std::size_t limit)
     return text.empty() ? "x" : text;
 }
 
-std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields,
-                          const std::string& old_name, int index)
+std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields, const std::string& old_name,
+                          int index)
 {
     std::string name;
     if ((recipe.ConsumeIntegral<uint8_t>() & 7) == 0 && !fields.empty()) {
@@ -154,7 +154,7 @@ mapentry* build_maps(const std::vector<ConfigLine>& lines, bool undo)
             link = &(*link)->next;
         if (!*link) {
             *link = new mapentry;
-            std::strncpy((*link)->name, line.map.c_str(), sizeof (*link)->name - 1);
+            std::strncpy((*link)->name, line.map.c_str(), sizeof(*link)->name - 1);
         }
         const std::string& oldname = undo ? line.b : line.a;
         const std::string& newname = undo ? line.a : line.b;
@@ -394,8 +394,7 @@ void check_round_trip(const FilePlan& plan, const bytes& original, const bytes& 
                       const std::string& renamed, const bytes& after_undo, const std::string& undone,
                       const std::string& label)
 {
-    check_changes(original, after_normal, plan.fields(original), reported_names(renamed, plan.names()),
-                  "normal run");
+    check_changes(original, after_normal, plan.fields(original), reported_names(renamed, plan.names()), "normal run");
     check_changes(after_normal, after_undo, plan.fields(after_normal), reported_names(undone, plan.names()),
                   "undo run");
     if (!plan.reversible())

@@ -67,8 +67,8 @@ std::string config_name(std::string text, std::size_t limit);
 // that line `index` alone uses (so that lists are often reversible), at times
 // one of the file's own names (a rename that meets an existing name). Never
 // longer than `old_name`.
-std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields,
-                          const std::string& old_name, int index);
+std::string pick_new_name(FuzzedDataProvider& recipe, const std::vector<NameField>& fields, const std::string& old_name,
+                          int index);
 
 // The maps and renames that the reader builds from these lines under one
 // path, in normal or undo mode (duplicates dropped as the reader drops them).
@@ -129,7 +129,6 @@ void note_undo_checked();
 // `new_names` are the names the list may write; they anchor the parsing, as
 // the old names come from the file and may hold any byte.
 std::vector<std::string> reported_names(const std::string& console, const std::vector<std::string>& new_names);
-
 
 // The whole promise for one file after a normal and an undo run: each run
 // changed only reported name fields, and for a reversible plan the undo gave

@@ -89,12 +89,15 @@ Placed as_member(const BspImage& image)
 {
     const BspImage before = make_bsp(neighbour_textures);
     const BspImage after = make_bsp(neighbour_textures);
-    const PakArchive pak = make_pak({{"maps/start.bsp", before.data},
-                                     {"maps/e1m1.bsp", image.data},
-                                     {"maps/e1m2.bsp", after.data}});
+    const PakArchive pak =
+        make_pak({{"maps/start.bsp", before.data}, {"maps/e1m1.bsp", image.data}, {"maps/e1m2.bsp", after.data}});
     const int64_t base = pak.member_offsets[1];
-    Placed placed{pak.data, static_cast<int32_t>(base), static_cast<int32_t>(image.data.size()),
-                  base + image.texture_lump, {}, pak.member_offsets[2] + after.header_offsets[0]};
+    Placed placed{pak.data,
+                  static_cast<int32_t>(base),
+                  static_cast<int32_t>(image.data.size()),
+                  base + image.texture_lump,
+                  {},
+                  pak.member_offsets[2] + after.header_offsets[0]};
     for (int64_t ofs : image.header_offsets)
         placed.headers.push_back(base + ofs);
     return placed;
@@ -250,22 +253,8 @@ TEST(BspRenamer, RenamesListedTexturesInPlace)
          {{1, field("met12")}},
          {1},
          {1}},
-        {"a name that is not there",
-         {{"wall1"}},
-         {{"nothere", "x"}},
-         0,
-         "(1 textures)\n",
-         {},
-         {0},
-         {0}},
-        {"a lump without textures",
-         {},
-         {{"wall1", "w1"}},
-         0,
-         "(0 textures)\n",
-         {},
-         {0},
-         {0}},
+        {"a name that is not there", {{"wall1"}}, {{"nothere", "x"}}, 0, "(1 textures)\n", {}, {0}, {0}},
+        {"a lump without textures", {}, {{"wall1", "w1"}}, 0, "(0 textures)\n", {}, {0}, {0}},
         {"a name field without NUL matches no shorter name",
          {{"abcdefghijklmnop"}, {"wall1xxxxxxxxxxx"}, {"wall1"}},
          {{"abcdefghijklmno", "x"}, {"wall1", "w1"}},
@@ -399,29 +388,28 @@ TEST(BspRenamer, DamagedImagesWriteNothing)
         {"version 30", single, [](Placed& p) { patch_image(p, 0, 30); }, error_bsp_version, 0},
         {"version 30 in a member", member, [](Placed& p) { patch_image(p, 0, 30); }, error_bsp_version, 0},
         {"member before the file start", member, [](Placed& p) { p.bspofs = -4; }, bsp_header, 0},
-        {"member past the file end", member,
-         [](Placed& p) { p.bspofs = static_cast<int32_t>(p.file.size()); }, bsp_header, 0},
+        {"member past the file end", member, [](Placed& p) { p.bspofs = static_cast<int32_t>(p.file.size()); },
+         bsp_header, 0},
 
-        {"lump past the file end", single,
-         [](Placed& p) { set_lump(p, static_cast<int32_t>(p.file.size()) + 8, 64); }, texture_count, 1},
+        {"lump past the file end", single, [](Placed& p) { set_lump(p, static_cast<int32_t>(p.file.size()) + 8, 64); },
+         texture_count, 1},
         {"lump at a negative offset", single, [](Placed& p) { set_lump(p, -8, 64); }, texture_count, 1},
         {"lump of negative length", single, [](Placed& p) { set_lump(p, lump_ofs(p), -1); }, texture_count, 1},
-        {"lump longer than the file", single,
-         [](Placed& p) { set_lump(p, lump_ofs(p), lump_len(p) + 1); }, texture_count, 1},
-        {"file ends inside the lump", single,
-         [](Placed& p) { p.file.resize(static_cast<size_t>(p.headers[1])); }, texture_count, 1},
-        {"lump too short for its offsets", single, [](Placed& p) { set_lump(p, lump_ofs(p), 12); },
+        {"lump longer than the file", single, [](Placed& p) { set_lump(p, lump_ofs(p), lump_len(p) + 1); },
          texture_count, 1},
+        {"file ends inside the lump", single, [](Placed& p) { p.file.resize(static_cast<size_t>(p.headers[1])); },
+         texture_count, 1},
+        {"lump too short for its offsets", single, [](Placed& p) { set_lump(p, lump_ofs(p), 12); }, texture_count, 1},
         {"negative count", single, [](Placed& p) { set_count(p, -1); }, texture_count, 1},
         {"largest count", single, [](Placed& p) { set_count(p, INT32_MAX); }, texture_count, 1},
-        {"count whose offset block wraps to 4 bytes in 32 bits", single,
-         [](Placed& p) { set_count(p, 0x3FFFFFFF); }, texture_count, 1},
-        {"count one past what the lump holds", single,
-         [](Placed& p) { set_count(p, lump_len(p) / 4); }, texture_count, 1},
-        {"lump running into the next member", member,
-         [](Placed& p) { set_lump(p, lump_ofs(p), lump_len(p) + 64); }, texture_count, 1},
-        {"lump reaching back to the archive header", member,
-         [](Placed& p) { set_lump(p, -p.bspofs, lump_len(p)); }, texture_count, 1},
+        {"count whose offset block wraps to 4 bytes in 32 bits", single, [](Placed& p) { set_count(p, 0x3FFFFFFF); },
+         texture_count, 1},
+        {"count one past what the lump holds", single, [](Placed& p) { set_count(p, lump_len(p) / 4); }, texture_count,
+         1},
+        {"lump running into the next member", member, [](Placed& p) { set_lump(p, lump_ofs(p), lump_len(p) + 64); },
+         texture_count, 1},
+        {"lump reaching back to the archive header", member, [](Placed& p) { set_lump(p, -p.bspofs, lump_len(p)); },
+         texture_count, 1},
         {"member of negative length", member, [](Placed& p) { p.bsplen = -1; }, texture_count, 1},
         {"member shorter than its own header", member, [](Placed& p) { p.bsplen = 100; }, texture_count, 1},
         {"member of length 0 is no whole file", member, [](Placed& p) { p.bsplen = 0; }, texture_count, 1},
@@ -433,19 +421,17 @@ TEST(BspRenamer, DamagedImagesWriteNothing)
          },
          texture_offsets, 1},
 
-        {"offset past the lump end", single, [](Placed& p) { set_dataofs(p, 1, lump_len(p)); },
-         texture_headers, 1},
+        {"offset past the lump end", single, [](Placed& p) { set_dataofs(p, 1, lump_len(p)); }, texture_headers, 1},
         {"offset -2", single, [](Placed& p) { set_dataofs(p, 2, -2); }, texture_headers, 1},
         {"smallest offset", single, [](Placed& p) { set_dataofs(p, 2, INT32_MIN); }, texture_headers, 1},
         {"header crossing the lump end", single, [](Placed& p) { set_dataofs(p, 2, lump_len(p) - 39); },
          texture_headers, 1},
-        {"header before the lump, inside the image", single,
-         [](Placed& p) { set_dataofs(p, 0, -lump_ofs(p)); }, texture_headers, 1},
+        {"header before the lump, inside the image", single, [](Placed& p) { set_dataofs(p, 0, -lump_ofs(p)); },
+         texture_headers, 1},
         {"lump ends inside the last header, earlier ones read", single,
          [](Placed& p) { set_lump(p, lump_ofs(p), header_ofs(p, 2) + 20); }, texture_headers, 1},
         {"header in the next member", member,
-         [](Placed& p) { set_dataofs(p, 0, static_cast<int32_t>(p.neighbour_header - p.lump)); },
-         texture_headers, 1},
+         [](Placed& p) { set_dataofs(p, 0, static_cast<int32_t>(p.neighbour_header - p.lump)); }, texture_headers, 1},
         {"file ends inside a header of a member", member,
          [](Placed& p) { p.file.resize(static_cast<size_t>(p.headers[1] + 20)); }, texture_headers, 1},
     };
@@ -481,8 +467,7 @@ TEST(BspRenamer, FailedWriteIsReportedAndNotCounted)
         options.read_only = true;
         const Outcome run = run_renamer(placed, map.get(), options);
 
-        EXPECT_EQ(run.out,
-                  "(2 textures)\n- Renaming \"wall1\" to \"w1\"\n- Error: couldn't write texture header\n");
+        EXPECT_EQ(run.out, "(2 textures)\n- Renaming \"wall1\" to \"w1\"\n- Error: couldn't write texture header\n");
         EXPECT_EQ(run.err, redirected ? "- Renaming \"wall1\" to \"w1\"\nError: couldn't write texture header\n" : "");
         EXPECT_EQ(run.error, 2);
         EXPECT_EQ(map.get()->found, 1);

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "mapbuilder.h"
 #include "mapfiles/filetype.h"
 #include "mapfiles/formats.h"
-#include "renamelist/renamelist.h"
 #include "mapfiles/le.h"
-#include "mapbuilder.h"
+#include "renamelist/renamelist.h"
 #include "run/runstate.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
@@ -18,9 +18,8 @@ TEST(Formats, ChkExtension)
         int type;
     };
     const Case cases[] = {
-        {"PAK0.PAK", 2},        {"e1m1.Bsp", 1},     {"maps.d/e1m1", 0}, {"readme", 0},
-        {"e1m1.bsp.old", 0},    {"a.b\\c", 0},       {".pak", 2},        {"x.pa", 0},
-        {"dir.x/maps/a.bsp", 1}, {"a.paks", 0},
+        {"PAK0.PAK", 2}, {"e1m1.Bsp", 1}, {"maps.d/e1m1", 0}, {"readme", 0},           {"e1m1.bsp.old", 0},
+        {"a.b\\c", 0},   {".pak", 2},     {"x.pa", 0},        {"dir.x/maps/a.bsp", 1}, {"a.paks", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,7 +34,10 @@ TEST(Formats, GetFilename)
         const char* file;
     };
     const Case cases[] = {
-        {"a/b\\c.bsp", "c.bsp"}, {"a\\b/c.bsp", "c.bsp"}, {"c.bsp", "c.bsp"}, {"dir/", ""},
+        {"a/b\\c.bsp", "c.bsp"},
+        {"a\\b/c.bsp", "c.bsp"},
+        {"c.bsp", "c.bsp"},
+        {"dir/", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.full);

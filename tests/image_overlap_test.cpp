@@ -17,8 +17,7 @@ std::vector<KeptRange> overlapping_by_definition(const std::vector<KeptRange>& i
 {
     std::vector<KeptRange> kept;
     for (const KeptRange& other : images) {
-        if (other.start != own.start && other.start < own.start + own.length &&
-            own.start < other.start + other.length)
+        if (other.start != own.start && other.start < own.start + own.length && own.start < other.start + other.length)
             kept.push_back(other);
     }
     return kept;

@@ -38,9 +38,9 @@ TEST(PakWalk, OpenFailuresAndArchiveErrors)
 {
     struct Case {
         const char* why;
-        bytes content;         // written as x.pak unless empty
-        bool as_directory;     // x.pak is a folder
-        const char* out;       // after the processing line
+        bytes content;      // written as x.pak unless empty
+        bool as_directory;  // x.pak is a folder
+        const char* out;    // after the processing line
         const char* err;
         int error;
         int found;
@@ -51,14 +51,22 @@ TEST(PakWalk, OpenFailuresAndArchiveErrors)
     const Case cases[] = {
         {"missing now", {}, false, "Warning: file not found\n", "", 0, 0},
         {"a directory now", {}, true, "Warning: can not access file - write protected or a directory?\n", "", 0, 0},
-        {"no longer an archive", {'B', 'S', 'P', '!'}, false,
+        {"no longer an archive",
+         {'B', 'S', 'P', '!'},
+         false,
          "Error: mismatch of extension and fileformat (something has changed during run)\n\n",
-         "Error: mismatch of extension and fileformat (something has changed during run)\n", 2, 1},
-        {"shorter than a signature", {'P', 'A'}, false,
+         "Error: mismatch of extension and fileformat (something has changed during run)\n",
+         2,
+         1},
+        {"shorter than a signature",
+         {'P', 'A'},
+         false,
          "Error: couldn't read fileformat header\n"
          "Error: mismatch of extension and fileformat (something has changed during run)\n\n",
          "Error: couldn't read fileformat header\n"
-         "Error: mismatch of extension and fileformat (something has changed during run)\n", 2, 1},
+         "Error: mismatch of extension and fileformat (something has changed during run)\n",
+         2,
+         1},
         {"header cut short", pack_only, false, "Error: couldn't read pack header\n\n",
          "Error: couldn't read pack header\n", 2, 1},
         {"directory past the end", dir_past_end, false, "Error: couldn't read pack directory\n\n",
@@ -116,9 +124,10 @@ TEST(PakWalk, EveryMatchingMemberIsProcessed)
     ScratchDir dir;
     WorkingDirectory cwd(dir.path());
     const bytes map = make_bsp({{"wall1"}, {"sky1"}}).data;
-    dir.write("x.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1"}}, 30).data},
-                                 {"maps/e1m1.bsp", map},
-                                 {"maps/E1M1.bsp", map}}).data);
+    dir.write(
+        "x.pak",
+        make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1"}}, 30).data}, {"maps/e1m1.bsp", map}, {"maps/E1M1.bsp", map}})
+            .data);
     ConsoleCapture console(1);
     pathentry* list = make_path("x.pak", type_pak);
     process_list(list);

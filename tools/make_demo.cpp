@@ -52,14 +52,13 @@ int main(int argc, char** argv)
     // The animation "+0lava"/"+1lava" clashes too; glfix.ini leaves it to
     // mipscan, which finds it and writes a configuration for it. "sky4" has
     // two sizes, but the engine never caches a sky by name: no clash.
-    const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32},
-                                    {"+0lava", 64, 64}, {"+1lava", 64, 64}});
+    const BspImage e1m1 =
+        make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32}, {"+0lava", 64, 64}, {"+1lava", 64, 64}});
     const BspImage e1m2 = make_bsp({{"wall1", 32, 32}, {"metal1_2", 16, 64}, {"", 0, 0, true}, {"floor1"}});
-    const BspImage custom = make_bsp({{"sky1", 64, 32}, {"wall1", 16, 16}, {"door3"}, {"sky4", 128, 64},
-                                      {"+0lava", 32, 32}, {"+1lava", 32, 32}});
-    const PakArchive pak = make_pak({{"maps/e1m1.bsp", e1m1.data},
-                                     {"progs/player.mdl", bytes(300, 0x11)},
-                                     {"maps/e1m2.bsp", e1m2.data}});
+    const BspImage custom = make_bsp(
+        {{"sky1", 64, 32}, {"wall1", 16, 16}, {"door3"}, {"sky4", 128, 64}, {"+0lava", 32, 32}, {"+1lava", 32, 32}});
+    const PakArchive pak =
+        make_pak({{"maps/e1m1.bsp", e1m1.data}, {"progs/player.mdl", bytes(300, 0x11)}, {"maps/e1m2.bsp", e1m2.data}});
 
     bool ok = true;
     for (const fs::path& base : {root, root / "originals"}) {
@@ -71,7 +70,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the sample to %s\n", argv[1]);
         return 1;
     }
-    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, glfix.ini\n",
-                argv[1]);
+    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, glfix.ini\n", argv[1]);
     return 0;
 }

@@ -9,18 +9,18 @@
 using bytes = std::vector<unsigned char>;
 
 struct TextureSpec {
-    std::string name;        // up to 16 bytes; 16 leaves the field without a NUL
+    std::string name;  // up to 16 bytes; 16 leaves the field without a NUL
     uint32_t width = 16;
     uint32_t height = 16;
-    bool absent = false;     // an offset of -1 instead of a header
-    std::string after_nul;   // bytes put into the name field after the name's NUL
+    bool absent = false;        // an offset of -1 instead of a header
+    std::string after_nul;      // bytes put into the name field after the name's NUL
     unsigned char fill = 0x55;  // the value of every pixel of every mip level
 };
 
 struct BspImage {
     bytes data;
-    int64_t texture_lump = 0;            // offset of the texture lump in `data`
-    std::vector<int64_t> header_offsets; // offset of each present texture header in `data`
+    int64_t texture_lump = 0;             // offset of the texture lump in `data`
+    std::vector<int64_t> header_offsets;  // offset of each present texture header in `data`
 };
 
 // A version-29 BSP image with the given textures in its texture lump. Other
@@ -28,7 +28,7 @@ struct BspImage {
 BspImage make_bsp(const std::vector<TextureSpec>& textures, int32_t version = 29);
 
 struct PakMember {
-    std::string name;        // up to 56 bytes; 56 leaves the field without a NUL
+    std::string name;  // up to 56 bytes; 56 leaves the field without a NUL
     bytes data;
 };
 

@@ -60,8 +60,9 @@ void display_settings()
     std::string block;
     if (flag_warning)
         block += "\n";
-    block += "The following settings will be used:\n"
-             "------------------------------------\n";
+    block +=
+        "The following settings will be used:\n"
+        "------------------------------------\n";
     if (flag_undo)
         block += "UNDO enabled, all files will be reverted to original\n";
     if (flag_test)

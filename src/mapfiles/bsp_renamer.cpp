@@ -21,8 +21,7 @@ struct ErrorPair {
     const char* err;
 };
 
-constexpr ErrorPair error_bsp_header = {"\n- Error: couldn't read bsp header\n",
-                                        "Error: couldn't read bsp header\n"};
+constexpr ErrorPair error_bsp_header = {"\n- Error: couldn't read bsp header\n", "Error: couldn't read bsp header\n"};
 constexpr ErrorPair error_bsp_version = {"\n- Error: unknown BSP version\n", "Error: unknown BSP version\n"};
 constexpr ErrorPair error_texture_count = {"\n- Error: couldn't read number of textures\n",
                                            "Error: couldn't read number of textures\n"};
@@ -208,8 +207,7 @@ void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* 
     process_bspfile(data, bspofs, bsplen, map, {});
 }
 
-void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map,
-                     const std::vector<KeptRange>& kept)
+void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map, const std::vector<KeptRange>& kept)
 {
     dheader_t header;
     const texdir_result result = read_bsp_image_header(data, bspofs, header);

@@ -13,8 +13,8 @@ int64_t end_of(const KeptRange& range)
 
 // Appends the ranges of leaves [first, last) below `node` that end after
 // `pos`; a subtree that reaches no further is skipped whole.
-void add_reaching(const OverlapIndex& index, std::size_t node, std::size_t first, std::size_t last,
-                  std::size_t limit, int64_t pos, std::vector<KeptRange>& kept)
+void add_reaching(const OverlapIndex& index, std::size_t node, std::size_t first, std::size_t last, std::size_t limit,
+                  int64_t pos, std::vector<KeptRange>& kept)
 {
     if (first >= limit || index.reach[node] <= pos)
         return;
@@ -57,7 +57,8 @@ void add_overlapping(const OverlapIndex& index, const KeptRange& own, std::vecto
         return;
     const auto starts_before = [](const KeptRange& range, int64_t pos) { return range.start < pos; };
     const auto begin = index.ranges.begin();
-    const std::size_t at_own = std::size_t(std::lower_bound(begin, index.ranges.end(), own.start, starts_before) - begin);
+    const std::size_t at_own =
+        std::size_t(std::lower_bound(begin, index.ranges.end(), own.start, starts_before) - begin);
     const std::size_t past_own =
         std::size_t(std::lower_bound(begin, index.ranges.end(), end_of(own), starts_before) - begin);
     // Images that start before this one share its bytes when they reach past its start.

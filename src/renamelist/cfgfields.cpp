@@ -32,12 +32,14 @@ bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, i
         return fail();
     }
     if (length_a > max_name) {
-        report_out("Error on line %i: old texture name too long, only %i characters allowed\n", line, max_texname_length);
+        report_out("Error on line %i: old texture name too long, only %i characters allowed\n", line,
+                   max_texname_length);
         report_echo("Error on line %i: texture name too long, only %i characters allowed\n", line, max_texname_length);
         return fail();
     }
     if (length_b > max_name) {
-        report_out("Error on line %i: new texture name too long, only %i characters allowed\n", line, max_texname_length);
+        report_out("Error on line %i: new texture name too long, only %i characters allowed\n", line,
+                   max_texname_length);
         report_echo("Error on line %i: texture name too long, only %i characters allowed\n", line, max_texname_length);
         return fail();
     }

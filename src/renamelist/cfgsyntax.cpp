@@ -54,9 +54,8 @@ bool survives_as_field(const std::string& text)
 {
     if (text.empty())
         return false;
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return c == ' ' || is_control(c) || c == comment_char;
-    });
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return c == ' ' || is_control(c) || c == comment_char; });
 }
 
 bool survives_as_map_field(const std::string& text)

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <string>
 
-constexpr int max_path_length = 127;     // characters of a path or map name
-constexpr int max_texname_length = 15;   // characters of a texture name
-constexpr int max_line_length = 254;     // characters of a line, its line end not counted
+constexpr int max_path_length = 127;                   // characters of a path or map name
+constexpr int max_texname_length = 15;                 // characters of a texture name
+constexpr int max_line_length = 254;                   // characters of a line, its line end not counted
 constexpr int line_buffer_size = max_line_length + 2;  // the line, its line feed and the string end
 
-constexpr char comment_char = ';';       // starts a comment that runs to the line end
-constexpr int end_of_file_char = 0x1A;   // Ctrl-Z: nothing after it is read
+constexpr char comment_char = ';';      // starts a comment that runs to the line end
+constexpr int end_of_file_char = 0x1A;  // Ctrl-Z: nothing after it is read
 constexpr char path_open = '[';
 constexpr char path_close = ']';
 

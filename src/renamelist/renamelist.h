@@ -6,28 +6,28 @@
 #include "renamelist/cfgsyntax.h"
 
 struct s_texentry {
-    char oldname[16] = {};   // the texture name to look for
-    char newname[16] = {};   // the texture name to write in its place
-    int orgnamelength = 0;   // width of the field part that receives the new name
-    int found = 0;           // oldname was present in the map
-    int changed = 0;         // the rename was written to the file
+    char oldname[16] = {};  // the texture name to look for
+    char newname[16] = {};  // the texture name to write in its place
+    int orgnamelength = 0;  // width of the field part that receives the new name
+    int found = 0;          // oldname was present in the map
+    int changed = 0;        // the rename was written to the file
     s_texentry* next = nullptr;
 };
 using texentry = s_texentry;
 
 struct s_mapentry {
-    char name[128] = {};     // archive member name, or the single BSP file's own name
-    int found = 0;           // a BSP image of this map with version 29 was read
+    char name[128] = {};  // archive member name, or the single BSP file's own name
+    int found = 0;        // a BSP image of this map with version 29 was read
     texentry* textures = nullptr;
     s_mapentry* next = nullptr;
 };
 using mapentry = s_mapentry;
 
 struct s_pathentry {
-    char full[128] = {};     // the path as written between the brackets, trimmed
+    char full[128] = {};         // the path as written between the brackets, trimmed
     const char* file = nullptr;  // file-name part of `full` for a single BSP file
     int type = type_unusable;
-    int found = 0;           // the file was opened for processing
+    int found = 0;  // the file was opened for processing
     mapentry* maps = nullptr;
     s_pathentry* next = nullptr;
 };

@@ -83,8 +83,9 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
     const PakArchive moved = make_pak({{"progs/player.mdl", bytes(300, 7)}, {"maps/e1m1.bsp", e1m1.data}});
     const bytes pak_cut = truncated(pak.data, pak.data.size() - 10);
     const bytes custom_cut = truncated(custom.data, static_cast<std::size_t>(custom.header_offsets[1] + 8));
-    const std::string pak_walk = "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
-                                 "- Renaming \"wall1\" to \"wallx\"\n\n";
+    const std::string pak_walk =
+        "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
+        "- Renaming \"wall1\" to \"wallx\"\n\n";
     const std::string custom_walk = "*** Processing \"custom.bsp\"\n(2 textures)\n- Renaming \"sky1\" to \"sky9\"\n\n";
     const std::string gone_skipped = "*** Skipping \"gone.pak\": file not found or unsupported file format\n\n";
     const std::string refused = "Warning: can not access file - write protected or a directory?\n";
@@ -105,14 +106,22 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
          [](const ScratchDir& d) { fs::remove(d.file("pak0.pak")); },
          "*** Processing \"pak0.pak\"\nWarning: file not found\n" + custom_walk + gone_skipped + summary(1, 1, 1, 1) +
              finished,
-         0, false, {}, custom_renamed, false},
+         0,
+         false,
+         {},
+         custom_renamed,
+         false},
         {"the archive replaced by a directory",
          [](const ScratchDir& d) {
              fs::remove(d.file("pak0.pak"));
              fs::create_directory(d.file("pak0.pak"));
          },
-         "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
-         false, {}, custom_renamed, false},
+         "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished,
+         0,
+         false,
+         {},
+         custom_renamed,
+         false},
         {"the archive made read-only",
          [](const ScratchDir& d) { fs::permissions(d.file("pak0.pak"), fs::perms::owner_read); },
          "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
@@ -124,24 +133,20 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
          },
          "*** Processing \"pak0.pak\"\n" + refused + custom_walk + gone_skipped + summary(1, 1, 1, 1) + finished, 0,
          true, pak.data, custom_renamed, false},
-        {"the archive cut to two bytes",
-         [](const ScratchDir& d) { d.write("pak0.pak", truncated(pak.data, 2)); },
+        {"the archive cut to two bytes", [](const ScratchDir& d) { d.write("pak0.pak", truncated(pak.data, 2)); },
          "*** Processing \"pak0.pak\"\nError: couldn't read fileformat header\n" + mismatch + "\n" +
              summary(1, 0, 0, 0),
          2, true, truncated(pak.data, 2), custom.data, false},
-        {"the archive cut inside its directory",
-         [&](const ScratchDir& d) { d.write("pak0.pak", pak_cut); },
-         "*** Processing \"pak0.pak\"\nError: couldn't read pack directory\n\n" + summary(1, 0, 0, 0), 2, true,
-         pak_cut, custom.data, false},
-        {"the archive replaced by a single map",
-         [](const ScratchDir& d) { d.write("pak0.pak", e1m1.data); },
+        {"the archive cut inside its directory", [&](const ScratchDir& d) { d.write("pak0.pak", pak_cut); },
+         "*** Processing \"pak0.pak\"\nError: couldn't read pack directory\n\n" + summary(1, 0, 0, 0), 2, true, pak_cut,
+         custom.data, false},
+        {"the archive replaced by a single map", [](const ScratchDir& d) { d.write("pak0.pak", e1m1.data); },
          "*** Processing \"pak0.pak\"\n" + mismatch + "\n" + summary(1, 0, 0, 0), 2, true, e1m1.data, custom.data,
          false},
         {"the archive replaced by another that holds the map elsewhere",
          [&](const ScratchDir& d) { d.write("pak0.pak", moved.data); },
          pak_walk + custom_walk + gone_skipped + summary(2, 2, 2, 2) + finished, 0, true,
-         with_name(moved.data, moved.member_offsets[1] + e1m1.header_offsets[0], "wallx", 5), custom_renamed,
-         false},
+         with_name(moved.data, moved.member_offsets[1] + e1m1.header_offsets[0], "wallx", 5), custom_renamed, false},
         {"the single map cut inside its texture headers",
          [&](const ScratchDir& d) { d.write("custom.bsp", custom_cut); },
          pak_walk + "*** Processing \"custom.bsp\"\n\n- Error: couldn't read number of textures\n\n" +
@@ -151,7 +156,11 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
          [](const ScratchDir& d) { fs::remove(d.file("custom.bsp")); },
          pak_walk + "*** Processing \"custom.bsp\"\nWarning: file not found\n" + gone_skipped + summary(1, 1, 1, 1) +
              finished,
-         0, true, pak_renamed, {}, false},
+         0,
+         true,
+         pak_renamed,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -196,9 +205,10 @@ TEST(Faults, ConsoleStreamsClosedOrFull)
 {
     if (!native_run())
         GTEST_SKIP() << "the streams of a launched program are the launcher's";
-    const std::string question = banner + "The following settings will be used:\n"
-                                          "------------------------------------\nConfiguration file: \"glfix.ini\"\n"
-                                          "\nDo you wish to proceed? [Y/N] ";
+    const std::string question = banner +
+                                 "The following settings will be used:\n"
+                                 "------------------------------------\nConfiguration file: \"glfix.ini\"\n"
+                                 "\nDo you wish to proceed? [Y/N] ";
     const std::string echoed = banner + settings(false, false) + "- Renaming \"wall1\" to \"wallx\"\n" +
                                "- Renaming \"sky1\" to \"sky9\"\n" + finished;
     struct Case {
@@ -223,18 +233,39 @@ TEST(Faults, ConsoleStreamsClosedOrFull)
         {"standard output on a full device", setup(false, false, true, false), {"-y"}, "", "", echoed, true},
         {"standard output and error stream closed", setup(false, true, false, true), {"-y"}, "", "", "", true},
         {"every standard stream closed", setup(true, true, false, true), {"-y"}, "", "", "", true},
-        {"standard input and error stream closed", setup(true, false, false, true), {"-y"}, "",
-         banner + settings(false, false) + "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
-                  "- Renaming \"wall1\" to \"wallx\"\n\n*** Processing \"custom.bsp\"\n(2 textures)\n"
-                  "- Renaming \"sky1\" to \"sky9\"\n\n" + summary(2, 2, 2, 2) + finished,
-         "", true},
+        {"standard input and error stream closed",
+         setup(true, false, false, true),
+         {"-y"},
+         "",
+         banner + settings(false, false) +
+             "*** Processing \"pak0.pak\"\nFound map \"maps/e1m1.bsp\" (2 textures)\n"
+             "- Renaming \"wall1\" to \"wallx\"\n\n*** Processing \"custom.bsp\"\n(2 textures)\n"
+             "- Renaming \"sky1\" to \"sky9\"\n\n" +
+             summary(2, 2, 2, 2) + finished,
+         "",
+         true},
         // The configuration holds a "y" (in sky1): it must never be taken for the answer.
-        {"standard input closed: the answer is N", setup(true, false, false, false), {}, "", question + "N\n",
-         question, false},
-        {"standard input and output closed: the answer is N", setup(true, true, false, false), {}, "", "", question,
+        {"standard input closed: the answer is N",
+         setup(true, false, false, false),
+         {},
+         "",
+         question + "N\n",
+         question,
          false},
-        {"standard input at its end at once: the answer is N", setup(false, false, false, false), {}, "",
-         question + "N\n", question, false},
+        {"standard input and output closed: the answer is N",
+         setup(true, true, false, false),
+         {},
+         "",
+         "",
+         question,
+         false},
+        {"standard input at its end at once: the answer is N",
+         setup(false, false, false, false),
+         {},
+         "",
+         question + "N\n",
+         question,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -272,13 +303,24 @@ TEST(Faults, ConfigurationAndTargetsOfTheWrongKind)
     const Case cases[] = {
         {"the configuration file is a directory",
          [](const ScratchDir& d) { fs::create_directories(d.file("glfix.ini/sub")); },
-         {"-y"}, "Error: could not open configuration file \"glfix.ini\"\n\n", 2},
-        {"the configuration file is empty", [](const ScratchDir& d) { d.write("glfix.ini", std::string()); },
-         {"-y"}, summary(0, 0, 0, 0) + finished, 0},
-        {"the configuration file is binary garbage", [&](const ScratchDir& d) { d.write("glfix.ini", garbage); },
-         {"-y"}, "Error on line 1: map and textures defined before any path\n", 2},
-        {"the configuration file is a map archive", [](const ScratchDir&) {}, {"-y", "-c", "pak0.pak"},
-         "Error on line 1: map and textures defined before any path\n", 2},
+         {"-y"},
+         "Error: could not open configuration file \"glfix.ini\"\n\n",
+         2},
+        {"the configuration file is empty",
+         [](const ScratchDir& d) { d.write("glfix.ini", std::string()); },
+         {"-y"},
+         summary(0, 0, 0, 0) + finished,
+         0},
+        {"the configuration file is binary garbage",
+         [&](const ScratchDir& d) { d.write("glfix.ini", garbage); },
+         {"-y"},
+         "Error on line 1: map and textures defined before any path\n",
+         2},
+        {"the configuration file is a map archive",
+         [](const ScratchDir&) {},
+         {"-y", "-c", "pak0.pak"},
+         "Error on line 1: map and textures defined before any path\n",
+         2},
         {"a single map target that is a directory",
          [](const ScratchDir& d) {
              fs::create_directories(d.file("maps/e1m9.bsp"));
@@ -317,7 +359,7 @@ TEST(Faults, OverlappingTextureHeadersAreRefused)
     const int64_t wall1 = map.header_offsets[0];
     bytes on_offsets = map.data;  // the first offset points at the lump's own count
     put_le32(on_offsets, map.texture_lump + 4, 0);
-    bytes across = map.data;      // a second header whose name is the first one's width, "back"
+    bytes across = map.data;  // a second header whose name is the first one's width, "back"
     put_le32(across, wall1 + 16, 'b' | 'a' << 8 | 'c' << 16 | 'k' << 24);
     put_le32(across, wall1 + 20, 0);
     put_le32(across, map.texture_lump + 8, static_cast<int32_t>(wall1 + 16 - map.texture_lump));
@@ -431,7 +473,8 @@ TEST(Faults, ClosedStandardStreamsNeverReachTheFilesWritten)
     const BspImage second = make_bsp({{"wall1", 32, 32}, {"metal1_2", 16, 64}});
     const PakArchive archive = make_pak({{"maps/e1m1.bsp", first.data}, {"maps/e1m2.bsp", second.data}});
     const bytes loose = make_bsp({{"wall1", 16, 16}, {"sky1"}}).data;
-    const bytes archive_renamed = with_name(archive.data, archive.member_offsets[1] + second.header_offsets[0], "wall2", 5);
+    const bytes archive_renamed =
+        with_name(archive.data, archive.member_offsets[1] + second.header_offsets[0], "wall2", 5);
     const std::string config = "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n";
     struct Stream {
         const char* why;
@@ -456,8 +499,8 @@ TEST(Faults, ClosedStandardStreamsNeverReachTheFilesWritten)
             const std::string written = read_text(dir.file("out.ini"));
             EXPECT_EQ(written.find("Warning"), std::string::npos) << written;
             EXPECT_NE(written.find("\n[pak0.pak]\nmaps/e1m2.bsp  "), std::string::npos) << written;
-            const RunResult check = run_program(mipshift_binary(), {"-t", "-y", "-c", "out.ini"}, dir.path(), "",
-                                                StdoutKind::pipe);
+            const RunResult check =
+                run_program(mipshift_binary(), {"-t", "-y", "-c", "out.ini"}, dir.path(), "", StdoutKind::pipe);
             EXPECT_EQ(check.status, 0) << "mipshift refuses the written configuration:\n" << check.out;
             EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == archive.data);
             EXPECT_TRUE(read_bytes(dir.file("a;b/x.bsp")) == loose);
@@ -478,8 +521,8 @@ TEST(Faults, ScanConfigurationOnAFullDisk)
 {
     if (!native_run())
         GTEST_SKIP() << "limits and devices are the program's only when it runs natively";
-    const PakArchive archive = make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data},
-                                         {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data}});
+    const PakArchive archive = make_pak(
+        {{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}, {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}}).data}});
     struct Case {
         const char* why;
         std::string target;

@@ -61,11 +61,12 @@ TEST(RealMaps, RenameAndUndoInRealFiles)
         "*** Processing \"pak0.pak\"\n"
         "Found map \"maps/room.bsp\" (3 textures)\n- Renaming \"wall_a\" to \"wall_z\"\n"
         "Found map \"maps/Cube.bsp\" (2 textures)\n- Renaming \"orangestuff8\" to \"orange8\"\n\n"
-        "*** Processing \"maps/start.bsp\"\n(" + std::to_string(start_names.size()) + " textures)\n"
+        "*** Processing \"maps/start.bsp\"\n(" +
+        std::to_string(start_names.size()) +
+        " textures)\n"
         "- Renaming \"+0slip\" to \"+0slp\"\n- Renaming \"tech08_1\" to \"t08_1\"\n\n"
         "*** Processing \"maps\\lobby.bsp\"\n(1 textures)\n- Renaming \"128_grey_3\" to \"grey3\"\n\n";
-    EXPECT_NE(run.out.find(walk + expected::summary(3, 4, 5, 5) + expected::finished), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(walk + expected::summary(3, 4, 5, 5) + expected::finished), std::string::npos) << run.out;
 
     const bytes pak_after = read_bytes(dir.file("id1/pak0.pak"));
     EXPECT_EQ(file_promise::first_violation(pak, pak_after, pak_fields), "");

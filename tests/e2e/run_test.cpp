@@ -12,9 +12,8 @@ namespace {
 
 const BspImage e1m1 = make_bsp({{"wall1", 64, 64}, {"metal1_2", 32, 32}, {"sky4", 64, 32}});
 const BspImage e1m2 = make_bsp({{"", 0, 0, true}, {"wall1", 32, 32}, {"floor1"}});
-const PakArchive pak = make_pak({{"maps/e1m1.bsp", e1m1.data},
-                                 {"progs/player.mdl", bytes(100, 7)},
-                                 {"maps/e1m2.bsp", e1m2.data}});
+const PakArchive pak =
+    make_pak({{"maps/e1m1.bsp", e1m1.data}, {"progs/player.mdl", bytes(100, 7)}, {"maps/e1m2.bsp", e1m2.data}});
 const int64_t e1m1_wall1 = pak.member_offsets[0] + e1m1.header_offsets[0];
 const int64_t e1m1_metal = pak.member_offsets[0] + e1m1.header_offsets[1];
 const int64_t e1m2_wall1 = pak.member_offsets[2] + e1m2.header_offsets[0];
@@ -41,15 +40,17 @@ std::vector<Scenario> scenarios()
         {"a test run of one rename in an archive",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-t", "-y"}, "",
-         banner + settings(false, true) + walk_e1m1 + "- Renaming \"wall1\" to \"wallx\"\n\n" +
-             summary(1, 1, 1, 0) + finished,
+         {"-t", "-y"},
+         "",
+         banner + settings(false, true) + walk_e1m1 + "- Renaming \"wall1\" to \"wallx\"\n\n" + summary(1, 1, 1, 0) +
+             finished,
          banner + settings(false, true) + "- Renaming \"wall1\" to \"wallx\"\n" + finished,
          0},
         {"a normal run, answered on standard input, member named in other case",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nMAPS/E1M1.BSP wall1 wallx\nmaps/e1m1.BSP metal1_2 met12\n",
-         {}, "y\n",
+         {},
+         "y\n",
          banner + settings(false, false) + walk_e1m1 + "- Renaming \"wall1\" to \"wallx\"\n" +
              "- Renaming \"metal1_2\" to \"met12\"\n\n" + summary(1, 1, 2, 2) + finished,
          banner + settings(false, false).substr(0, settings(false, false).size() - 3) + "\n" +
@@ -59,7 +60,8 @@ std::vector<Scenario> scenarios()
         {"answered N: nothing is read or written",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {}, "x\nn\n",
+         {},
+         "x\nn\n",
          banner + "The following settings will be used:\n------------------------------------\n"
                   "Configuration file: \"glfix.ini\"\n\nDo you wish to proceed? [Y/N] N\n",
          banner + "The following settings will be used:\n------------------------------------\n"
@@ -68,14 +70,16 @@ std::vector<Scenario> scenarios()
         {"a member that the archive lacks",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e9m9.bsp wall1 wallx\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "*** Processing \"pak0.pak\"\n\n" + summary(1, 0, 0, 0) + finished,
          banner + settings(false, false) + finished,
          0},
         {"the same archive on two path lines: the second pass finds nothing to rename",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wallb\n[pak0.pak]\nmaps/e1m2.bsp wall1 wallb\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "*** Processing \"pak0.pak\"\nFound map \"maps/e1m2.bsp\" (2 textures)\n" +
              "- Renaming \"wall1\" to \"wallb\"\n\n" +
              "*** Processing \"pak0.pak\"\nFound map \"maps/e1m2.bsp\" (2 textures)\n\n" + summary(2, 2, 1, 1) +
@@ -86,7 +90,8 @@ std::vector<Scenario> scenarios()
         {"a missing target is skipped, the next one is processed",
          {{"maps/custom.bsp", custom.data}},
          "[gone.pak]\nmaps/e1m1.bsp wall1 wallx\n[maps/custom.bsp]\ncustom.bsp sky1 sky9\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "Warning on line 1: file \"gone.pak\" not found\n\n" +
              "*** Skipping \"gone.pak\": file not found or unsupported file format\n\n" +
              "*** Processing \"maps/custom.bsp\"\n(2 textures)\n- Renaming \"sky1\" to \"sky9\"\n\n" +
@@ -98,7 +103,8 @@ std::vector<Scenario> scenarios()
         {"an error in the first of three archives: the others are neither opened nor mentioned",
          {{"a.pak", make_pak({{"maps/e1m1.bsp", bsp_version(30)}}).data}, {"b.pak", pak.data}, {"c.pak", pak.data}},
          "[a.pak]\nmaps/e1m1.bsp wall1 wallx\n[b.pak]\nmaps/e1m1.bsp wall1 wallx\n[c.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "*** Processing \"a.pak\"\nFound map \"maps/e1m1.bsp\" \n" +
              "- Error: unknown BSP version\n\n" + summary(1, 0, 0, 0),
          banner + settings(false, false) + "Error: unknown BSP version\n",
@@ -106,7 +112,8 @@ std::vector<Scenario> scenarios()
         {"a negative directory length",
          {{"pak0.pak", pak_with_dirlen(-64)}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "*** Processing \"pak0.pak\"\n" +
              "Error: couldn't allocate memory for directory structure\n\n" + summary(1, 0, 0, 0),
          banner + settings(false, false) + "Error: couldn't allocate memory for directory structure\n",
@@ -114,14 +121,16 @@ std::vector<Scenario> scenarios()
         {"a directory too short for one entry",
          {{"pak0.pak", pak_with_dirlen(63)}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + "*** Processing \"pak0.pak\"\n\n" + summary(1, 0, 0, 0) + finished,
          banner + settings(false, false) + finished,
          0},
         {"a target that is a directory is refused and skipped",
          {{"maps.pak/readme", bytes{'x'}}},
          "[maps.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) +
              "Warning on line 1: can not access file \"maps.pak\"- write protected or a directory?\n\n" +
              "*** Skipping \"maps.pak\": file not found or unsupported file format\n\n" + summary(0, 0, 0, 0) +
@@ -132,28 +141,32 @@ std::vector<Scenario> scenarios()
         {"maps found but no texture: the hint about -u",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m1.bsp wallx wall1\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + walk_e1m1 + "\n" + summary(1, 1, 0, 0) + undo_hint + finished,
          banner + settings(false, false) + finished,
          0},
         {"in undo mode the hint is not given",
          {{"pak0.pak", pak.data}},
          "[pak0.pak]\nmaps/e1m1.bsp wall1 wallx\n",
-         {"-u", "-y"}, "",
+         {"-u", "-y"},
+         "",
          banner + settings(true, false) + walk_e1m1 + "\n" + summary(1, 1, 0, 0) + finished,
          banner + settings(true, false) + finished,
          0},
         {"an empty configuration finishes with nothing counted",
          {},
          "; nothing to do\n\n",
-         {"-y"}, "",
+         {"-y"},
+         "",
          banner + settings(false, false) + summary(0, 0, 0, 0) + finished,
          banner + settings(false, false) + finished,
          0},
         {"a start directory that does not exist",
          {},
          "[pak0.pak]\n",
-         {"-d", "nowhere", "-y"}, "",
+         {"-d", "nowhere", "-y"},
+         "",
          banner + "The following settings will be used:\n------------------------------------\n"
                   "Start directory: \"nowhere\"\nConfiguration file: \"glfix.ini\"\n"
                   "\nDo you wish to proceed? [Y/N] Y\n\n"
@@ -199,8 +212,7 @@ TEST(EndToEnd, UndoRestoresTheOriginalBytes)
             EXPECT_EQ(run.err, "");
         }
         EXPECT_NE(read_bytes(dir.file("pak0.pak")), pak.data);
-        EXPECT_EQ(read_bytes(dir.file("maps/custom.bsp")),
-                  with_name(custom.data, custom.header_offsets[1], "m", 8));
+        EXPECT_EQ(read_bytes(dir.file("maps/custom.bsp")), with_name(custom.data, custom.header_offsets[1], "m", 8));
         run = run_mipshift({"-u", "-y"}, dir.path(), "", kind);
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(read_bytes(dir.file("pak0.pak")), pak.data);

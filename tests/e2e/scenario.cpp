@@ -75,8 +75,7 @@ std::string terminal_out(const Scenario& s)
         yes = yes || arg == "-y" || arg == "-Y";
     const std::string prompt = "[Y/N] ";
     const size_t at = out.find(prompt);
-    if (!yes && at != std::string::npos && at + prompt.size() + 2 <= out.size() &&
-        out[at + prompt.size() + 1] == '\n')
+    if (!yes && at != std::string::npos && at + prompt.size() + 2 <= out.size() && out[at + prompt.size() + 1] == '\n')
         out.erase(at + prompt.size(), 2);
     return out;
 }

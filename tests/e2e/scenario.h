@@ -14,14 +14,14 @@
 
 struct Scenario {
     const char* why;
-    std::map<std::string, bytes> files;      // created in the scratch folder
-    std::string config;                      // glfix.ini ("" = none written)
+    std::map<std::string, bytes> files;  // created in the scratch folder
+    std::string config;                  // glfix.ini ("" = none written)
     std::vector<std::string> args;
-    std::string input;                       // standard input
-    std::string out;                         // expected standard output (stdout redirected)
-    std::string err;                         // expected error stream (stdout redirected)
+    std::string input;  // standard input
+    std::string out;    // expected standard output (stdout redirected)
+    std::string err;    // expected error stream (stdout redirected)
     int status;
-    std::map<std::string, bytes> results;    // expected file contents; unlisted files stay unchanged
+    std::map<std::string, bytes> results;  // expected file contents; unlisted files stay unchanged
 };
 
 // Runs the scenario in a fresh folder with standard output on `kind` and

@@ -71,7 +71,8 @@ std::vector<ParsedCall> parse_trace(const std::string& text, const std::string& 
         parsed.call.occurrence = ++seen[name];
         parsed.call.line = line.substr(line.find(name));
         parsed.call.site = name + "(" + args.substr(0, args.find(',')) + ")";
-        parsed.call.console = (name == "write" || name == "writev") && (starts_with(args, "1,") || starts_with(args, "2,"));
+        parsed.call.console =
+            (name == "write" || name == "writev") && (starts_with(args, "1,") || starts_with(args, "2,"));
         calls.push_back(parsed);
     }
     return calls;
@@ -109,14 +110,12 @@ std::string strace_unavailable()
     return "";
 }
 
-std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, const std::string& cwd,
-                                    std::string& error)
+std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, const std::string& cwd, std::string& error)
 {
     ScratchDir logs;
     const std::string log = logs.file("trace");
-    const RunResult run =
-        run_program("strace", strace_command({"-f", "-qq", "-k", "-o", log}, command), cwd, "", StdoutKind::pipe,
-                    RunSetup{}, 120000);
+    const RunResult run = run_program("strace", strace_command({"-f", "-qq", "-k", "-o", log}, command), cwd, "",
+                                      StdoutKind::pipe, RunSetup{}, 120000);
     std::error_code ec;
     const std::string executable = fs::canonical(command.front(), ec).string();
     const std::vector<ParsedCall> parsed = parse_trace(read_text(log), executable);
@@ -165,8 +164,7 @@ FaultRun run_with_fault(const std::vector<std::string>& command, const std::stri
 {
     ScratchDir logs;
     const std::string log = logs.file("trace");
-    const std::string inject =
-        "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
+    const std::string inject = "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence);
     FaultRun fault;
     fault.result = run_program(
         "strace",
@@ -196,9 +194,8 @@ RunResult run_with_delay(const std::vector<std::string>& command, const std::str
     const std::string inject = "inject=" + call.name + ":delay_enter=" + std::to_string(delay_ms * 1000LL) +
                                ":when=" + std::to_string(call.occurrence);
     RunResult run = run_program(
-        "strace",
-        strace_command({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject}, command), cwd,
-        "", StdoutKind::pipe, setup, timeout_ms);
+        "strace", strace_command({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject}, command),
+        cwd, "", StdoutKind::pipe, setup, timeout_ms);
     run.err = without_strace_lines(run.err);
     return run;
 }

@@ -10,11 +10,11 @@
 
 // One system call of a traced run.
 struct TracedCall {
-    std::string name;     // e.g. "read"
-    int occurrence = 0;   // its number among the calls of that name since exec, as strace's when= counts
-    std::string line;     // the trace line: arguments and result
-    std::string site;     // first argument and call stack: one place in the code, one descriptor
-    bool console = false; // a write to standard output or the error stream
+    std::string name;      // e.g. "read"
+    int occurrence = 0;    // its number among the calls of that name since exec, as strace's when= counts
+    std::string line;      // the trace line: arguments and result
+    std::string site;      // first argument and call stack: one place in the code, one descriptor
+    bool console = false;  // a write to standard output or the error stream
 };
 
 // Why strace cannot run the program here, or "" when it can.
@@ -37,7 +37,7 @@ std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, con
 std::vector<TracedCall> sample_calls(const std::vector<TracedCall>& calls, bool every);
 
 struct FaultRun {
-    RunResult result;     // the program's: strace passes its status and signal on
+    RunResult result;       // the program's: strace passes its status and signal on
     bool injected = false;  // the chosen call did fail as asked
 };
 

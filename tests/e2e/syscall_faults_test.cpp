@@ -48,8 +48,8 @@ struct Fixture {
 bool have_real_maps()
 {
     const fs::path real = REALMAPS_DIR;
-    for (const char* name : {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp",
-                             "slowjam_start.bsp"}) {
+    for (const char* name :
+         {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp", "slowjam_start.bsp"}) {
         if (!fs::exists(real / name))
             return false;
     }
@@ -70,20 +70,21 @@ Fixture realistic_run()
                                     {"maps/lobby.bsp", real_map("bsptool_mp_lobby.bsp")}})
                               .data;
     f.files["maps/start.bsp"] = real_map("slowjam_start.bsp");
-    f.config = "; four maps of an archive and a loose map\n"
-               "[pak0.pak]\n"
-               "maps/room.bsp   wall_a        wall_z\n"
-               "maps/room.bsp   floor_b       floor_y\n"
-               "maps/room.bsp   sky1          sky9\n"
-               "maps/cube.bsp   orangestuff8  orange8\n"
-               "maps/fence.bsp  {trigger      {trig2\n"
-               "maps/fence.bsp  skip          skp\n"
-               "maps/lobby.bsp  128_grey_3    grey3\n"
-               "[maps/start.bsp]\n"
-               "start.bsp  +0slip      +0slp\n"
-               "start.bsp  tech08_1    t08_1\n"
-               "start.bsp  *slime0     *slim9\n"
-               "start.bsp  pbtek1_04a  pbt4a\n";
+    f.config =
+        "; four maps of an archive and a loose map\n"
+        "[pak0.pak]\n"
+        "maps/room.bsp   wall_a        wall_z\n"
+        "maps/room.bsp   floor_b       floor_y\n"
+        "maps/room.bsp   sky1          sky9\n"
+        "maps/cube.bsp   orangestuff8  orange8\n"
+        "maps/fence.bsp  {trigger      {trig2\n"
+        "maps/fence.bsp  skip          skp\n"
+        "maps/lobby.bsp  128_grey_3    grey3\n"
+        "[maps/start.bsp]\n"
+        "start.bsp  +0slip      +0slp\n"
+        "start.bsp  tech08_1    t08_1\n"
+        "start.bsp  *slime0     *slim9\n"
+        "start.bsp  pbtek1_04a  pbt4a\n";
     return f;
 }
 
@@ -221,8 +222,8 @@ std::string outcome_table(const std::vector<Job>& jobs, const std::vector<std::s
             std::snprintf(line, sizeof line, "%-18s %-7s %6d", label.c_str(), error.c_str(), runs);
             table << line;
             for (int o = 0; o < outcome_count; ++o)
-                table << " " << std::string(std::strlen(outcome_names[o]) - std::to_string(found->second[o]).size(),
-                                            ' ')
+                table << " "
+                      << std::string(std::strlen(outcome_names[o]) - std::to_string(found->second[o]).size(), ' ')
                       << found->second[o];
             table << "\n";
         }
@@ -293,8 +294,7 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
             continue;
         if (++failed <= 60)
             failures << outcome_names[job.verdict.outcome] << ": " << job.call.name << " #" << job.call.occurrence
-                     << " " << job.error << " [" << job.call.line.substr(0, 70) << "]: " << job.verdict.detail
-                     << "\n";
+                     << " " << job.error << " [" << job.call.line.substr(0, 70) << "]: " << job.verdict.detail << "\n";
     }
     if (failed > 60)
         failures << "... and " << failed - 60 << " more\n";
@@ -308,8 +308,9 @@ bool sweep_possible(std::string& why)
     if (!native_run())
         why = "the system calls are the program's only when it runs natively";
     else if (built_with_address_sanitizer())
-        why = "the sweep runs on the plain build: under AddressSanitizer the runtime's own calls (memory "
-              "mappings) would be swept too, and their failure ends the run inside the runtime";
+        why =
+            "the sweep runs on the plain build: under AddressSanitizer the runtime's own calls (memory "
+            "mappings) would be swept too, and their failure ends the run inside the runtime";
     else if (!have_real_maps())
         why = std::string("no real maps at ") + REALMAPS_DIR;
     else

@@ -18,7 +18,8 @@ namespace {
 struct Pipe {
     int read_end = -1;
     int write_end = -1;
-    bool open() {
+    bool open()
+    {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
@@ -82,8 +83,7 @@ bool change_streams(const RunSetup& setup)
 }
 
 [[noreturn]] void exec_child(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                             int in_fd, int out_fd, const std::string& slave_name, int err_fd,
-                             const RunSetup& setup)
+                             int in_fd, int out_fd, const std::string& slave_name, int err_fd, const RunSetup& setup)
 {
     default_signals();
     if (slave_name.empty())
@@ -181,8 +181,8 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
     int status = 0;
     bool exited = false;
     while (open_streams > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             result.timed_out = true;
             kill(-pid, SIGKILL);

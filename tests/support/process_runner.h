@@ -11,8 +11,8 @@ enum class StdoutKind { pipe, terminal };
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;        // exit status, or -1 when killed or not started
-    int signal = 0;         // the signal that ended the program, 0 when it exited
+    int status = -1;  // exit status, or -1 when killed or not started
+    int signal = 0;   // the signal that ended the program, 0 when it exited
     bool timed_out = false;
 };
 

@@ -62,8 +62,7 @@ std::string read_text(const std::string& path)
     return std::string(content.begin(), content.end());
 }
 
-WorkingDirectory::WorkingDirectory(const std::string& dir)
-    : previous_(fs::current_path().string())
+WorkingDirectory::WorkingDirectory(const std::string& dir) : previous_(fs::current_path().string())
 {
     fs::current_path(dir);
 }
