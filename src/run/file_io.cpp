@@ -15,6 +15,8 @@
 #include <ctime>
 #endif
 
+#include "run/platform.h"
+
 namespace {
 
 // Records why an open failed; returns nullptr for the caller to pass on.
@@ -220,15 +222,6 @@ int retrying(Call call)
 int open_retrying(const char* path, int flags)
 {
     return retrying([&] { return open(path, flags | O_CLOEXEC | O_NOCTTY); });
-}
-
-bool stat_retrying(int fd, struct stat& st)
-{
-    int result;
-    do {
-        result = fstat(fd, &st);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
 }
 
 open_failure classify_open_error(int error)

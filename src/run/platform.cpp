@@ -89,8 +89,6 @@ bool is_regular_file(std::FILE* stream)
 
 #else
 
-namespace {
-
 bool stat_retrying(int fd, struct stat& st)
 {
     int result;
@@ -99,8 +97,6 @@ bool stat_retrying(int fd, struct stat& st)
     } while (result != 0 && errno == EINTR);
     return result == 0;
 }
-
-}  // namespace
 
 bool is_terminal(std::FILE* stream)
 {

@@ -47,6 +47,12 @@ bool is_directory(std::FILE* stream);
 // True when the stream writes to a regular file (not a terminal, pipe or device).
 bool is_regular_file(std::FILE* stream);
 
+#ifndef _WIN32
+struct stat;
+// fstat, tried again when a signal interrupts it; false on failure (errno set).
+bool stat_retrying(int fd, struct stat& st);
+#endif
+
 // Opens the configuration file for reading. Carriage returns and Ctrl-Z are
 // handled by the reader itself, so the stream is opened in binary mode on
 // every system. A directory is a failed open. Returns nullptr on failure.
