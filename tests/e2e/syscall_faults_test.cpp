@@ -3,8 +3,9 @@
 // limit, a standard output whose reader quits, two runs on one target at
 // once, and a configuration stream that never ends after its Ctrl-Z.
 // Whatever happens, a failure is reported (status 2 and a message) or
-// absorbed (the run as if nothing happened), and the map files keep the
-// promise: nothing but whole name fields changed.
+// absorbed (the run as if nothing happened), or, where it makes a target
+// look held by another process, that target is refused as one in use; and
+// the map files keep the promise: nothing but whole name fields changed.
 #include <gtest/gtest.h>
 
 #include <array>
