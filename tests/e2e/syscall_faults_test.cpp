@@ -3,8 +3,9 @@
 // limit, a standard output whose reader quits, two runs on one target at
 // once, and a configuration stream that never ends after its Ctrl-Z.
 // Whatever happens, a failure is reported (status 2 and a message) or
-// absorbed (the run as if nothing happened), and the map files keep the
-// promise: nothing but whole name fields changed.
+// absorbed (the run as if nothing happened), or, where it makes a target
+// look held by another process, that target is refused as one in use; and
+// the map files keep the promise: nothing but whole name fields changed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -125,18 +126,32 @@ std::string lines_with(const std::string& text, const std::string& word)
 // ---------------------------------------------------------------------------
 // The sweep
 
-enum Outcome { reported, absorbed, silent, torn, crash, hang, not_injected, outcome_count };
-const char* const outcome_names[] = {"reported", "absorbed", "silent", "torn", "crash", "hang", "not injected"};
+enum Outcome { reported, absorbed, refused, silent, torn, crash, hang, not_injected, outcome_count };
+const char* const outcome_names[] = {"reported", "absorbed", "refused", "silent",
+                                     "torn",     "crash",    "hang",    "not injected"};
 
 struct Verdict {
     Outcome outcome = silent;
     std::string detail;
 };
 
+// True when the fault makes a target look held by another process, which
+// the program must refuse like a read-only one ("write protected"), with
+// status 0. A lock call failing with EAGAIN is what the system says of a
+// file that another process holds locked. A close that strace fails is not
+// done at all (a real close frees the descriptor even when it fails), so the
+// descriptor and a lock on it stay open, and the next open of the same
+// target meets that lock.
+bool looks_held_elsewhere(const TracedCall& call, const std::string& error)
+{
+    const bool lock_call = call.name == "flock" || call.line.find("SETLK") != std::string::npos;
+    return (lock_call && error == "EAGAIN") || call.name == "close";
+}
+
 // `before`: the files at the start; `clean`: what a run that nothing
 // disturbed leaves.
 Verdict judge(const Files& before, const Files& clean, const Files& after, const FaultRun& fault,
-              const TracedCall& call)
+              const TracedCall& call, const std::string& error)
 {
     const RunResult& run = fault.result;
     if (run.timed_out)
@@ -156,10 +171,16 @@ Verdict judge(const Files& before, const Files& clean, const Files& after, const
     if (run.status == 2 && (error_text || warning_text))
         return {reported, lines_with(console, error_text ? "Error" : "Warning")};
     std::string missing;
+    bool untouched_or_done = true;
     for (const auto& [name, content] : clean) {
         if (after.at(name) != content)
             missing += (missing.empty() ? "" : ", ") + name;
+        untouched_or_done = untouched_or_done && (after.at(name) == content || after.at(name) == before.at(name));
     }
+    const std::string refusal = "write protected or a directory?";
+    if (looks_held_elsewhere(call, error) && run.status == 0 && !error_text && untouched_or_done &&
+        console.find(refusal) != std::string::npos)
+        return {refused, lines_with(console, refusal)};
     // A console write that fails may lose any line, "Finished" too.
     const bool finished = console.find(expected::finished) != std::string::npos || call.console;
     if (run.status == 0 && missing.empty() && !error_text && finished)
@@ -275,7 +296,7 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
         ScratchDir dir;
         write_files(dir, before, config);
         const FaultRun fault = run_with_fault(mipshift_command(args), dir.path(), job.call, job.error, 20000);
-        job.verdict = judge(before, clean, read_files(dir, before), fault, job.call);
+        job.verdict = judge(before, clean, read_files(dir, before), fault, job.call, job.error);
     });
 
     std::ostringstream report;
