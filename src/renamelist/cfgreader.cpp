@@ -53,6 +53,8 @@ public:
     CurrentMaps() = default;
     CurrentMaps(const CurrentMaps&) = delete;
     CurrentMaps& operator=(const CurrentMaps&) = delete;
+    CurrentMaps(CurrentMaps&&) = delete;
+    CurrentMaps& operator=(CurrentMaps&&) = delete;
     ~CurrentMaps() { clear(); }
 
     // Starts over for a new path.
@@ -85,7 +87,7 @@ public:
         return renames;
     }
 
-    mapentry* last_map() const { return last_ ? last_->map : nullptr; }
+    [[nodiscard]] mapentry* last_map() const { return last_ ? last_->map : nullptr; }
 
 private:
     name_index<MapRenames, map_renames_key> index_;
