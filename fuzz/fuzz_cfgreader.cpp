@@ -17,7 +17,7 @@
 #include "mapfiles/formats.h"
 #include "mapfiles/pak_walk.h"
 #include "renamelist/cfgreader.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/runstate.h"
 
 namespace fs = std::filesystem;

@@ -27,7 +27,7 @@
 #include "fuzz_support.h"
 #include "mapfiles/pak_walk.h"
 #include "renamelist/cfgreader.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/runstate.h"
 #include "scan/clash_finder.h"
 #include "scan/config_writer.h"

@@ -4,7 +4,7 @@
 
 #include "cmdline/help.h"
 #include "run/confirm.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

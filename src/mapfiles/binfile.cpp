@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "run/platform.h"
+#include "base/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "run/file_io.h"
+#include "base/file_io.h"
 
 struct FileCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }

@@ -9,7 +9,7 @@
 #include "mapfiles/texdir.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

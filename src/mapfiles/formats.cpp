@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mapfiles/le.h"
-#include "run/text.h"
+#include "base/names.h"
 
 dheader_t decode_dheader(const unsigned char* bytes)
 {

@@ -11,10 +11,10 @@
 #include "mapfiles/image_overlap.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

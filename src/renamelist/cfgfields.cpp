@@ -4,7 +4,7 @@
 
 #include "run/report.h"
 #include "run/runstate.h"
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "renamelist/cfgsyntax.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

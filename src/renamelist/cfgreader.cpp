@@ -9,10 +9,10 @@
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

@@ -25,11 +25,6 @@ const char* take_word(const char* text, char* field)
 
 }  // namespace
 
-bool is_trim_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool is_field_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';

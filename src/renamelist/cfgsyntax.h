@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/names.h"  // is_trim_space: white space trimmed from a line and a path
+
 constexpr int max_path_length = 127;                   // characters of a path or map name
 constexpr int max_texname_length = 15;                 // characters of a texture name
 constexpr int max_line_length = 254;                   // characters of a line, its line end not counted
@@ -15,9 +17,6 @@ constexpr char comment_char = ';';      // starts a comment that runs to the lin
 constexpr int end_of_file_char = 0x1A;  // Ctrl-Z: nothing after it is read
 constexpr char path_open = '[';
 constexpr char path_close = ']';
-
-// White space trimmed from both ends of a line and of a path.
-bool is_trim_space(char c);
 
 // White space that separates the fields of a texture line.
 bool is_field_space(char c);

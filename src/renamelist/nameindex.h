@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "run/text.h"
+#include "base/names.h"
 
 // FNV-1a over the name with A to Z folded, so that names equal without regard
 // to case hash alike. Read up to the NUL or `width` bytes.

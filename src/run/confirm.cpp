@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 

@@ -7,10 +7,10 @@
 #include "mipshift_version.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "run/startup.h"
+#include "base/startup.h"
 
 namespace {
 

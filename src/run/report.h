@@ -7,7 +7,7 @@
 // stream.
 #pragma once
 
-#include "run/console.h"
+#include "base/console.h"
 
 // Echoed: standard output, then the error stream when `outredirect` is 1.
 void report(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);

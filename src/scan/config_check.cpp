@@ -9,7 +9,7 @@
 #include "mapfiles/formats.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
-#include "run/platform.h"
+#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "scan/clash_finder.h"

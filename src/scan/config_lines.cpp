@@ -5,7 +5,7 @@
 
 #include "renamelist/cfglines.h"
 #include "renamelist/cfgsyntax.h"
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
 #include "mapfiles/texdir.h"
-#include "run/text.h"
+#include "base/names.h"
 #include "scan/scan_console.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "run/text.h"
+#include "base/names.h"
 
 namespace {
 

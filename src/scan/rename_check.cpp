@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/text.h"
+#include "base/names.h"
 #include "scan/name_generator.h"
 
 namespace {

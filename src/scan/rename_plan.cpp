@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "renamelist/cfgsyntax.h"
-#include "run/text.h"
+#include "base/names.h"
 #include "scan/name_generator.h"
 #include "scan/scan_console.h"
 

@@ -3,7 +3,7 @@
 // literals; names from files and the command line are only ever arguments.
 #pragma once
 
-#include "run/console.h"
+#include "base/console.h"
 
 // Errors reported since the run started; any makes the exit status 2.
 extern int scan_errors;

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "mapfiles/formats.h"
-#include "run/platform.h"
-#include "run/startup.h"
+#include "base/platform.h"
+#include "base/startup.h"
 #include "scan/clash_finder.h"
 #include "scan/config_check.h"
 #include "scan/config_output.h"

@@ -1,6 +1,6 @@
 #include "scan/scan_options.h"
 
-#include "run/text.h"
+#include "base/names.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "run/file_io.h"
+#include "base/file_io.h"
 
 class FileCallFaults {
 public:

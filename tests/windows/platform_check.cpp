@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "mapfiles/binfile.h"
-#include "run/platform.h"
+#include "base/platform.h"
 
 namespace {
 

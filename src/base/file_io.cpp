@@ -1,4 +1,4 @@
-#include "run/file_io.h"
+#include "base/file_io.h"
 
 #include <cerrno>
 
@@ -15,7 +15,7 @@
 #include <ctime>
 #endif
 
-#include "run/platform.h"
+#include "base/platform.h"
 
 namespace {
 

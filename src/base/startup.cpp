@@ -1,7 +1,7 @@
-#include "run/startup.h"
+#include "base/startup.h"
 
-#include "run/console.h"
-#include "run/platform.h"
+#include "base/console.h"
+#include "base/platform.h"
 
 void start_program()
 {

@@ -1,6 +1,6 @@
-#include "run/console.h"
+#include "base/console.h"
 
-#include "run/platform.h"
+#include "base/platform.h"
 
 std::FILE* console_out = stdout;
 std::FILE* console_err = stderr;
