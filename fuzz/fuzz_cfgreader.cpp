@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "fuzz_support.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/pak_walk.h"
 #include "renamelist/cfgreader.h"
-#include "base/platform.h"
 #include "run/runstate.h"
 
 namespace fs = std::filesystem;

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "fuzz_support.h"
 #include "mapfiles/pak_walk.h"
 #include "renamelist/cfgreader.h"
-#include "base/platform.h"
 #include "run/runstate.h"
 #include "scan/clash_finder.h"
 #include "scan/config_writer.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/platform.h"
 #include "cmdline/help.h"
 #include "run/confirm.h"
-#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

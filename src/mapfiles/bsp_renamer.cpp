@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/names.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/texdir.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "base/names.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mapfiles/le.h"
 #include "base/names.h"
+#include "mapfiles/le.h"
 
 dheader_t decode_dheader(const unsigned char* bytes)
 {

@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/names.h"
+#include "base/platform.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/bsp_renamer.h"
 #include "mapfiles/filetype.h"
 #include "mapfiles/image_overlap.h"
 #include "mapfiles/pakdir.h"
 #include "renamelist/mapindex.h"
-#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "base/names.h"
 
 namespace {
 

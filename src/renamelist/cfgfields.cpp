@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/names.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "base/names.h"
 
 namespace {
 

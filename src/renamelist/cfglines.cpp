@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "renamelist/cfgsyntax.h"
 #include "base/platform.h"
+#include "renamelist/cfgsyntax.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "run/text.h"

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "base/names.h"
+#include "base/platform.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/filetype.h"
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
-#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "base/names.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
+#include "base/platform.h"
+#include "base/startup.h"
 #include "cmdline/options.h"
 #include "mapfiles/pak_walk.h"
 #include "mipshift_version.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
-#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
-#include "base/startup.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
-#include "base/platform.h"
 #include "run/report.h"
 #include "run/runstate.h"
 #include "scan/clash_finder.h"

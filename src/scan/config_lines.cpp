@@ -3,9 +3,9 @@
 #include <map>
 #include <utility>
 
+#include "base/names.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/cfgsyntax.h"
-#include "base/names.h"
 
 namespace {
 

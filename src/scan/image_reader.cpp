@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "base/names.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
 #include "mapfiles/texdir.h"
-#include "base/names.h"
 #include "scan/scan_console.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <utility>
 
-#include "renamelist/cfgsyntax.h"
 #include "base/names.h"
+#include "renamelist/cfgsyntax.h"
 #include "scan/name_generator.h"
 #include "scan/scan_console.h"
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "mapfiles/formats.h"
 #include "base/platform.h"
 #include "base/startup.h"
+#include "mapfiles/formats.h"
 #include "scan/clash_finder.h"
 #include "scan/config_check.h"
 #include "scan/config_output.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "mapfiles/binfile.h"
 #include "base/platform.h"
+#include "mapfiles/binfile.h"
 
 namespace {
 
