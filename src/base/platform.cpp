@@ -54,6 +54,13 @@ void set_binary_mode(std::FILE* stream)
 // one of them (tests/windows/platform_check.cpp shows it).
 void keep_standard_streams_open() {}
 
+// Not told on Windows; a write that fails there is still caught by the
+// caller's check of the stream.
+bool started_without(int)
+{
+    return false;
+}
+
 void ignore_broken_pipe() {}
 
 void ignore_file_size_signal() {}
@@ -115,11 +122,18 @@ bool same_open_file(std::FILE* a, std::FILE* b)
 // POSIX streams never translate line ends.
 void set_binary_mode(std::FILE*) {}
 
+namespace {
+
+bool missing_at_start[3] = {false, false, false};
+
+}  // namespace
+
 void keep_standard_streams_open()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        missing_at_start[fd] = true;
         // The lowest free descriptor is `fd` itself, as the lower ones are open.
         const int null_fd = open("/dev/null", O_RDWR);
         if (null_fd >= 0 && null_fd != fd) {
@@ -127,6 +141,11 @@ void keep_standard_streams_open()
             close(null_fd);
         }
     }
+}
+
+bool started_without(int fd)
+{
+    return fd >= 0 && fd <= 2 && missing_at_start[fd];
 }
 
 void ignore_broken_pipe()

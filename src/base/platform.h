@@ -10,6 +10,10 @@
 // error stream would be written into a map file.
 void keep_standard_streams_open();
 
+// True when keep_standard_streams_open() found descriptor `fd` (0, 1 or 2)
+// missing: whatever was written to it went nowhere.
+bool started_without(int fd);
+
 // Lets a write to a closed pipe fail with an error instead of ending the
 // process (POSIX raises SIGPIPE); nothing to do on Windows.
 void ignore_broken_pipe();

@@ -6,6 +6,10 @@
 #include <cstdint>
 
 constexpr int32_t bsp_version = 29;
+// The larger-limit maps keep version 29's header and texture lump but carry a
+// magic in place of the version: "BSP2", and the older "2PSB".
+constexpr int32_t bsp2_version = int32_t('B' | 'S' << 8 | 'P' << 16 | '2' << 24);
+constexpr int32_t bsp2psb_version = int32_t('2' | 'P' << 8 | 'S' << 16 | 'B' << 24);
 constexpr int header_lumps = 15;
 constexpr int lump_textures = 2;
 

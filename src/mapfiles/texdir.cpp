@@ -83,12 +83,20 @@ texdir_result read_texture_headers(std::FILE* data, const TextureLump& lump, con
 
 }  // namespace
 
-texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
+texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
 {
     unsigned char raw[dheader_t::size];
     if (!read_at(data, bspofs, raw, sizeof raw))
         return texdir_bsp_header;
     header = decode_dheader(raw);
+    return texdir_ok;
+}
+
+texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
+{
+    const texdir_result result = read_any_bsp_image_header(data, bspofs, header);
+    if (result != texdir_ok)
+        return result;
     return header.version == bsp_version ? texdir_ok : texdir_bsp_version;
 }
 

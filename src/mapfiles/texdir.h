@@ -40,6 +40,10 @@ struct TextureTable {
 // version 29 only.
 texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
 
+// The same header with any version, for a reader that tells the map families
+// apart itself; texdir_bsp_header when it can not be read.
+texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
+
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single
 // BSP file (start 0, length 0). The texture lump must lie inside the image,

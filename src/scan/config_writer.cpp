@@ -44,10 +44,16 @@ bool write_file_block(std::FILE* out, const std::string& path, const std::vector
 
 std::string config_path(const std::string& file, const std::string& start_dir)
 {
+    // A path given from the root is written as given: it reaches the file
+    // from wherever mipshift is run.
+    const fs::path given(file);
+    if (given.is_absolute()) {
+        const std::string path = given.lexically_normal().generic_string();
+        return survives_as_path(path) ? path : "";
+    }
     // Folders are resolved to where they really are, so that a ".." leads
     // where it should also past a link; the file keeps its own name, which
     // the renamer compares with the map column of a loose map.
-    const fs::path given(file);
     const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(fs::absolute(start_dir.empty() ? "." : start_dir, ec), ec);
@@ -72,8 +78,14 @@ bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& sta
         }
         const std::string path = config_path(maps.front()->file, start_dir);
         if (path.empty()) {
-            scan_warning("\"%s\" can not be named in a configuration line; its %zu renames are left out\n",
-                         printable(maps.front()->file).c_str(), renames);
+            const std::string left = count_text(renames, "rename is", "renames are");
+            if (maps.front()->file.size() > std::size_t(max_path_length))
+                scan_warning("\"%s\" is longer than the %i characters of a configuration's path line; its %s "
+                             "left out (scan from a folder nearer to it, with a relative path)\n",
+                             printable(maps.front()->file).c_str(), max_path_length, left.c_str());
+            else
+                scan_warning("\"%s\" can not be named in a configuration line; its %s left out\n",
+                             printable(maps.front()->file).c_str(), left.c_str());
             written.skipped += static_cast<int>(renames);
             continue;
         }

@@ -13,8 +13,9 @@ struct WrittenConfig {
     int skipped = 0;  // renames left out because their file's path can not be written
 };
 
-// The path line text for `file`: relative to `start_dir` (folders separated
-// by "/"), or absolute where no relative path leads there; it ends in the
+// The path line text for `file`: an absolute `file` as given (folders
+// separated by "/"), else relative to `start_dir`, or absolute where no
+// relative path leads there; it ends in the
 // file's own name, also when that is a link. Empty when the
 // renamer could not read it back as the same path (too long, a ";" or a
 // control character, blanks at either end, or a "\" in a name).

@@ -61,11 +61,21 @@ std::vector<fs::path> files_of(const std::string& arg)
     }
     std::vector<fs::path> found;
     search_folder(path, found);
+    if (found.empty()) {
+        scan_error("\"%s\": no .bsp or .pak file in this folder\n", printable(arg).c_str());
+        return {};
+    }
+    // A game folder's archives come first, so that its own maps keep their
+    // names and the maps added beside them are the ones renamed.
     std::vector<fs::path> shown;
     for (const fs::path& file : found)
         shown.push_back(file.lexically_normal());
-    std::sort(shown.begin(), shown.end(),
-              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+    const auto archive = [](const fs::path& file) { return chk_extension(file.string().c_str()) == type_pak; };
+    std::sort(shown.begin(), shown.end(), [&](const fs::path& a, const fs::path& b) {
+        if (archive(a) != archive(b))
+            return archive(a);
+        return a.generic_string() < b.generic_string();
+    });
     return shown;
 }
 

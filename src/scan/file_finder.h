@@ -6,9 +6,11 @@
 
 // The ".bsp" and ".pak" files named by `args`, in a fixed order: the
 // arguments in the order given; a folder stands for every .bsp and .pak file
-// under it (any case, sub-folders included), sorted by path. A file reached
-// twice is kept once, where it was first reached. A missing argument, an
-// unreadable folder or a named file of another type is reported and skipped.
+// under it (any case, sub-folders included): its archives sorted by path,
+// then its loose maps sorted by path. A file reached twice is kept once,
+// where it was first reached. A missing argument, a folder without map
+// files, an unreadable folder or a named file of another type is reported
+// as an error and skipped.
 std::vector<std::string> find_map_files(const std::vector<std::string>& args);
 
 // One name for one file however it was reached (through links, "..", or

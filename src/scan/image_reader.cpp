@@ -20,7 +20,7 @@ const char* texdir_problem(texdir_result result)
     case texdir_bsp_header:
         return "couldn't read the bsp header";
     case texdir_bsp_version:
-        return "not a BSP file of Classic Quake (version 29)";
+        return "not a map of Quake";
     case texdir_texture_count:
         return "damaged texture lump (couldn't read the number of textures)";
     case texdir_offsets_memory:
@@ -78,14 +78,40 @@ bool read_directory(std::FILE* data, const std::string& shown, std::unique_ptr<u
     }
 }
 
+// The version field as the user knows it: "30", or the magic text ("IBSP").
+std::string version_text(int32_t version)
+{
+    unsigned char bytes[4];
+    write_le32(bytes, version);
+    std::string magic;
+    for (const unsigned char c : bytes) {
+        if (c < 32 || c > 126)
+            return std::to_string(version);
+        magic += static_cast<char>(c);
+    }
+    return "\"" + magic + "\"";
+}
+
 // Reads the image at `bspofs` (a whole file: 0, 0) into `image`; false after
-// reporting why it could not.
+// reporting why it could not, or after warning that it is a map of another
+// game (counted in `left_out`).
 bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& image, TextureCatalog& catalog,
-                bool pictures, PictureWindow& window)
+                bool pictures, PictureWindow& window, int& left_out)
 {
     dheader_t header;
     TextureTable table;
-    texdir_result result = read_bsp_image_header(data, bspofs, header);
+    texdir_result result = read_any_bsp_image_header(data, bspofs, header);
+    if (result == texdir_ok && header.version != bsp_version) {
+        if (header.version != bsp2_version && header.version != bsp2psb_version) {
+            // Another game's map (Half-Life's are version 30) has no place in a
+            // Quake cache; it is named so that the user knows it was not compared.
+            scan_warning("%s: not a Quake map (version %s); left out\n", image_label(image).c_str(),
+                         version_text(header.version).c_str());
+            ++left_out;
+            return false;
+        }
+        image.source = ImageSource::bsp2;
+    }
     if (result == texdir_ok)
         result = read_texture_table(data, bspofs, bsplen, header, table);
     if (result != texdir_ok) {
@@ -127,6 +153,17 @@ bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& imag
     return true;
 }
 
+// The size of the console background from the 8-byte header of a
+// gfx/conback.lmp member; a member too short to hold one is passed over.
+void read_conback_size(std::FILE* data, const packfile_t& entry, ScanData& scan)
+{
+    unsigned char raw[8];
+    if (entry.filelen < int32_t(sizeof raw) || !read_at(data, entry.filepos, raw, sizeof raw))
+        return;
+    scan.conback_width = read_le32u(raw);
+    scan.conback_height = read_le32u(raw + 4);
+}
+
 }  // namespace
 
 bool MapReader::read_map_file(const std::string& file)
@@ -143,8 +180,9 @@ bool MapReader::read_map_file(const std::string& file)
     if (chk_extension(file.c_str()) != type_pak) {
         ScanImage image;
         image.file = file;
-        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_))
-            return false;
+        const int left_out = scan_.maps_left_out;
+        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_, scan_.maps_left_out))
+            return scan_.maps_left_out > left_out;
         scan_.images.push_back(std::move(image));
         return true;
     }
@@ -158,10 +196,13 @@ bool MapReader::read_map_file(const std::string& file)
         ScanImage image;
         image.file = file;
         image.member.assign(entry.name, field_length(entry.name, packfile_t::name_size));
+        if (names_equal(image.member.c_str(), "gfx/conback.lmp"))
+            read_conback_size(data.get(), entry, scan_);
         // Models, sounds and the like share the archive; only maps are read.
         if (chk_extension(image.member.c_str()) != type_bsp)
             continue;
-        if (read_image(data.get(), entry.filepos, entry.filelen, image, scan_.catalog, pictures_, window_))
+        if (read_image(data.get(), entry.filepos, entry.filelen, image, scan_.catalog, pictures_, window_,
+                       scan_.maps_left_out))
             scan_.images.push_back(std::move(image));
     }
     return true;

@@ -14,11 +14,14 @@ public:
 
     // Appends every BSP image of `file` to the scan: the file itself for a
     // ".bsp" file, every member named "*.bsp" for a ".pak" archive (in
-    // directory order). Nothing is written. A file or member that cannot be
-    // read, or is not a version-29 map, is reported as an error and skipped;
-    // the other members of an archive are still read. A texture whose picture
-    // lies outside the texture lump is warned about and left out of the
-    // picture comparison. True when the file was read: a loose map whole, an
+    // directory order). Nothing is written. Version-29 maps are read, and
+    // BSP2 and 2PSB maps marked as such; a map of another game is warned
+    // about and counted in `maps_left_out`. A file or member that cannot be
+    // read is reported as an error and skipped; the other members of an
+    // archive are still read. A texture whose picture lies outside the
+    // texture lump is warned about and left out of the picture comparison.
+    // An archive's gfx/conback.lmp gives the console background's size.
+    // True when the file was read: a loose map whole (or left out), an
     // archive's directory (whatever became of its members).
     bool read_map_file(const std::string& file);
 

@@ -9,7 +9,6 @@
 #include "base/names.h"
 #include "renamelist/cfgsyntax.h"
 #include "scan/name_generator.h"
-#include "scan/scan_console.h"
 
 namespace {
 
@@ -26,9 +25,10 @@ struct Version {
     }
 };
 
-Version version_of(const TextureKind& kind)
+// A tool texture's picture is never shown, so only its size is compared.
+Version version_of(const TextureKind& kind, bool tool)
 {
-    const bool known = kind.state == PictureState::read;
+    const bool known = kind.state == PictureState::read && !tool;
     return {kind.width, kind.height, known, known ? kind.picture : 0};
 }
 
@@ -67,11 +67,26 @@ struct Target {
     std::vector<std::size_t> images;
 };
 
+// The targets in the order they claim names: what mipshift can not edit (the
+// engine's own textures, BSP2 maps) first, then the maps in scan order.
 std::vector<Target> group_targets(const std::vector<ScanImage>& images)
 {
     std::vector<Target> targets;
     std::map<std::pair<std::string, std::string>, std::size_t> index;
+    std::vector<std::size_t> order;
     for (std::size_t i = 0; i < images.size(); ++i) {
+        if (!images[i].editable())
+            order.push_back(i);
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i].editable())
+            order.push_back(i);
+    }
+    for (const std::size_t i : order) {
+        if (!images[i].editable()) {
+            targets.push_back({{i}});
+            continue;
+        }
         std::string member = images[i].member;
         for (char& c : member)
             c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
@@ -128,8 +143,10 @@ collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targ
         for (std::size_t i : targets[t].images) {
             for (uint32_t k : scan.images[i].textures) {
                 const TextureKind& kind = scan.catalog.kind(k);
-                if (const ClashKey* key = key_of_name[kind.name])
-                    profiles[*key][t][scan.catalog.name(kind.name).str()].insert(version_of(kind));
+                if (const ClashKey* key = key_of_name[kind.name]) {
+                    const std::string name = scan.catalog.name(kind.name).str();
+                    profiles[*key][t][name].insert(version_of(kind, is_tool_texture(name)));
+                }
             }
         }
     }
@@ -215,9 +232,7 @@ struct Planner {
 
     void unfixed(std::size_t target, const std::string& name, const char* why)
     {
-        const std::string label = image_label(scan.images[targets[target].images.front()]);
-        scan_warning("%s: can not rename \"%s\": %s\n", label.c_str(), printable(name).c_str(), why);
-        plan.unfixed.push_back({label, name});
+        plan.unfixed.push_back({image_label(scan.images[targets[target].images.front()]), name, why});
     }
 
     // Splits the targets that use the key into groups; targets that use one
@@ -265,6 +280,10 @@ struct Planner {
     // Adds the renames of one target of a renamed group, all of them or none.
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
+        if (!scan.images[targets[t].images.front()].editable()) {
+            unfixed(t, profile.begin()->first, "mipshift can not rename textures in BSP2 maps");
+            return;
+        }
         for (const auto& entry : profile) {
             if (const char* why = rename_obstacle(entry.first, targets[t], scan)) {
                 unfixed(t, entry.first, why);
@@ -302,11 +321,15 @@ RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
         pool_add(planner.pool, scan.catalog.name(n).str());
     std::set<ClashKey> keys;
-    for (const Clash& clash : clashes)
-        keys.insert(key_of(clash.name));
+    for (const Clash& clash : clashes) {
+        // A tool texture is never drawn: only a second size harms.
+        if (clash.by_size() || !is_tool_texture(clash.name))
+            keys.insert(key_of(clash.name));
+    }
     for (auto& [key, profiles] : collect_profiles(keys, planner.targets, scan))
         planner.resolve(key, profiles);
-    // Maps in scan order, whatever order the keys were resolved in.
+    // Maps in scan order, whatever order the keys were resolved in (only
+    // editable targets get renames, and those stand in scan order).
     std::vector<MapPlan> ordered;
     for (std::size_t t = 0; t < planner.targets.size(); ++t) {
         if (planner.plan_of[t] != std::string::npos)

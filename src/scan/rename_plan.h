@@ -27,11 +27,12 @@ struct MapPlan {
 struct UnfixedUse {
     std::string map;  // image_label of the map
     std::string name;
+    const char* why = "";
 };
 
 struct RenamePlan {
     std::vector<MapPlan> maps;        // in scan order
-    std::vector<UnfixedUse> unfixed;  // each warned about
+    std::vector<UnfixedUse> unfixed;  // for the caller to warn about
 };
 
 // Plans the renames that remove every clash, of sizes and of pictures. A
@@ -39,12 +40,15 @@ struct RenamePlan {
 // animation frame together with all frames of its stem in each map, which
 // are renamed to one new stem. The maps are split into groups that agree on
 // the size and picture of every name they share (a picture that was not read
-// agrees with any), taking them in scan order and putting each into the
+// agrees with any; a tool texture's picture, never drawn, is not compared,
+// and a tool texture that only clashes by picture is left alone), taking
+// first what mipshift can not edit (the engine's own textures, then BSP2
+// maps), then the maps in scan order, and putting each into the
 // first group it agrees with: the first group keeps the name, each other
 // group gets a new name of its own (or stem), made by make_new_name /
 // make_new_stem from a pool of every name scanned. A map that the renamer
 // could not address or could not rename exactly (a name that does not fit a
 // configuration line, two spellings of the name in one map, one name with
-// two sizes or pictures in one map, no free new name) is warned about and
-// listed in `unfixed`.
+// two sizes or pictures in one map, no free new name, a map mipshift can not
+// edit) is listed in `unfixed` with the reason. Nothing is printed.
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes);

@@ -3,6 +3,8 @@
 // literals; names from files and the command line are only ever arguments.
 #pragma once
 
+#include <string>
+
 #include "base/console.h"
 
 // Errors reported since the run started; any makes the exit status 2.
@@ -16,3 +18,8 @@ void scan_warning(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
 
 // "Error: ..." on the error stream; counted in `scan_errors`.
 void scan_error(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
+
+// The one status line on the error stream, for a terminal only: `text`
+// replaces the line shown before (empty text erases it). Every other text
+// erases it first, so that no message is written into it.
+void scan_status(const std::string& text);

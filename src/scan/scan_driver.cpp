@@ -17,6 +17,7 @@
 #include "scan/scan_console.h"
 #include "scan/scan_help.h"
 #include "scan/scan_options.h"
+#include "scan/scan_progress.h"
 #include "scan/scan_report.h"
 
 namespace fs = std::filesystem;
@@ -76,33 +77,110 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
     return config_target_usable(config_out, options.config_out, options.replace);
 }
 
-// Plans the renames and puts them in the -w file, which only a scan without
-// errors may replace.
-void write_renames(const ScanOptions& options, const std::string& target, const ScanData& scan,
-                   const std::vector<Clash>& clashes)
+// Puts the plan in the -w file, which only a scan without errors may
+// replace; false after reporting why it was not written.
+bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors)
 {
     const char* const shown = options.config_out.c_str();
-    if (scan_errors > 0) {
+    if (errors > 0) {
         scan_error("\"%s\" not written: the scan reported errors (an existing file is left as it was)\n",
                    printable(shown).c_str());
-        return;
+        return false;
     }
-    const RenamePlan plan = plan_renames(scan, clashes);
     ConfigOutput out;
     WrittenConfig written;
     if (!out.open(target, shown, options.replace))
-        return;
+        return false;
     if (!write_config(plan, out.stream(), "", written)) {
         scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
-        return;
+        return false;
     }
     if (!out.commit())
-        return;
-    scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),
-             written.renames, written.maps, written.files);
+        return false;
+    scan_say("Configuration \"%s\" written: %s in %s of %s\n", printable(shown).c_str(),
+             count_text(std::size_t(written.renames), "rename", "renames").c_str(),
+             count_text(std::size_t(written.maps), "map", "maps").c_str(),
+             count_text(std::size_t(written.files), "file", "files").c_str());
     const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
+    return true;
+}
+
+// An argument as a shell takes it back.
+std::string shell_word(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\"'$`\\;&|<>()*?[]#~") == std::string::npos)
+        return printable(arg);
+    std::string quoted = "\"";
+    for (const char c : printable(arg)) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The start directory and what was scanned, as the next command repeats them.
+std::string scanned_args(const ScanOptions& options)
+{
+    std::string args;
+    if (!options.start_dir.empty())
+        args += " -d " + shell_word(options.start_dir);
+    if (options.sizes_only)
+        args += " -s";
+    bool dashed = false;
+    for (const std::string& input : options.inputs) {
+        if (!dashed && !input.empty() && input[0] == '-') {
+            args += " --";
+            dashed = true;
+        }
+        args += " " + shell_word(input);
+    }
+    return args;
+}
+
+// What to do with the result: write the renames, or check and apply those written.
+void say_next_step(const ScanOptions& options, bool written)
+{
+    if (!written) {
+        scan_say("Next: mipscan -w glfix.ini%s\n"
+                 "      writes the renames that remove these clashes, for mipshift to apply\n",
+                 scanned_args(options).c_str());
+        return;
+    }
+    const std::string config = shell_word(options.config_out);
+    const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
+    scan_say("Next: mipscan -c %s%s\n"
+             "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
+             "      and mipshift -c %s%s applies them\n",
+             config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(),
+             start.c_str());
+}
+
+// The maps of every file, read with the progress line; -l lists each file's maps.
+int read_files(const ScanOptions& options, const std::vector<std::string>& files, ScanData& scan)
+{
+    std::vector<int64_t> sizes;
+    int64_t total = 0;
+    for (const std::string& file : files) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        sizes.push_back(ec ? 0 : int64_t(size));
+        total += sizes.back();
+    }
+    ScanProgress progress(!options.quiet && is_terminal(console_err), int(files.size()), total);
+    MapReader reader(scan, !options.sizes_only);
+    int read = 0;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        progress.next_file(files[f], sizes[f]);
+        const std::size_t first = scan.images.size();
+        read += reader.read_map_file(files[f]) ? 1 : 0;
+        if (options.list)
+            list_images(scan, first, scan.images.size());
+    }
+    progress.finish();
+    return read;
 }
 
 // mipscan -c: the configuration file is named relative to the folder mipscan
@@ -142,23 +220,45 @@ int run_scan(int argc, char** argv)
     if (options.inputs.empty())
         options.inputs.push_back(".");
 
-    ScanData scan;
-    MapReader reader(scan, !options.sizes_only);
-    int files = 0;
-    for (const std::string& file : find_map_files(options.inputs)) {
-        const std::size_t first = scan.images.size();
-        files += reader.read_map_file(file) ? 1 : 0;
-        if (options.list)
-            list_images(scan, first, scan.images.size());
+    // The folder of -w is tried before a long scan, not after it.
+    if (!options.config_out.empty()) {
+        ConfigOutput probe;
+        if (!probe.open(config_out, options.config_out, options.replace))
+            return 2;
     }
+
+    ScanData scan;
+    const int files = read_files(options, find_map_files(options.inputs), scan);
+    add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
-    report_clashes(scan.images, clashes);
-    report_totals(files, scan.images, clashes);
-    if (!options.config_out.empty())
-        write_renames(options, config_out, scan, clashes);
+    const ClashCounts counts = count_clashes(clashes);
+    report_clashes(scan.images, clashes, options.every_map);
+    RenamePlan plan;
+    if (counts.harmful() > 0)
+        plan = plan_renames(scan, clashes);
+    report_archive_renames(plan);
+    for (const UnfixedUse& use : plan.unfixed)
+        scan_warning("%s: can not rename \"%s\": %s\n", use.map.c_str(), printable(use.name).c_str(), use.why);
+    const int errors = scan_errors;
+    report_totals({files, errors, scan.maps_left_out}, scan.images, clashes);
+    const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
+    if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
+        say_next_step(options, written);
     if (scan_errors > 0)
         return 2;
-    return clashes.empty() ? 0 : 1;
+    return counts.harmful() == 0 ? 0 : 1;
+}
+
+// Standard output that could not take the report: the user must not read
+// its absence as a clean result.
+int output_checked(int status)
+{
+    const bool closed = console_out == stdout && started_without(1);
+    if (std::fflush(console_out) == 0 && !std::ferror(console_out) && !closed)
+        return status;
+    scan_error("could not write to standard output%s; the results are lost\n",
+               closed ? " (it was closed)" : "");
+    return 2;
 }
 
 }  // namespace
@@ -170,7 +270,7 @@ int mipscan_main(int argc, char** argv)
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {
-        return run_scan(argc, argv);
+        return output_checked(run_scan(argc, argv));
     } catch (const std::exception& failure) {
         scan_error("%s\n", failure.what());
         return 2;

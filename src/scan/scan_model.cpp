@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/names.h"
+
 namespace {
 
 // 64-bit FNV-1a; the tables it serves hold short keys.
@@ -60,9 +62,67 @@ uint32_t TextureCatalog::renamed(uint32_t kind, const std::string& name)
     return add_kind(copy);
 }
 
+namespace {
+
+struct EngineTexture {
+    const char* name;
+    const char* role;
+    uint32_t width;
+    uint32_t height;
+};
+
+// The engine's own textures, with their fixed sizes; conback takes the lump's.
+constexpr EngineTexture engine_textures[] = {
+    {"charset", "the engine's console font", 128, 128},
+    {"conback", "the engine's console background", 0, 0},
+    {"crosshair", "the QuakeWorld client's crosshair", 8, 8},
+};
+
+// A picture hash no map's picture can be told from in practice; the engine's
+// pictures are not read, but are never a map's.
+constexpr uint64_t engine_picture = 0x454E47494E45ull;
+
+}  // namespace
+
+void add_engine_textures(ScanData& scan)
+{
+    ScanImage engine;
+    engine.source = ImageSource::engine;
+    for (const EngineTexture& tex : engine_textures) {
+        const bool conback = std::strcmp(tex.name, "conback") == 0;
+        const uint32_t width = conback ? scan.conback_width : tex.width;
+        const uint32_t height = conback ? scan.conback_height : tex.height;
+        engine.textures.push_back(scan.catalog.add(tex.name, width, height, PictureState::read, engine_picture));
+    }
+    scan.images.insert(scan.images.begin(), std::move(engine));
+}
+
+std::string engine_texture_role(const std::string& name)
+{
+    for (const EngineTexture& tex : engine_textures) {
+        if (name == tex.name)
+            return tex.role;
+    }
+    return "the engine";
+}
+
 bool is_sky_name(const std::string& name)
 {
     return name.compare(0, 3, "sky") == 0;
+}
+
+bool is_tool_texture(const std::string& name)
+{
+    static const char* const tools[] = {
+        "clip",   "skip",    "trigger",    "hint",       "hintskip",  "origin",      "nodraw",
+        "null",   "bevel",   "areaportal", "waterskip",  "skyskip",   "*waterskip",  "*slimeskip",
+        "*lavaskip", "clipmonster", "clipplayer", "aaatrigger",
+    };
+    for (const char* tool : tools) {
+        if (names_equal(name.c_str(), tool))
+            return true;
+    }
+    return false;
 }
 
 std::string image_label(const ScanImage& image)
@@ -94,6 +154,11 @@ std::string printable(const std::string& text)
         }
     }
     return shown;
+}
+
+std::string count_text(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string size_text(uint32_t width, uint32_t height)

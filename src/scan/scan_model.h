@@ -70,21 +70,52 @@ private:
     InternTable<TextureKind, TextureKindHash> kinds_;
 };
 
+// Where an image's textures come from, which decides whether mipshift can rename them.
+enum class ImageSource : uint8_t {
+    quake,   // a version-29 map
+    bsp2,    // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
+    engine,  // the textures the engine makes for itself (see add_engine_textures)
+};
+
 struct ScanImage {
     std::string file;                // the file as found: a loose .bsp or the .pak holding the map
     std::string member;              // the archive member's name; empty for a loose .bsp
     std::vector<uint32_t> textures;  // present textures in lump order, as catalog kinds
+    ImageSource source = ImageSource::quake;
+
+    [[nodiscard]] bool editable() const { return source == ImageSource::quake; }
 };
 
 struct ScanData {
     TextureCatalog catalog;
     std::vector<ScanImage> images;  // in scan order
+    // The size of the console background in the last gfx/conback.lmp met
+    // in an archive (the game's, or a mod's that overrides it); 0x0 when none was.
+    uint32_t conback_width = 0;
+    uint32_t conback_height = 0;
+    int maps_left_out = 0;  // maps of another game, warned about and not read
 };
+
+// Puts the textures that the GL engine makes for itself under names a map
+// may also use before every map: the console font "charset" (128x128), the
+// console background "conback" (at the size of the game's gfx/conback.lmp;
+// 0x0 when none was scanned, which clashes with every size) and the
+// QuakeWorld client's "crosshair" (8x8). Their pictures count as unlike any
+// map's: a map texture of such a name is never shown. Call once, after reading.
+void add_engine_textures(ScanData& scan);
+
+// What an engine texture is, for the report: "the console font".
+std::string engine_texture_role(const std::string& name);
 
 // True for a name that the engine hands to its sky code, which never caches
 // it by name: it begins with lower-case "sky" (the test is case-sensitive,
 // so "Sky1" is cached like any other name).
 bool is_sky_name(const std::string& name);
+
+// True for the textures that map compilers use to mark brushes and that the
+// engine never draws (clip, skip, trigger, hint, origin and the like),
+// compared without case. The engine still caches them, so their size matters.
+bool is_tool_texture(const std::string& name);
 
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
 std::string image_label(const ScanImage& image);
@@ -96,6 +127,9 @@ std::string map_column(const std::string& file, const std::string& member);
 // `text` with every control byte (below 32, and 127) written as \xNN, so a
 // damaged name can neither break a line nor hide characters.
 std::string printable(const std::string& text);
+
+// "1 map", "2 maps".
+std::string count_text(std::size_t count, const char* one, const char* many);
 
 // "64x32".
 std::string size_text(uint32_t width, uint32_t height);

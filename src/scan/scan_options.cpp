@@ -48,7 +48,9 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = lowered(argv[i]);
-        if (options_end || arg.empty() || arg[0] != '-') {
+        if (!options_end && arg == "/?") {
+            options.help = true;
+        } else if (options_end || arg.empty() || arg[0] != '-') {
             options.inputs.push_back(argv[i]);
         } else if (arg == "--") {
             options_end = true;
@@ -56,6 +58,10 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             options.help = true;
         } else if (arg == "-l") {
             options.list = true;
+        } else if (arg == "-v") {
+            options.every_map = true;
+        } else if (arg == "-q") {
+            options.quiet = true;
         } else if (arg == "-s") {
             options.sizes_only = true;
         } else if (arg == "-f") {

@@ -5,8 +5,10 @@
 #include <vector>
 
 struct ScanOptions {
-    bool help = false;                // -?, -h, -help
+    bool help = false;                // -?, /?, -h, -help
     bool list = false;                // -l
+    bool every_map = false;           // -v: the report names every map of a clash
+    bool quiet = false;               // -q: no progress line
     bool sizes_only = false;          // -s: pictures are not read
     std::string config_out;           // -w <file>; empty: no configuration is written
     bool replace = false;             // -f: -w may replace an existing file
@@ -17,6 +19,7 @@ struct ScanOptions {
 };
 
 // Reads the command line into `options`. Options may be written in any case;
+// "/?" asks for help as "-?" does, as Windows users type it;
 // "--" makes every later argument a file or folder. False after reporting a
 // bad option, a missing value or options that do not go together.
 bool parse_scan_options(int argc, char** argv, ScanOptions& options);

@@ -2,37 +2,140 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 
+#include "scan/name_generator.h"
 #include "scan/scan_console.h"
 
 namespace {
 
-// One row of a clash report: a size or a picture, and a map.
-void say_row(const std::string& what, const ScanImage& image)
+// How many maps of a row are named before the rest are only counted.
+constexpr std::size_t maps_named = 3;
+
+enum class Consequence { stopping, picture, harmless };
+
+// One reported name: a plain name, or every clashing frame of one animation.
+struct Entry {
+    std::vector<const Clash*> frames;  // one for a plain name, sorted by name
+    bool animation = false;
+
+    [[nodiscard]] bool by_size() const
+    {
+        return std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); });
+    }
+    [[nodiscard]] Consequence consequence() const
+    {
+        if (by_size())
+            return Consequence::stopping;
+        return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
+    }
+};
+
+// The clashes as entries, in name order (an animation where its first frame stands).
+std::vector<Entry> entries_of(const std::vector<Clash>& clashes)
 {
-    scan_say("  %-11s %s\n", what.c_str(), image_label(image).c_str());
+    std::vector<Entry> entries;
+    std::map<std::string, std::size_t> animations;
+    for (const Clash& clash : clashes) {
+        if (!is_animation_frame(clash.name)) {
+            entries.push_back({{&clash}, false});
+            continue;
+        }
+        const auto [it, added] = animations.emplace(clash.name.substr(2), entries.size());
+        if (added)
+            entries.push_back({{}, true});
+        entries[it->second].frames.push_back(&clash);
+    }
+    return entries;
 }
 
-void report_size_clash(const std::vector<ScanImage>& images, const Clash& clash)
+std::string quoted(const std::string& name)
 {
-    scan_say("Clash: \"%s\" has %zu sizes\n", printable(clash.name).c_str(), clash.sizes.size());
-    for (const SizeGroup& group : clash.sizes) {
-        for (std::size_t i : group.images)
-            say_row(size_text(group.width, group.height), images[i]);
-    }
-    scan_say("\n");
+    return "\"" + printable(name) + "\"";
 }
 
-void report_picture_clash(const std::vector<ScanImage>& images, const Clash& clash, const SizeGroup& size)
+// The maps of one row: an engine texture by its role, a map by its label.
+std::vector<std::string> row_maps(const std::vector<ScanImage>& images, const std::vector<std::size_t>& members,
+                                  const std::string& name)
 {
-    scan_say("Picture clash: \"%s\" has %zu pictures at %s\n", printable(clash.name).c_str(), size.pictures.size(),
-             size_text(size.width, size.height).c_str());
-    for (std::size_t p = 0; p < size.pictures.size(); ++p) {
-        for (std::size_t i : size.pictures[p].images)
-            say_row("picture " + std::to_string(p + 1), images[i]);
+    std::vector<std::string> shown;
+    for (std::size_t i : members) {
+        if (images[i].source == ImageSource::engine)
+            shown.push_back(engine_texture_role(name));
+        else
+            shown.push_back(image_label(images[i]));
     }
-    scan_say("\n");
+    return shown;
+}
+
+struct Row {
+    std::string label;
+    std::vector<std::string> maps;
+};
+
+// The rows of one clashing name: one per size, split by picture where a
+// size holds more than one. `prefix` names the frame of an animation.
+void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const std::string& prefix,
+              std::vector<Row>& rows)
+{
+    const bool sized = clash.by_size();
+    for (const SizeGroup& size : clash.sizes) {
+        // The engine's console background, when the game's gfx/conback.lmp was not scanned.
+        const std::string size_label = size.width == 0 && size.height == 0 ? "?" : size_text(size.width, size.height);
+        const std::string label = prefix + (sized ? size_label : "");
+        if (size.pictures.empty()) {
+            rows.push_back({label, row_maps(images, size.images, clash.name)});
+            continue;
+        }
+        for (std::size_t p = 0; p < size.pictures.size(); ++p) {
+            const std::string picture = "picture " + std::to_string(p + 1);
+            rows.push_back({label + (label.empty() ? "" : " ") + picture,
+                            row_maps(images, size.pictures[p].images, clash.name)});
+        }
+    }
+}
+
+std::string entry_title(const Entry& entry)
+{
+    std::string names;
+    for (const Clash* frame : entry.frames)
+        names += (names.empty() ? "" : " ") + quoted(frame->name);
+    if (entry.animation)
+        return names + ": frames of one animation";
+    const Clash& clash = *entry.frames.front();
+    if (clash.by_size())
+        return names + ": " + std::to_string(clash.sizes.size()) + " sizes";
+    const SizeGroup& size = clash.sizes.front();
+    return names + " at " + size_text(size.width, size.height) + ": " + std::to_string(size.pictures.size()) +
+           " pictures";
+}
+
+void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool every_map)
+{
+    std::vector<Row> rows;
+    for (const Clash* frame : entry.frames)
+        add_rows(images, *frame, entry.animation ? printable(frame->name) + " " : "", rows);
+    std::size_t width = 0;
+    for (const Row& row : rows)
+        width = std::max(width, row.label.size());
+    std::string text = entry_title(entry) + "\n";
+    for (const Row& row : rows) {
+        std::string label = row.label;
+        label.resize(width, ' ');
+        if (every_map || row.maps.size() == 1) {
+            for (const std::string& map : row.maps)
+                text += "  " + label + "  " + map + "\n";
+            continue;
+        }
+        std::string maps = count_text(row.maps.size(), "map", "maps") + ":";
+        for (std::size_t m = 0; m < std::min(row.maps.size(), maps_named); ++m)
+            maps += (m == 0 ? " " : ", ") + row.maps[m];
+        if (row.maps.size() > maps_named)
+            maps += " and " + std::to_string(row.maps.size() - maps_named) + " more";
+        text += "  " + label + "  " + maps + "\n";
+    }
+    scan_say("%s\n", text.c_str());
 }
 
 }  // namespace
@@ -41,7 +144,8 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last)
 {
     for (std::size_t i = first; i < last; ++i) {
         const ScanImage& image = scan.images[i];
-        std::string text = image_label(image) + ": " + std::to_string(image.textures.size()) + " textures\n";
+        std::string text = image_label(image) + ": " + count_text(image.textures.size(), "texture", "textures");
+        text += image.source == ImageSource::bsp2 ? " (a BSP2 map)\n" : "\n";
         for (uint32_t k : image.textures) {
             const TextureKind& kind = scan.catalog.kind(k);
             char row[128];
@@ -53,31 +157,102 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last)
     }
 }
 
-void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+ClashCounts count_clashes(const std::vector<Clash>& clashes)
 {
-    for (const Clash& clash : clashes) {
-        if (clash.by_size())
-            report_size_clash(images, clash);
-        for (const SizeGroup& size : clash.sizes) {
-            if (!size.pictures.empty())
-                report_picture_clash(images, clash, size);
+    ClashCounts counts;
+    for (const Entry& entry : entries_of(clashes)) {
+        switch (entry.consequence()) {
+        case Consequence::stopping:
+            ++counts.stopping;
+            break;
+        case Consequence::picture:
+            ++counts.pictures;
+            break;
+        case Consequence::harmless:
+            ++counts.harmless;
+            break;
         }
+    }
+    return counts;
+}
+
+void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes, bool every_map)
+{
+    const std::vector<Entry> entries = entries_of(clashes);
+    const ClashCounts counts = count_clashes(clashes);
+    if (counts.stopping > 0) {
+        scan_say("Texture names that stop GL engines (\"cache mismatch\": one name, more than one size): %zu\n\n",
+                 counts.stopping);
+        for (const Entry& entry : entries) {
+            if (entry.consequence() == Consequence::stopping)
+                say_entry(images, entry, every_map);
+        }
+    }
+    if (counts.pictures > 0) {
+        scan_say("Texture names shown with the wrong picture (one name and size, other pixels: the picture "
+                 "loaded first is shown everywhere): %zu\n\n",
+                 counts.pictures);
+        for (const Entry& entry : entries) {
+            if (entry.consequence() == Consequence::picture)
+                say_entry(images, entry, every_map);
+        }
+    }
+    if (counts.harmless > 0) {
+        std::string names;
+        for (const Entry& entry : entries) {
+            if (entry.consequence() == Consequence::harmless)
+                names += (names.empty() ? "" : ", ") + quoted(entry.frames.front()->name);
+        }
+        scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
+                 count_text(counts.harmless, "tool texture", "tool textures").c_str(), names.c_str());
     }
 }
 
-void report_totals(int files, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+void report_archive_renames(const RenamePlan& plan)
 {
+    std::string archives;
+    for (std::size_t i = 0; i < plan.maps.size(); ++i) {
+        const MapPlan& map = plan.maps[i];
+        if (map.member.empty() || (i > 0 && plan.maps[i - 1].file == map.file))
+            continue;
+        archives += (archives.empty() ? "" : ", ") + printable(map.file);
+    }
+    if (archives.empty())
+        return;
+    scan_say("Note: the fix renames textures inside %s. Other players keep their own copies of an archive\n"
+             "and servers may check its contents, so leave the game's archives as they are: name them\n"
+             "first (mipscan id1 mymaps), and the maps named after them get the new names.\n\n",
+             archives.c_str());
+}
+
+void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+{
+    std::size_t maps = 0;
     std::size_t textures = 0;
-    for (const ScanImage& image : images)
+    for (const ScanImage& image : images) {
+        if (image.source == ImageSource::engine)
+            continue;
+        ++maps;
         textures += image.textures.size();
-    scan_say("Scanned %i files: %zu maps, %zu textures\n", files, images.size(), textures);
-    const auto by_size = std::count_if(clashes.begin(), clashes.end(), [](const Clash& c) { return c.by_size(); });
-    const auto by_picture =
-        std::count_if(clashes.begin(), clashes.end(), [](const Clash& c) { return c.by_picture(); });
-    if (clashes.empty())
+    }
+    scan_say("Scanned %s: %s, %s\n", count_text(std::size_t(totals.files), "file", "files").c_str(),
+             count_text(maps, "map", "maps").c_str(), count_text(textures, "texture", "textures").c_str());
+    if (totals.left_out > 0)
+        scan_say("Left out: %s of another game (see the warnings)\n",
+                 count_text(std::size_t(totals.left_out), "map", "maps").c_str());
+    const ClashCounts counts = count_clashes(clashes);
+    if (counts.stopping > 0)
+        scan_say("Texture names that stop GL engines: %zu\n", counts.stopping);
+    if (counts.pictures > 0)
+        scan_say("Texture names shown with the wrong picture: %zu\n", counts.pictures);
+    if (totals.errors > 0) {
+        scan_say("Incomplete: %s (see above); what could not be read was not compared. Fix %s and scan again\n",
+                 count_text(std::size_t(totals.errors), "error", "errors").c_str(),
+                 totals.errors == 1 ? "it" : "them");
+        return;
+    }
+    if (counts.harmful() == 0 && counts.harmless > 0)
+        scan_say("No clashing texture names that matter\n");
+    else if (counts.harmful() == 0)
         scan_say("No clashing texture names\n");
-    if (by_size > 0)
-        scan_say("Clashing texture names: %zu\n", static_cast<std::size_t>(by_size));
-    if (by_picture > 0)
-        scan_say("Texture names with clashing pictures: %zu\n", static_cast<std::size_t>(by_picture));
 }

@@ -1,0 +1,42 @@
+// The progress of a long scan on a terminal: one line on the error stream,
+// updated in place and erased at the end. Never written to a pipe or a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ScanProgress {
+public:
+    // Seconds since some fixed moment.
+    using Clock = std::function<double()>;
+    static double steady_seconds();
+
+    // `shown`: the error stream is a terminal and -q was not given. The line
+    // first appears once the scan has run for half a second.
+    ScanProgress(bool shown, int total_files, int64_t total_bytes, Clock clock = steady_seconds);
+    ~ScanProgress();
+    ScanProgress(const ScanProgress&) = delete;
+    ScanProgress& operator=(const ScanProgress&) = delete;
+
+    // Before `file` (of `size` bytes) is read.
+    void next_file(const std::string& file, int64_t size);
+
+    // Erases the line; the scan is over.
+    void finish();
+
+    // The line for `done` files and bytes of the totals with `file` being read,
+    // at most `columns` characters (the file's name is cut at its start).
+    static std::string line(int done, int total_files, int64_t done_bytes, int64_t total_bytes, const std::string& file,
+                            std::size_t columns);
+
+private:
+    bool shown_;
+    int total_files_;
+    int64_t total_bytes_;
+    Clock clock_;
+    double started_;
+    double drawn_ = -1;
+    int done_ = 0;
+    int64_t done_bytes_ = 0;
+};
