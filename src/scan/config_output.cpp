@@ -148,22 +148,22 @@ int move_into_place(const std::string& temp, const std::string& target, bool rep
 
 #endif
 
-const char* const exists_message = "the configuration file \"%s\" exists; give -f to replace it\n";
+const char* const exists_message = "the %s \"%s\" exists; give -f to replace it\n";
 
 }  // namespace
 
-bool config_target_usable(const std::string& target, const std::string& shown, bool replace)
+bool config_target_usable(const std::string& target, const std::string& shown, bool replace, const char* what)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (!fs::exists(status))
         return true;
     if (!fs::is_regular_file(status)) {
-        scan_error("can not write the configuration file \"%s\": not a regular file\n", printable(shown).c_str());
+        scan_error("can not write the %s \"%s\": not a regular file\n", what, printable(shown).c_str());
         return false;
     }
     if (!replace) {
-        scan_error(exists_message, printable(shown).c_str());
+        scan_error(exists_message, what, printable(shown).c_str());
         return false;
     }
     return true;
@@ -180,7 +180,7 @@ ConfigOutput::~ConfigOutput()
 
 bool ConfigOutput::fail(const char* why)
 {
-    scan_error("couldn't write the configuration file \"%s\": %s\n", printable(shown_).c_str(), why);
+    scan_error("couldn't write the %s \"%s\": %s\n", what_, printable(shown_).c_str(), why);
     return false;
 }
 
@@ -189,18 +189,17 @@ bool ConfigOutput::open(const std::string& target, const std::string& shown, boo
     target_ = target;
     shown_ = shown;
     replace_ = replace;
-    if (!config_target_usable(target, shown, replace))
+    if (!config_target_usable(target, shown, replace, what_))
         return false;
     bool locked = false;
     lock_fd_ = lock_existing(target, locked);
     if (locked) {
-        scan_error("can not write the configuration file \"%s\": another program has it locked\n",
-                   printable(shown).c_str());
+        scan_error("can not write the %s \"%s\": another program has it locked\n", what_, printable(shown).c_str());
         return false;
     }
     stream_ = make_temp(target, temp_);
     if (!stream_) {
-        scan_error("can not write the configuration file \"%s\": %s\n", printable(shown).c_str(), std::strerror(errno));
+        scan_error("can not write the %s \"%s\": %s\n", what_, printable(shown).c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -218,7 +217,7 @@ bool ConfigOutput::commit()
         temp_.clear();
         return true;
     case 0:
-        scan_error(exists_message, printable(shown_).c_str());
+        scan_error(exists_message, what_, printable(shown_).c_str());
         return false;
     default:
         return fail(std::strerror(errno));

@@ -9,12 +9,14 @@
 
 // Checks before the scan whether `target` may be written: an existing file
 // only with `replace` (-f). False after reporting; `shown` is the name as the
-// user gave it.
-bool config_target_usable(const std::string& target, const std::string& shown, bool replace);
+// user gave it; `what` names the file in messages.
+bool config_target_usable(const std::string& target, const std::string& shown, bool replace,
+                          const char* what = "configuration file");
 
 class ConfigOutput {
 public:
-    ConfigOutput() = default;
+    // `what` names the file in messages: the -w file, or the page of --html.
+    explicit ConfigOutput(const char* what = "configuration file") : what_(what) {}
     ConfigOutput(const ConfigOutput&) = delete;
     ConfigOutput& operator=(const ConfigOutput&) = delete;
     ConfigOutput(ConfigOutput&&) = delete;
@@ -36,6 +38,7 @@ public:
 private:
     bool fail(const char* why);
 
+    const char* what_;
     std::string target_;
     std::string shown_;
     bool replace_ = false;

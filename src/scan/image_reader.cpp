@@ -36,20 +36,6 @@ const char* texdir_problem(texdir_result result)
     return "unknown problem";
 }
 
-// Where the full-size picture of the texture in `slot` lies: mip level 0,
-// width x height bytes at the first mip offset, counted from the texture's
-// header. False when it does not lie wholly inside the texture lump.
-bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span)
-{
-    const uint64_t len = uint64_t(slot.tex.width) * slot.tex.height;
-    const int64_t in_lump = (slot.pos - lump_start) + int64_t(slot.tex.offsets[0]);
-    if (len > uint64_t(lump_len) || !fits(in_lump, int64_t(len), lump_len))
-        return false;
-    span.pos = lump_start + in_lump;
-    span.len = int64_t(len);
-    return true;
-}
-
 // Reads the archive's directory into `directory` (nothing for an archive
 // without members: `dirlen` 0); false after reporting why it could not.
 bool read_directory(std::FILE* data, const std::string& shown, std::unique_ptr<unsigned char[]>& directory,
@@ -165,6 +151,17 @@ void read_conback_size(std::FILE* data, const packfile_t& entry, ScanData& scan)
 }
 
 }  // namespace
+
+bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span)
+{
+    const uint64_t len = uint64_t(slot.tex.width) * slot.tex.height;
+    const int64_t in_lump = (slot.pos - lump_start) + int64_t(slot.tex.offsets[0]);
+    if (len > uint64_t(lump_len) || !fits(in_lump, int64_t(len), lump_len))
+        return false;
+    span.pos = lump_start + in_lump;
+    span.len = int64_t(len);
+    return true;
+}
 
 bool MapReader::read_map_file(const std::string& file)
 {

@@ -4,8 +4,15 @@
 
 #include <string>
 
+#include "mapfiles/texdir.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_model.h"
+
+// Where the full-size picture of the texture in `slot` lies: mip level 0,
+// width x height bytes at the first mip offset, counted from the texture's
+// header; `lump_start` is the texture lump's place in the file. False when it
+// does not lie wholly inside the texture lump.
+bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span);
 
 class MapReader {
 public:

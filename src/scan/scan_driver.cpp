@@ -13,6 +13,7 @@
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
 #include "scan/image_reader.h"
+#include "scan/page_output.h"
 #include "scan/rename_plan.h"
 #include "scan/scan_console.h"
 #include "scan/scan_help.h"
@@ -144,18 +145,19 @@ std::string scanned_args(const ScanOptions& options)
 void say_next_step(const ScanOptions& options, bool written)
 {
     if (!written) {
-        scan_say("Next: mipscan -w glfix.ini%s\n"
-                 "      writes the renames that remove these clashes, for mipshift to apply\n",
-                 scanned_args(options).c_str());
+        scan_say(
+            "Next: mipscan -w glfix.ini%s\n"
+            "      writes the renames that remove these clashes, for mipshift to apply\n",
+            scanned_args(options).c_str());
         return;
     }
     const std::string config = shell_word(options.config_out);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
-    scan_say("Next: mipscan -c %s%s\n"
-             "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
-             "      and mipshift -c %s%s applies them\n",
-             config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(),
-             start.c_str());
+    scan_say(
+        "Next: mipscan -c %s%s\n"
+        "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
+        "      and mipshift -c %s%s applies them\n",
+        config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
 // The maps of every file, read with the progress line; -l lists each file's maps.
@@ -176,7 +178,8 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
         progress.next_file(files[f], sizes[f]);
         const std::size_t first = scan.images.size();
         read += reader.read_map_file(files[f]) ? 1 : 0;
-        if (options.list)
+        // With --html the list is the page.
+        if (options.list && options.html_out.empty())
             list_images(scan, first, scan.images.size());
     }
     progress.finish();
@@ -210,7 +213,9 @@ int run_scan(int argc, char** argv)
     // -w names its file relative to the folder mipscan was started in.
     std::error_code ec;
     const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
-    if (!settings_usable(options, config_out))
+    const std::string html_out = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    Palette palette;
+    if (!settings_usable(options, config_out) || !page_usable(options, html_out, config_out, palette))
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
@@ -228,7 +233,8 @@ int run_scan(int argc, char** argv)
     }
 
     ScanData scan;
-    const int files = read_files(options, find_map_files(options.inputs), scan);
+    const std::vector<std::string> map_files = find_map_files(options.inputs);
+    const int files = read_files(options, map_files, scan);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
     const ClashCounts counts = count_clashes(clashes);
@@ -242,6 +248,9 @@ int run_scan(int argc, char** argv)
     const int errors = scan_errors;
     report_totals({files, errors, scan.maps_left_out}, scan.images, clashes);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
+    if (!options.html_out.empty())
+        write_page(options, html_out, map_files, scan, clashes, written ? &plan : nullptr, palette,
+                   {files, errors, scan.maps_left_out});
     if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
     if (scan_errors > 0)
@@ -256,8 +265,7 @@ int output_checked(int status)
     const bool closed = console_out == stdout && started_without(1);
     if (std::fflush(console_out) == 0 && !std::ferror(console_out) && !closed)
         return status;
-    scan_error("could not write to standard output%s; the results are lost\n",
-               closed ? " (it was closed)" : "");
+    scan_error("could not write to standard output%s; the results are lost\n", closed ? " (it was closed)" : "");
     return 2;
 }
 

@@ -114,9 +114,9 @@ bool is_sky_name(const std::string& name)
 bool is_tool_texture(const std::string& name)
 {
     static const char* const tools[] = {
-        "clip",   "skip",    "trigger",    "hint",       "hintskip",  "origin",      "nodraw",
-        "null",   "bevel",   "areaportal", "waterskip",  "skyskip",   "*waterskip",  "*slimeskip",
-        "*lavaskip", "clipmonster", "clipplayer", "aaatrigger",
+        "clip",       "skip",       "trigger",   "hint",        "hintskip",   "origin",
+        "nodraw",     "null",       "bevel",     "areaportal",  "waterskip",  "skyskip",
+        "*waterskip", "*slimeskip", "*lavaskip", "clipmonster", "clipplayer", "aaatrigger",
     };
     for (const char* tool : tools) {
         if (names_equal(name.c_str(), tool))

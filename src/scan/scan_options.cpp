@@ -32,8 +32,12 @@ bool options_fit(const ScanOptions& options)
     const char* problem = nullptr;
     if (!options.config_in.empty() && !options.config_out.empty())
         problem = "-c checks a configuration and -w writes one: give one of them";
-    else if (options.replace && options.config_out.empty())
-        problem = "-f only goes with -w";
+    else if (!options.config_in.empty() && !options.html_out.empty())
+        problem = "-c checks a configuration and --html shows a scan: give one of them";
+    else if (options.replace && options.config_out.empty() && options.html_out.empty())
+        problem = "-f only goes with -w or --html";
+    else if (!options.palette.empty() && options.html_out.empty())
+        problem = "--palette only goes with --html";
     else if (options.undo && options.config_in.empty())
         problem = "-u only goes with -c";
     if (problem)
@@ -73,6 +77,12 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
                 return false;
         } else if (arg == "-c") {
             if (!take_value(argc, argv, i, options.config_in))
+                return false;
+        } else if (arg == "--html") {
+            if (!take_value(argc, argv, i, options.html_out))
+                return false;
+        } else if (arg == "--palette") {
+            if (!take_value(argc, argv, i, options.palette))
                 return false;
         } else if (arg == "-d") {
             if (!take_value(argc, argv, i, options.start_dir))

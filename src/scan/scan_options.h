@@ -11,7 +11,9 @@ struct ScanOptions {
     bool quiet = false;               // -q: no progress line
     bool sizes_only = false;          // -s: pictures are not read
     std::string config_out;           // -w <file>; empty: no configuration is written
-    bool replace = false;             // -f: -w may replace an existing file
+    bool replace = false;             // -f: -w and --html may replace an existing file
+    std::string html_out;             // --html <file>; empty: no page is written
+    std::string palette;              // --palette <file>: the colours of the page
     std::string config_in;            // -c <file>; empty: no configuration is checked
     bool undo = false;                // -u: -c checks the undo direction
     std::string start_dir;            // -d <directory>; empty: the current folder

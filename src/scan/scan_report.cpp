@@ -13,42 +13,7 @@ namespace {
 // How many maps of a row are named before the rest are only counted.
 constexpr std::size_t maps_named = 3;
 
-enum class Consequence { stopping, picture, harmless };
-
-// One reported name: a plain name, or every clashing frame of one animation.
-struct Entry {
-    std::vector<const Clash*> frames;  // one for a plain name, sorted by name
-    bool animation = false;
-
-    [[nodiscard]] bool by_size() const
-    {
-        return std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); });
-    }
-    [[nodiscard]] Consequence consequence() const
-    {
-        if (by_size())
-            return Consequence::stopping;
-        return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
-    }
-};
-
-// The clashes as entries, in name order (an animation where its first frame stands).
-std::vector<Entry> entries_of(const std::vector<Clash>& clashes)
-{
-    std::vector<Entry> entries;
-    std::map<std::string, std::size_t> animations;
-    for (const Clash& clash : clashes) {
-        if (!is_animation_frame(clash.name)) {
-            entries.push_back({{&clash}, false});
-            continue;
-        }
-        const auto [it, added] = animations.emplace(clash.name.substr(2), entries.size());
-        if (added)
-            entries.push_back({{}, true});
-        entries[it->second].frames.push_back(&clash);
-    }
-    return entries;
-}
+using Entry = ClashEntry;
 
 std::string quoted(const std::string& name)
 {
@@ -90,8 +55,8 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
         }
         for (std::size_t p = 0; p < size.pictures.size(); ++p) {
             const std::string picture = "picture " + std::to_string(p + 1);
-            rows.push_back({label + (label.empty() ? "" : " ") + picture,
-                            row_maps(images, size.pictures[p].images, clash.name)});
+            rows.push_back(
+                {label + (label.empty() ? "" : " ") + picture, row_maps(images, size.pictures[p].images, clash.name)});
         }
     }
 }
@@ -139,6 +104,31 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
 }
 
 }  // namespace
+
+Consequence ClashEntry::consequence() const
+{
+    const bool by_size = std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); });
+    if (by_size)
+        return Consequence::stopping;
+    return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
+}
+
+std::vector<ClashEntry> entries_of(const std::vector<Clash>& clashes)
+{
+    std::vector<ClashEntry> entries;
+    std::map<std::string, std::size_t> animations;
+    for (const Clash& clash : clashes) {
+        if (!is_animation_frame(clash.name)) {
+            entries.push_back({{&clash}, false});
+            continue;
+        }
+        const auto [it, added] = animations.emplace(clash.name.substr(2), entries.size());
+        if (added)
+            entries.push_back({{}, true});
+        entries[it->second].frames.push_back(&clash);
+    }
+    return entries;
+}
 
 void list_images(const ScanData& scan, std::size_t first, std::size_t last)
 {
@@ -189,9 +179,10 @@ void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clas
         }
     }
     if (counts.pictures > 0) {
-        scan_say("Texture names shown with the wrong picture (one name and size, other pixels: the picture "
-                 "loaded first is shown everywhere): %zu\n\n",
-                 counts.pictures);
+        scan_say(
+            "Texture names shown with the wrong picture (one name and size, other pixels: the picture "
+            "loaded first is shown everywhere): %zu\n\n",
+            counts.pictures);
         for (const Entry& entry : entries) {
             if (entry.consequence() == Consequence::picture)
                 say_entry(images, entry, every_map);
@@ -219,10 +210,11 @@ void report_archive_renames(const RenamePlan& plan)
     }
     if (archives.empty())
         return;
-    scan_say("Note: the fix renames textures inside %s. Other players keep their own copies of an archive\n"
-             "and servers may check its contents, so leave the game's archives as they are: name them\n"
-             "first (mipscan id1 mymaps), and the maps named after them get the new names.\n\n",
-             archives.c_str());
+    scan_say(
+        "Note: the fix renames textures inside %s. Other players keep their own copies of an archive\n"
+        "and servers may check its contents, so leave the game's archives as they are: name them\n"
+        "first (mipscan id1 mymaps), and the maps named after them get the new names.\n\n",
+        archives.c_str());
 }
 
 void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
@@ -247,8 +239,7 @@ void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& image
         scan_say("Texture names shown with the wrong picture: %zu\n", counts.pictures);
     if (totals.errors > 0) {
         scan_say("Incomplete: %s (see above); what could not be read was not compared. Fix %s and scan again\n",
-                 count_text(std::size_t(totals.errors), "error", "errors").c_str(),
-                 totals.errors == 1 ? "it" : "them");
+                 count_text(std::size_t(totals.errors), "error", "errors").c_str(), totals.errors == 1 ? "it" : "them");
         return;
     }
     if (counts.harmful() == 0 && counts.harmless > 0)

@@ -12,6 +12,25 @@
 #include "scan/rename_plan.h"
 #include "scan/scan_model.h"
 
+// What a clashing name does in the engine.
+enum class Consequence {
+    stopping,  // more than one size: "cache mismatch"
+    picture,   // one size, other pixels: the wrong picture is shown
+    harmless,  // picture clashes of tool textures, which are never drawn
+};
+
+// One reported name: a plain name, or every clashing frame of one animation.
+struct ClashEntry {
+    std::vector<const Clash*> frames;  // one for a plain name, sorted by name
+    bool animation = false;
+
+    [[nodiscard]] Consequence consequence() const;
+};
+
+// The clashes as entries, in name order (an animation where its first frame
+// stands); the text report and the page show them so.
+std::vector<ClashEntry> entries_of(const std::vector<Clash>& clashes);
+
 // The maps [first, last) of the scan with the name and size of each texture
 // (-l), each map in one write.
 void list_images(const ScanData& scan, std::size_t first, std::size_t last);

@@ -1,0 +1,36 @@
+// The pages of --html: the clash report as pictures (each variant of a
+// clashing name side by side, as the engine would show it), and with -l a
+// texture browser (every map with its textures). One self-contained file:
+// the pictures are PNGs in data: URIs, each distinct picture once in the
+// style sheet; no script, nothing fetched. Every name from a file is escaped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/clash_finder.h"
+#include "scan/palette.h"
+#include "scan/rename_plan.h"
+#include "scan/scan_model.h"
+#include "scan/scan_report.h"
+
+struct PageInput {
+    const ScanData* scan = nullptr;
+    const std::vector<Clash>* clashes = nullptr;
+    const RenamePlan* plan = nullptr;  // the plan of -w, shown under each variant; nullptr without -w
+    const Palette* palette = nullptr;
+    std::string grey_why;  // why the colours are grey levels (palette->grey)
+    ScanTotals totals;
+};
+
+// The clash report page.
+std::string clash_page(const PageInput& input);
+
+// The texture browser page (-l).
+std::string browser_page(const PageInput& input);
+
+// `text` as HTML text or attribute value: & < > " ' as entities, control
+// bytes and bytes that are not UTF-8 as \xNN. A texture name (`name`) shows
+// every byte of 128 and over as \xNN too: the game draws them from its own
+// character set, not as UTF-8.
+std::string html_escape(const std::string& text, bool name = false);

@@ -1,0 +1,70 @@
+#include "scan/page_output.h"
+
+#include <cstdio>
+
+#include "mapfiles/formats.h"
+#include "scan/config_output.h"
+#include "scan/html_page.h"
+#include "scan/scan_console.h"
+
+namespace {
+
+const char* const page_word = "page";
+
+}  // namespace
+
+bool page_usable(const ScanOptions& options, const std::string& target, const std::string& config_target,
+                 Palette& palette)
+{
+    if (options.html_out.empty())
+        return true;
+    const std::string shown = printable(options.html_out);
+    if (chk_extension(options.html_out.c_str()) != type_unusable) {
+        scan_error("the page \"%s\" would overwrite a map file\n", shown.c_str());
+        return false;
+    }
+    if (target == config_target) {
+        scan_error("--html and -w name the same file \"%s\": give each its own\n", shown.c_str());
+        return false;
+    }
+    if (!options.palette.empty()) {
+        std::string why;
+        if (!read_palette_file(options.palette, palette, why)) {
+            scan_error("can not use the palette \"%s\": %s\n", printable(options.palette).c_str(), why.c_str());
+            return false;
+        }
+    }
+    // The folder is tried before a long scan, not after it.
+    ConfigOutput probe(page_word);
+    return probe.open(target, options.html_out, options.replace);
+}
+
+bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& files,
+                const ScanData& scan, const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette,
+                const ScanTotals& totals)
+{
+    PageInput input;
+    if (palette.grey)
+        palette = find_game_palette(options.inputs, files);
+    input.scan = &scan;
+    input.clashes = &clashes;
+    input.plan = plan;
+    input.palette = &palette;
+    input.grey_why = "no gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
+    input.totals = totals;
+    const std::string page = options.list ? browser_page(input) : clash_page(input);
+
+    const std::string shown = printable(options.html_out);
+    ConfigOutput out(page_word);
+    if (!out.open(target, options.html_out, options.replace))
+        return false;
+    if (std::fwrite(page.data(), 1, page.size(), out.stream()) != page.size()) {
+        scan_error("couldn't write the page \"%s\"\n", shown.c_str());
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    scan_say("Page \"%s\" written: %.1f MB%s\n", shown.c_str(), double(page.size()) / 1e6,
+             palette.grey ? ", in grey levels (no palette found)" : "");
+    return true;
+}

@@ -1,0 +1,26 @@
+// --html from the driver's side: the checks before the scan, the palette
+// and the written page, with their messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/clash_finder.h"
+#include "scan/palette.h"
+#include "scan/rename_plan.h"
+#include "scan/scan_model.h"
+#include "scan/scan_options.h"
+#include "scan/scan_report.h"
+
+// Checks before the scan that the page of --html (at the absolute path
+// `target`) may be written and that a --palette file can be read into
+// `palette`; false after reporting. `config_target` is the -w file's absolute path.
+bool page_usable(const ScanOptions& options, const std::string& target, const std::string& config_target,
+                 Palette& palette);
+
+// Writes the page: the clash report, or with -l the texture browser. The
+// colours are `palette` when one was given, else the game's among `files`.
+// `plan`: the renames of -w, or nullptr. False after reporting.
+bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& files,
+                const ScanData& scan, const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette,
+                const ScanTotals& totals);

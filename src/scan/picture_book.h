@@ -1,0 +1,51 @@
+// The pictures that a page shows, read back from their maps after the scan
+// (the scan keeps only a hash of each) and encoded once each: a picture that
+// many maps share, under one name or several, is one PNG in the page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scan/palette.h"
+#include "scan/scan_model.h"
+
+class PictureBook {
+public:
+    PictureBook(const ScanData& scan, const Palette& palette) : scan_(scan), palette_(palette) {}
+
+    // Asks for the picture of texture `slot` (an index into the image's
+    // textures) of image `image`; before read_all().
+    void want(std::size_t image, std::size_t slot);
+
+    // Reads every picture asked for, each map file opened once, and encodes
+    // them. A picture that can no longer be read (the file changed since the
+    // scan) is warned about and shown as missing.
+    void read_all();
+
+    // The number of the picture's style class ("p12"), or -1 when it could
+    // not be read or was never asked for.
+    [[nodiscard]] int picture(std::size_t image, std::size_t slot) const;
+
+    // The style rules that hold the pictures, one per distinct picture.
+    [[nodiscard]] const std::string& style() const { return style_; }
+    [[nodiscard]] std::size_t count() const { return encoded_.size(); }
+
+    // Largest width or height shown; a bigger picture is left out of the page.
+    static constexpr uint32_t largest = 1024;
+
+private:
+    using Use = std::pair<std::size_t, std::size_t>;  // image, slot
+    int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
+
+    const ScanData& scan_;
+    const Palette& palette_;
+    std::map<Use, Use> wanted_;        // each use -> the use whose picture is read for it
+    std::map<uint32_t, Use> by_kind_;  // a read picture's kind -> the use read for it
+    std::map<Use, int> read_;          // a use that was read -> its picture's number
+    std::map<std::tuple<uint32_t, uint32_t, int, uint64_t>, int> encoded_;  // width, height, look, hash -> number
+    std::string style_;
+};

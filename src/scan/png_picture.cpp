@@ -1,0 +1,64 @@
+#include "scan/png_picture.h"
+
+#include <cstdlib>
+
+// The encoder is compiled here only, with its functions private to this
+// file; it writes to memory, never to a file of its own.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace {
+
+// stb_image_write hands its PNG to a callback; the bytes land here.
+void append_png(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), std::size_t(size));
+}
+
+}  // namespace
+
+PictureLook look_of(const std::string& name)
+{
+    return !name.empty() && name[0] == '{' ? PictureLook::fence : PictureLook::plain;
+}
+
+std::string base64(const unsigned char* data, std::size_t len)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((len + 2) / 3 * 4);
+    for (std::size_t i = 0; i < len; i += 3) {
+        const uint32_t b0 = data[i];
+        const uint32_t b1 = i + 1 < len ? data[i + 1] : 0;
+        const uint32_t b2 = i + 2 < len ? data[i + 2] : 0;
+        const uint32_t group = b0 << 16 | b1 << 8 | b2;
+        text += digits[group >> 18 & 63];
+        text += digits[group >> 12 & 63];
+        text += i + 1 < len ? digits[group >> 6 & 63] : '=';
+        text += i + 2 < len ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
+                         const Palette& palette, PictureLook look)
+{
+    const int channels = look == PictureLook::fence ? 4 : 3;
+    std::vector<unsigned char> pixels(indexes.size() * std::size_t(channels));
+    unsigned char* out = pixels.data();
+    for (const unsigned char index : indexes) {
+        for (int c = 0; c < 3; ++c)
+            *out++ = palette.rgb[3 * index + c];
+        if (channels == 4)
+            *out++ = index == 255 ? 0 : 255;
+    }
+    std::string png;
+    if (stbi_write_png_to_func(append_png, &png, int(width), int(height), channels, pixels.data(),
+                               int(width) * channels) == 0 ||
+        png.empty())
+        return "";
+    return "data:image/png;base64," + base64(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+}
