@@ -1,5 +1,6 @@
 #include "mapbuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,7 +40,10 @@ void append_miptex(bytes& lump, const TextureSpec& tex)
         append_le32(lump, static_cast<int32_t>(mip_ofs));
         mip_ofs += static_cast<int64_t>(pixels >> (2 * level));
     }
+    const size_t first_mip = lump.size();
     lump.resize(static_cast<size_t>(base + mip_ofs), tex.fill);
+    if (tex.picture.size() == pixels)
+        std::copy(tex.picture.begin(), tex.picture.end(), lump.begin() + static_cast<std::ptrdiff_t>(first_mip));
 }
 
 }  // namespace

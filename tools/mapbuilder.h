@@ -15,6 +15,7 @@ struct TextureSpec {
     bool absent = false;        // an offset of -1 instead of a header
     std::string after_nul;      // bytes put into the name field after the name's NUL
     unsigned char fill = 0x55;  // the value of every pixel of every mip level
+    bytes picture;              // the full-size picture (width x height indexes); empty: `fill`
 };
 
 struct BspImage {

@@ -1,0 +1,271 @@
+// The page of --html as a player sees it: rendered by a real browser
+// (headless Chromium), its screenshot decoded and searched for each picture's
+// palette colours, its DOM for the names, and the page checked by tidy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "mapbuilder.h"
+#include "support/process_runner.h"
+#include "support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// The test's own palette: every index a colour that no text or border of the
+// page can take.
+Rgb colour(int index)
+{
+    return {static_cast<unsigned char>(index), static_cast<unsigned char>(255 - index),
+            static_cast<unsigned char>((index * 37) & 255)};
+}
+
+bytes test_palette()
+{
+    bytes palette;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb c = colour(i);
+        palette.insert(palette.end(), {c.r, c.g, c.b});
+    }
+    return palette;
+}
+
+// A picture of two halves, left and right.
+bytes halves(uint32_t w, uint32_t h, unsigned char left, unsigned char right)
+{
+    bytes p(std::size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            p[y * w + x] = x < w / 2 ? left : right;
+    return p;
+}
+
+// A fence: `index` all round, a hole (index 255) in the middle half.
+bytes fence(uint32_t side, unsigned char index)
+{
+    bytes p(std::size_t(side) * side, index);
+    for (uint32_t y = side / 4; y < side * 3 / 4; ++y)
+        for (uint32_t x = side / 4; x < side * 3 / 4; ++x)
+            p[y * side + x] = 255;
+    return p;
+}
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    long pixels = 0;  // of the colour inside the box
+};
+
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& path)
+    {
+        int channels = 0;
+        unsigned char* data = stbi_load(path.c_str(), &width_, &height_, &channels, 3);
+        if (data) {
+            pixels_.assign(data, data + std::size_t(width_) * height_ * 3);
+            stbi_image_free(data);
+        }
+    }
+    [[nodiscard]] bool loaded() const { return !pixels_.empty(); }
+
+    [[nodiscard]] Rgb at(int x, int y) const
+    {
+        const unsigned char* p = &pixels_[(std::size_t(y) * width_ + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+
+    // The areas of exactly colour `c` (4-connected), top to bottom, left to right.
+    [[nodiscard]] std::vector<Box> areas(Rgb c) const
+    {
+        std::vector<Box> boxes;
+        std::vector<char> seen(std::size_t(width_) * height_);
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (seen[std::size_t(y) * width_ + x] || !(at(x, y) == c))
+                    continue;
+                int x0 = x, y0 = y, x1 = x, y1 = y;
+                long count = 0;
+                std::vector<std::pair<int, int>> todo{{x, y}};
+                seen[std::size_t(y) * width_ + x] = 1;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    ++count;
+                    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+                    const int next[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                    for (const auto& n : next) {
+                        if (n[0] < 0 || n[1] < 0 || n[0] >= width_ || n[1] >= height_)
+                            continue;
+                        char& s = seen[std::size_t(n[1]) * width_ + n[0]];
+                        if (!s && at(n[0], n[1]) == c) {
+                            s = 1;
+                            todo.push_back({n[0], n[1]});
+                        }
+                    }
+                }
+                boxes.push_back({x0, y0, x1 - x0 + 1, y1 - y0 + 1, count});
+            }
+        }
+        return boxes;
+    }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<unsigned char> pixels_;
+};
+
+// A program that `make test` installs; missing, the test is skipped on a
+// developer's machine, and fails under CI, which must have it.
+std::string tool_or_skip_reason(const std::vector<std::string>& names, std::string& reason)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (const std::string& name : names) {
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+            const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
+                return candidate.string();
+            start = end + 1;
+        }
+    }
+    reason = names.front() + " is not installed (make test installs it: tools/check_test_deps.sh)";
+    return "";
+}
+
+bool under_ci()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+#define REQUIRE_TOOL(var, ...)                                                                                         \
+    std::string var##_missing;                                                                                         \
+    const std::string var = tool_or_skip_reason({__VA_ARGS__}, var##_missing);                                         \
+    if (var.empty()) {                                                                                                 \
+        if (under_ci())                                                                                                \
+            FAIL() << var##_missing;                                                                                   \
+        GTEST_SKIP() << var##_missing;                                                                                 \
+    }
+
+const Rgb page_background{0xf4, 0xf1, 0xea};
+
+// Two maps that clash three ways: a name of two sizes whose bytes need
+// escaping, a wall of two pictures, a fence of two pictures with holes.
+void write_fixture(const ScratchDir& dir)
+{
+    const std::string odd = "a<b&c\"'";
+    dir.write("id1/pak0.pak",
+              make_pak({{"gfx/palette.lmp", test_palette()},
+                        {"maps/a.bsp", make_bsp({{odd, 16, 16, false, "", 30},
+                                                 {"wall1", 16, 16, false, "", 0, halves(16, 16, 10, 11)},
+                                                 {"{grate", 16, 16, false, "", 0, fence(16, 20)}})
+                                           .data}})
+                  .data);
+    dir.write("mod/maps/b.bsp", make_bsp({{odd, 32, 32, false, "", 31},
+                                          {"wall1", 16, 16, false, "", 0, halves(16, 16, 12, 13)},
+                                          {"{grate", 16, 16, false, "", 0, fence(16, 21)}})
+                                    .data);
+}
+
+// The two views of a picture area: at 1:1 (w x h) and enlarged eight times.
+void expect_two_views(const Screenshot& shot, Rgb c, int w, int h, std::vector<Box>& views, const char* what)
+{
+    SCOPED_TRACE(what);
+    views = shot.areas(c);
+    ASSERT_EQ(views.size(), 2u) << "the picture at 1:1 and enlarged, nothing else in its colours";
+    EXPECT_EQ(views[0].w, w);
+    EXPECT_EQ(views[0].h, h);
+    EXPECT_EQ(views[1].w, 8 * w) << "enlarged eight times";
+    EXPECT_EQ(views[1].h, 8 * h);
+    EXPECT_EQ(views[0].y, views[1].y) << "side by side";
+    EXPECT_LT(views[0].x + views[0].w, views[1].x) << "1:1 left of the enlarged one";
+}
+
+}  // namespace
+
+TEST(HtmlPage, PicturesColoursAndNamesAsTheBrowserShowsThem)
+{
+    REQUIRE_TOOL(chromium, "chromium", "chromium-browser");
+    REQUIRE_TOOL(tidy, "tidy");
+    ScratchDir dir;
+    write_fixture(dir);
+    const RunResult scan = run_program(MIPSCAN_BINARY, {"-w", "fix.ini", "--html", "page.html", "id1", "mod"},
+                                       dir.path(), "", StdoutKind::pipe);
+    ASSERT_EQ(scan.status, 1) << scan.out << scan.err;
+    EXPECT_NE(scan.out.find("Page \"page.html\" written"), std::string::npos) << scan.out;
+
+    const RunResult checked = run_program(tidy, {"-q", "-e", dir.file("page.html")}, dir.path(), "", StdoutKind::pipe);
+    EXPECT_EQ(checked.status, 0) << "tidy finds no error and no warning:\n" << checked.out << checked.err;
+
+    // One start of the browser gives both the screenshot and the DOM.
+    const RunResult browser =
+        run_program(chromium,
+                    {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + dir.file("profile"), "--force-device-scale-factor=1", "--hide-scrollbars",
+                     "--window-size=1000,1500", "--screenshot=" + dir.file("shot.png"), "--dump-dom",
+                     "file://" + dir.file("page.html")},
+                    dir.path(), "", StdoutKind::pipe, 60000);
+    ASSERT_EQ(browser.status, 0) << browser.err;
+    const std::string& dom = browser.out;
+
+    // Names are text, never markup.
+    EXPECT_NE(dom.find("<h3>a&lt;b&amp;c\"'</h3>"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("<b&"), std::string::npos);
+    // Each variant with its maps, and the renames of -w under the one renamed.
+    EXPECT_NE(dom.find("id1/pak0.pak(maps/a.bsp)"), std::string::npos);
+    EXPECT_NE(dom.find("\u2192 wall2 in 1 map"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("Colours: the palette of <code>id1/pak0.pak(gfx/palette.lmp)</code>"), std::string::npos);
+
+    const Screenshot shot(dir.file("shot.png"));
+    ASSERT_TRUE(shot.loaded());
+    std::vector<Box> odd_small, odd_big, left, right, other_left, fence_a, fence_b;
+    expect_two_views(shot, colour(30), 16, 16, odd_small, "a<b&c\"' at 16x16");
+    expect_two_views(shot, colour(31), 32, 32, odd_big, "a<b&c\"' at 32x32");
+    expect_two_views(shot, colour(10), 8, 16, left, "wall1 picture 1, left half");
+    expect_two_views(shot, colour(11), 8, 16, right, "wall1 picture 1, right half");
+    expect_two_views(shot, colour(12), 8, 16, other_left, "wall1 picture 2, left half");
+    expect_two_views(shot, colour(20), 16, 16, fence_a, "{grate picture 1");
+    expect_two_views(shot, colour(21), 16, 16, fence_b, "{grate picture 2");
+    if (HasFatalFailure())
+        return;
+    // Hard pixel edges: every pixel of an area keeps its colour, and the halves meet without a seam.
+    for (const Box& b : {odd_small[1], odd_big[1], left[1]})
+        EXPECT_EQ(b.pixels, long(b.w) * b.h) << "blended pixels at " << b.x << "," << b.y;
+    EXPECT_EQ(right[0].x, left[0].x + 8);
+    EXPECT_EQ(right[1].x, left[1].x + 64);
+    // Variants side by side; the sections in order: sizes, then pictures, by name.
+    EXPECT_EQ(odd_small[0].y, odd_big[0].y);
+    EXPECT_LT(odd_small[0].x, odd_big[0].x);
+    EXPECT_EQ(left[0].y, other_left[0].y);
+    EXPECT_LT(left[1].x, other_left[0].x);
+    EXPECT_LT(odd_big[1].y + odd_big[1].h, left[0].y);
+    EXPECT_LT(left[1].y + left[1].h, fence_a[0].y);
+    // A fence's hole shows the page behind it; the frame around it stays.
+    for (const std::vector<Box>* views : {&fence_a, &fence_b}) {
+        for (const Box& b : *views) {
+            EXPECT_EQ(b.pixels, long(b.w) * b.h * 3 / 4) << "the frame of the fence, every pixel";
+            const Rgb middle = shot.at(b.x + b.w / 2, b.y + b.h / 2);
+            EXPECT_TRUE(middle == page_background) << "hole at " << b.x + b.w / 2 << "," << b.y + b.h / 2 << " is "
+                                                   << int(middle.r) << "," << int(middle.g) << "," << int(middle.b);
+        }
+    }
+}
