@@ -7,7 +7,8 @@
 #
 #   tools/check_test_deps.sh [--no-install] [GROUP ...]
 #
-# Groups: build (compiler, CMake, make), tests (GoogleTest, strace), format
+# Groups: build (compiler, CMake, make, stb's headers), tests (GoogleTest,
+# strace, Chromium and tidy for the page test), format
 # (clang-format), fuzz (clang and its fuzzing runtime), windows (the mingw-w64
 # cross compiler), wine (wine and wine64), tidy (clang-tidy). Without a group:
 # everything that `make test` needs, i.e. all but tidy.
@@ -49,6 +50,15 @@ has_gtest() {
     return 1
 }
 
+# stb_image_write.h (mipscan's PNG encoder) and stb_image.h (the page test's decoder).
+has_stb() {
+    local prefix
+    for prefix in /usr /usr/local; do
+        [ -f "$prefix/include/stb/stb_image_write.h" ] && [ -f "$prefix/include/stb/stb_image.h" ] && return 0
+    done
+    return 1
+}
+
 has_mingw() {
     have x86_64-w64-mingw32-g++-posix || have x86_64-w64-mingw32-g++-win32 || have x86_64-w64-mingw32-g++
 }
@@ -72,10 +82,13 @@ check_group() {
         need "the C++ compiler g++" g++ have g++
         need "CMake" cmake have cmake
         need "make" make have make
+        need "stb's headers (PNG pictures of mipscan --html)" libstb-dev has_stb
         ;;
     tests)
         need "GoogleTest" libgtest-dev has_gtest
         need "strace (fault tests)" strace have strace
+        need "Chromium (the page test renders mipscan --html)" chromium have chromium
+        need "tidy (the page test checks the HTML)" tidy have tidy
         ;;
     format) need "clang-format" clang-format have clang-format ;;
     fuzz)

@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-base_packages=(g++ cmake make libgtest-dev clang libclang-rt-14-dev git ca-certificates)
+base_packages=(g++ cmake make libstb-dev libgtest-dev clang libclang-rt-14-dev git ca-certificates)
 shared=$repo/../shared
 logs=$root.logs
 

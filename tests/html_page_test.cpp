@@ -1,0 +1,177 @@
+// mipscan --html in-process: the command lines it takes and refuses, what the
+// page holds (palette, each picture once, marks, renames, escaped names).
+// How a browser shows it is tested in e2e/html_page_test.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "scan/html_page.h"
+#include "scan/palette.h"
+#include "scan/scan_driver.h"
+#include "support/console_capture.h"
+#include "support/scratch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScanRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ScanRun run_scan(std::vector<std::string> args)
+{
+    ConsoleCapture capture;
+    args.insert(args.begin(), "mipscan");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int status = mipscan_main(static_cast<int>(args.size()), argv.data());
+    return {status, capture.out(), capture.err()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(HtmlPage, CommandLinesRefusedBeforeAnythingIsRead)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("old.html", std::string("kept"));
+    dir.write("short.lmp", std::string(100, 'x'));
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {"a palette without a page", {"--palette", "short.lmp", "a.bsp"}, "--palette only goes with --html"},
+        {"a page of a check", {"-c", "x.ini", "--html", "p.html"}, "-c checks a configuration and --html"},
+        {"a page over a map", {"--html", "c.bsp", "a.bsp"}, "the page \"c.bsp\" would overwrite a map file"},
+        {"an existing page without -f", {"--html", "old.html", "a.bsp"}, "the page \"old.html\" exists; give -f"},
+        {"a palette of the wrong size",
+         {"--html", "p.html", "--palette", "short.lmp", "a.bsp"},
+         "a palette is 768 bytes (256 colours of red, green and blue), this file has 100 bytes"},
+        {"a missing palette", {"--html", "p.html", "--palette", "none.lmp", "a.bsp"}, "can not use the palette"},
+        {"one file for both", {"-w", "same.txt", "--html", "same.txt", "a.bsp"}, "name the same file"},
+        {"no page name", {"a.bsp", "--html"}, "option --html needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ScanRun run = run_scan(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "") << "nothing scanned";
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists("p.html"));
+        EXPECT_FALSE(fs::exists("same.txt"));
+    }
+    EXPECT_EQ(read_text("old.html"), "kept");
+
+    const ScanRun replaced = run_scan({"-f", "--html", "old.html", "a.bsp", "b.bsp"});
+    EXPECT_EQ(replaced.status, 1) << replaced.err;
+    EXPECT_NE(read_text("old.html").find("<h3>wall1</h3>"), std::string::npos);
+    EXPECT_NE(replaced.out.find("Page \"old.html\" written"), std::string::npos) << replaced.out;
+}
+
+TEST(HtmlPage, BrowserShowsEachPictureOnceAndMarksTheClashes)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // wall1 at 64x64 in a and b (one picture), at 32x32 in c; door in a and
+    // gate in b share one picture under two names.
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x11}, {"door", 16, 8, false, "", 0x22}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 64, 64, false, "", 0x11}, {"gate", 16, 8, false, "", 0x22}}).data);
+    dir.write("c.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    const ScanRun run = run_scan({"-l", "--html", "list.html", "a.bsp", "b.bsp", "c.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.find("  door"), std::string::npos) << "the list is the page, not on standard output";
+    const std::string page = read_text("list.html");
+    EXPECT_EQ(occurrences(page, "{background-image:url(data:image/png;base64,"), 3u) << "three distinct pictures";
+    EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-stops\">"), 3u) << "every wall1, in every map";
+    EXPECT_EQ(occurrences(page, "<figure class=\"tile\">"), 2u) << "door and gate";
+    EXPECT_NE(page.find("<strong>grey levels</strong>"), std::string::npos) << "no palette scanned";
+    EXPECT_NE(page.find("no gfx/palette.lmp was found"), std::string::npos);
+}
+
+TEST(HtmlPage, ColoursFromTheScannedGameOrTheGivenPalette)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    bytes palette(768);
+    palette[3 * 0x55] = 0xAB;  // the fill colour of make_bsp's pictures
+    dir.write("id1/pak0.pak",
+              make_pak({{"gfx/palette.lmp", palette}, {"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    dir.write("mod/m.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    bytes other(768, 0x10);
+    dir.write("other.lmp", other);
+
+    ScanRun run = run_scan({"--html", "game.html", "id1", "mod"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(read_text("game.html").find("the palette of <code>id1/pak0.pak(gfx/palette.lmp)</code>"),
+              std::string::npos);
+    run = run_scan({"--html", "given.html", "--palette", "other.lmp", "id1", "mod"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(read_text("given.html").find("the palette of <code>other.lmp</code>"), std::string::npos);
+
+    Palette found = find_game_palette({"id1", "mod"}, {"id1/pak0.pak", "mod/m.bsp"});
+    EXPECT_FALSE(found.grey);
+    EXPECT_EQ(found.rgb[3 * 0x55], 0xAB);
+    found = find_game_palette({"mod"}, {"mod/m.bsp"});
+    EXPECT_TRUE(found.grey);
+    EXPECT_EQ(found.rgb[3 * 200 + 1], 200) << "grey level = index";
+}
+
+TEST(HtmlPage, AnimationFramesInOneRowAndTheRenamesUnderTheirVariant)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"+0fan", 16, 16, false, "", 1}, {"+1fan", 16, 16, false, "", 2}}).data);
+    dir.write("b.bsp", make_bsp({{"+0fan", 16, 16, false, "", 3}, {"+1fan", 16, 16, false, "", 4}}).data);
+    dir.write("c.bsp", make_bsp({{"+0fan", 16, 16, false, "", 3}, {"+1fan", 16, 16, false, "", 4}}).data);
+    const ScanRun run = run_scan({"-w", "fix.ini", "--html", "page.html", "a.bsp", "b.bsp", "c.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string page = read_text("page.html");
+    EXPECT_EQ(occurrences(page, "<h3>"), 1u) << "one entry for the animation";
+    EXPECT_EQ(occurrences(page, "<figure class=\"variant\">"), 2u) << "two variants, each with both frames";
+    EXPECT_EQ(occurrences(page, "<code>+0fan</code>"), 2u);
+    EXPECT_EQ(occurrences(page, "<code>+1fan</code>"), 2u);
+    EXPECT_NE(page.find("keeps the name"), std::string::npos);
+    const std::size_t renamed = page.find("&rarr; +0fa1, +1fa1 in 2 maps");
+    EXPECT_NE(renamed, std::string::npos) << page.substr(page.find("<body>"));
+    EXPECT_LT(page.find("<code>b.bsp</code>"), renamed) << "under the variant of b and c";
+}
+
+TEST(HtmlPage, NamesAndPathsAreEscaped)
+{
+    struct Case {
+        const char* why;
+        std::string text;
+        bool name;
+        std::string html;
+    } cases[] = {
+        {"markup characters", "a<b&c>\"'", true, "a&lt;b&amp;c&gt;&quot;&#39;"},
+        {"control bytes", std::string("x\x01y\x7f", 4), true, "x\\x01y\\x7F"},
+        {"a name's high bytes are the game's own characters", "\xC3\xA9t", true, "\\xC3\\xA9t"},
+        {"a path in UTF-8 stays", "maps/\xC3\xA9t\xC3\xA9.bsp", false, "maps/\xC3\xA9t\xC3\xA9.bsp"},
+        {"a path's stray bytes", "maps/\xFF\xC3.bsp", false, "maps/\\xFF\\xC3.bsp"},
+        {"a sequence cut short at the end", "a\xE2\x82", false, "a\\xE2\\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(html_escape(c.text, c.name), c.html);
+    }
+}
