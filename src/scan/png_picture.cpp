@@ -1,7 +1,5 @@
 #include "scan/png_picture.h"
 
-#include <cstdlib>
-
 // The encoder is compiled here only, with its functions private to this
 // file; it writes to memory, never to a file of its own.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -55,6 +53,9 @@ std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t wid
         if (channels == 4)
             *out++ = index == 255 ? 0 : 255;
     }
+    // Palette art has few colours and hard edges: rows taken as they are
+    // pack smaller than with a prediction filter, and trying none is quicker.
+    stbi_write_force_png_filter = 0;
     std::string png;
     if (stbi_write_png_to_func(append_png, &png, int(width), int(height), channels, pixels.data(),
                                int(width) * channels) == 0 ||
