@@ -72,6 +72,7 @@ RELEASE_CHECK = $(BUILD)/release-check
 
 # The wine prefix is made by mk/windows.mk, read after this file.
 test-dist: dist
+	tools/check_test_deps.sh --no-install lintian
 	$(MAKE) --no-print-directory $(WINE_E2E)/prefix/system.reg
 	rm -rf "$(RELEASE_CHECK)" && mkdir -p "$(RELEASE_CHECK)"
 	$(MAKE) --no-print-directory install DESTDIR="$(RELEASE_CHECK)/installed" PREFIX=/usr/local >/dev/null

@@ -10,6 +10,7 @@ name=$(basename "$base")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/release/sample_runs.sh
 source "$here/sample_runs.sh"
+# shellcheck source=tests/release/package_files.sh
 source "$here/package_files.sh"
 
 work=$(mktemp -d)

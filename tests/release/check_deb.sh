@@ -9,6 +9,7 @@ deb=$1 make_demo=$2
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/release/sample_runs.sh
 source "$here/sample_runs.sh"
+# shellcheck source=tests/release/package_files.sh
 source "$here/package_files.sh"
 
 fail() {

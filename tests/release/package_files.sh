@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the release checks: what an installed or unpacked release must hold.
 
 # expect_files ROOT WHAT FILE...: ROOT holds exactly these files (sorted).

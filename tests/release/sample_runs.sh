@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the release checks: plays the README's three steps (scan, check,
 # apply; undo) with an installed or unpacked mipscan and mipshift on the demo
 # sample, then the shipped sample configuration on a map of the user's own.
