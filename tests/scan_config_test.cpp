@@ -90,6 +90,10 @@ TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
         {"a \"\\\" is a folder separator to the renamer", "", "a\\b.bsp", ""},
         {"127 characters fit", "", std::string(123, 'p') + ".bsp", std::string(123, 'p') + ".bsp"},
         {"128 do not", "", std::string(124, 'p') + ".bsp", ""},
+        {"a path from the root is written as given, whatever the start directory", "id1", "/games/q/id1/pak0.pak",
+         "/games/q/id1/pak0.pak"},
+        {"through a link too", "", dir.path() + "/maps/./link.bsp", dir.path() + "/maps/link.bsp"},
+        {"over 127 characters from the root", "", "/" + std::string(123, 'p') + ".bsp", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -114,7 +118,7 @@ TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
     WrittenConfig written;
     ASSERT_TRUE(write_to(plan, "out.ini", "id1", written));
     EXPECT_EQ(capture.err(),
-              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 renames are left "
+              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 rename is left "
               "out\n");
     EXPECT_EQ(written.files, 2);
     EXPECT_EQ(written.maps, 3);

@@ -217,8 +217,6 @@ int run_scan(int argc, char** argv)
         return run_check(options, start);
     if (!start.enter(options.start_dir))
         return 2;
-    if (options.inputs.empty())
-        options.inputs.push_back(".");
 
     // The folder of -w is tried before a long scan, not after it.
     if (!options.config_out.empty()) {
@@ -228,7 +226,8 @@ int run_scan(int argc, char** argv)
     }
 
     ScanData scan;
-    const int files = read_files(options, find_map_files(options.inputs), scan);
+    const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
+    const int files = read_files(options, find_map_files(inputs), scan);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
     const ClashCounts counts = count_clashes(clashes);

@@ -181,17 +181,14 @@ void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clas
     const std::vector<Entry> entries = entries_of(clashes);
     const ClashCounts counts = count_clashes(clashes);
     if (counts.stopping > 0) {
-        scan_say("Texture names that stop GL engines (\"cache mismatch\": one name, more than one size): %zu\n\n",
-                 counts.stopping);
+        scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %zu\n\n", counts.stopping);
         for (const Entry& entry : entries) {
             if (entry.consequence() == Consequence::stopping)
                 say_entry(images, entry, every_map);
         }
     }
     if (counts.pictures > 0) {
-        scan_say("Texture names shown with the wrong picture (one name and size, other pixels: the picture "
-                 "loaded first is shown everywhere): %zu\n\n",
-                 counts.pictures);
+        scan_say("Names shown with the wrong picture (one size, other pixels): %zu\n\n", counts.pictures);
         for (const Entry& entry : entries) {
             if (entry.consequence() == Consequence::picture)
                 say_entry(images, entry, every_map);
@@ -219,9 +216,10 @@ void report_archive_renames(const RenamePlan& plan)
     }
     if (archives.empty())
         return;
-    scan_say("Note: the fix renames textures inside %s. Other players keep their own copies of an archive\n"
-             "and servers may check its contents, so leave the game's archives as they are: name them\n"
-             "first (mipscan id1 mymaps), and the maps named after them get the new names.\n\n",
+    scan_say("Note: the fix renames textures inside %s. Other players keep their own copies of\n"
+             "an archive and servers may check its contents, so name the game's archives first\n"
+             "(mipscan id1 mymaps): the maps named after them then take the new names. A clash\n"
+             "between two maps of one archive can only be fixed inside it.\n\n",
              archives.c_str());
 }
 
