@@ -83,7 +83,10 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
     for (const SizeGroup& size : clash.sizes) {
         // The engine's console background, when the game's gfx/conback.lmp was not scanned.
         const std::string size_label = size.width == 0 && size.height == 0 ? "?" : size_text(size.width, size.height);
-        const std::string label = prefix + (sized ? size_label : "");
+        // A plain name's only size stands in its title; a frame's in its rows.
+        std::string label = prefix;
+        if (sized || !prefix.empty())
+            label += (label.empty() ? "" : " ") + size_label;
         if (size.pictures.empty()) {
             rows.push_back({label, row_maps(images, size.images, clash.name)});
             continue;
@@ -115,7 +118,7 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
 {
     std::vector<Row> rows;
     for (const Clash* frame : entry.frames)
-        add_rows(images, *frame, entry.animation ? printable(frame->name) + " " : "", rows);
+        add_rows(images, *frame, entry.animation ? printable(frame->name) : "", rows);
     std::size_t width = 0;
     for (const Row& row : rows)
         width = std::max(width, row.label.size());
