@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "mapfiles/formats.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
@@ -41,10 +42,10 @@ const char* const report =
     "\n";
 
 const char* const pak_note =
-    "Note: the fix renames textures inside b.pak. Other players keep their own copies of\n"
-    "an archive and servers may check its contents, so name the game's archives first\n"
-    "(mipscan id1 mymaps): the maps named after them then take the new names. A clash\n"
-    "between two maps of one archive can only be fixed inside it.\n\n";
+    "Note: the fix renames textures inside the archive: b.pak.\n"
+    "Other players keep their own copies of an archive and servers may check its contents,\n"
+    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
 
 // The same with the whole folder: its archive comes first and keeps the
 // name; the two loose maps agree with each other.
@@ -253,4 +254,75 @@ TEST(ScanDriver, StartDirectoryHoldsTheFilesNamedOnTheCommandLine)
         EXPECT_NE(read_text("x.ini").find(c.renamed), std::string::npos) << read_text("x.ini");
         EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path())) << "the folder is restored";
     }
+}
+
+TEST(ScanDriver, TheReportGrowsWithTheNamesNotWithTheMaps)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // 150 maps share three clashing names: two sizes of "wall1", two
+    // pictures of "door", two sizes of an animation; and a tool texture.
+    for (int m = 0; m < 150; ++m) {
+        const uint32_t size = m % 2 == 0 ? 64 : 32;
+        dir.write("maps/m" + std::to_string(1000 + m) + ".bsp",
+                  make_bsp({{"wall1", size, size},
+                            {"door", 16, 16, false, "", static_cast<unsigned char>(m % 3 == 0 ? 0x11 : 0x12)},
+                            {"+0lava", size, size},
+                            {"+1lava", size, size},
+                            {"CLIP", 16, 16, false, "", static_cast<unsigned char>(m % 5 == 0 ? 0x13 : 0x14)}})
+                      .data);
+    }
+    const ScanRun quiet = run_scan({"-q", "maps"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, "");
+    const std::string& out = quiet.out;
+    const auto lines = std::count(out.begin(), out.end(), '\n');
+    EXPECT_LE(lines, 25) << out;
+    for (const char* named : {"\"wall1\"", "\"door\"", "\"+0lava\" \"+1lava\"", "\"CLIP\""})
+        EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
+    EXPECT_NE(out.find("  64x64  75 maps: maps/m1000.bsp, maps/m1002.bsp, maps/m1004.bsp and 72 more\n"),
+              std::string::npos)
+        << out;
+    // What stops the engine comes first.
+    EXPECT_LT(out.find("\"wall1\""), out.find("\"door\""));
+    EXPECT_NE(out.find("Harmless: 1 tool texture with other pictures, never drawn (\"CLIP\")\n"), std::string::npos);
+
+    // -v lists every map.
+    const ScanRun every = run_scan({"-v", "maps"});
+    EXPECT_GE(std::count(every.out.begin(), every.out.end(), '\n'), 150 * 4);
+    EXPECT_NE(every.out.find("  64x64  maps/m1148.bsp\n"), std::string::npos);
+}
+
+TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"charset", 64, 64}, {"wall1", 64, 64}}).data);
+    dir.write("big.bsp", make_bsp({{"wall1", 32, 32}, {"door", 8, 8}}, bsp2_version).data);
+    dir.write("big2.bsp", make_bsp({{"door", 16, 16}}, bsp2_version).data);
+    const ScanRun run = run_scan({"-w", "fix.ini", "a.bsp", "big.bsp", "big2.bsp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find("Scanned")),
+              "Names that stop GL engines with \"cache mismatch\" (more than one size): 3\n\n"
+              "\"charset\": 2 sizes\n"
+              "  128x128  the engine's console font\n"
+              "  64x64    a.bsp\n\n"
+              "\"door\": 2 sizes\n"
+              "  8x8    big.bsp\n"
+              "  16x16  big2.bsp\n\n"
+              "\"wall1\": 2 sizes\n"
+              "  64x64  a.bsp\n"
+              "  32x32  big.bsp\n\n");
+    // The BSP2 map keeps its name, the map mipshift can edit is renamed; a
+    // clash between two BSP2 maps can not be fixed, and is said so.
+    EXPECT_EQ(run.err, "Warning: big2.bsp: can not rename \"door\": mipshift can not rename textures in BSP2 maps\n");
+    EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 2 renames in 1 map of 1 file\n"
+                           "Left as they are (see the warnings): 1\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(read_text("fix.ini").find("\n[a.bsp]\n"
+                                        "a.bsp  charset          charse1          ; 64x64\n"
+                                        "a.bsp  wall1            wall2            ; 64x64\n"),
+              std::string::npos)
+        << read_text("fix.ini");
 }

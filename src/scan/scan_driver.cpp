@@ -235,7 +235,7 @@ int run_scan(int argc, char** argv)
     RenamePlan plan;
     if (counts.harmful() > 0)
         plan = plan_renames(scan, clashes);
-    report_archive_renames(plan);
+    report_archive_renames(plan, options.every_map);
     for (const UnfixedUse& use : plan.unfixed)
         scan_warning("%s: can not rename \"%s\": %s\n", use.map.c_str(), printable(use.name).c_str(), use.why);
     const int errors = scan_errors;

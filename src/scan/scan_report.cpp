@@ -69,6 +69,18 @@ std::vector<std::string> row_maps(const std::vector<ScanImage>& images, const st
     return shown;
 }
 
+// "a, b, c and 47 more": the first few of `items`, or every one.
+std::string first_few(const std::vector<std::string>& items, bool every)
+{
+    const std::size_t named = every ? items.size() : std::min(items.size(), maps_named);
+    std::string text;
+    for (std::size_t i = 0; i < named; ++i)
+        text += (i == 0 ? "" : ", ") + items[i];
+    if (named < items.size())
+        text += " and " + std::to_string(items.size() - named) + " more";
+    return text;
+}
+
 struct Row {
     std::string label;
     std::vector<std::string> maps;
@@ -131,12 +143,8 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
                 text += "  " + label + "  " + map + "\n";
             continue;
         }
-        std::string maps = count_text(row.maps.size(), "map", "maps") + ":";
-        for (std::size_t m = 0; m < std::min(row.maps.size(), maps_named); ++m)
-            maps += (m == 0 ? " " : ", ") + row.maps[m];
-        if (row.maps.size() > maps_named)
-            maps += " and " + std::to_string(row.maps.size() - maps_named) + " more";
-        text += "  " + label + "  " + maps + "\n";
+        text += "  " + label + "  " + count_text(row.maps.size(), "map", "maps") + ": " + first_few(row.maps, false) +
+                "\n";
     }
     scan_say("%s\n", text.c_str());
 }
@@ -208,22 +216,21 @@ void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clas
     }
 }
 
-void report_archive_renames(const RenamePlan& plan)
+void report_archive_renames(const RenamePlan& plan, bool every_archive)
 {
-    std::string archives;
+    std::vector<std::string> archives;
     for (std::size_t i = 0; i < plan.maps.size(); ++i) {
         const MapPlan& map = plan.maps[i];
-        if (map.member.empty() || (i > 0 && plan.maps[i - 1].file == map.file))
-            continue;
-        archives += (archives.empty() ? "" : ", ") + printable(map.file);
+        if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
+            archives.push_back(printable(map.file));
     }
     if (archives.empty())
         return;
-    scan_say("Note: the fix renames textures inside %s. Other players keep their own copies of\n"
-             "an archive and servers may check its contents, so name the game's archives first\n"
-             "(mipscan id1 mymaps): the maps named after them then take the new names. A clash\n"
-             "between two maps of one archive can only be fixed inside it.\n\n",
-             archives.c_str());
+    scan_say("Note: the fix renames textures inside %s: %s.\n"
+             "Other players keep their own copies of an archive and servers may check its contents,\n"
+             "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+             "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
+             archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
 }
 
 void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)

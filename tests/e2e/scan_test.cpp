@@ -187,10 +187,10 @@ TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
               "  picture 2  id1/pak0.pak(maps/e1m2.bsp)\n"
               "  picture 3  mod/maps/m1.bsp\n"
               "\n"
-              "Note: the fix renames textures inside id1/pak0.pak. Other players keep their own copies of\n"
-              "an archive and servers may check its contents, so name the game's archives first\n"
-              "(mipscan id1 mymaps): the maps named after them then take the new names. A clash\n"
-              "between two maps of one archive can only be fixed inside it.\n"
+              "Note: the fix renames textures inside the archive: id1/pak0.pak.\n"
+    "Other players keep their own copies of an archive and servers may check its contents,\n"
+    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n"
               "\n"
               "Scanned 4 files: 5 maps, 12 textures\n"
               "Texture names shown with the wrong picture: 2\n"
@@ -274,4 +274,72 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
     run = mipscan({"mine.bsp", "id1"}, dir.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     round_trip(dir.path(), {"mine.bsp", "id1"}, {}, files, 14);
+}
+
+TEST(ScanEndToEnd, AGameFoldersArchivesKeepTheirNames)
+{
+    // The player's map in id1/maps sorts before id1/pak0.pak by path; the
+    // game's archive still comes first and keeps its names.
+    ScratchDir dir;
+    dir.write("g/id1/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 32, 32}}).data}}).data);
+    dir.write("g/id1/maps/mymap.bsp", make_bsp({{"wall1", 32, 32}, {"door", 16, 16}}).data);
+    const RunResult run = mipscan({"-w", "fix.ini", "id1"}, dir.file("g"));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Note:"), std::string::npos) << run.out;
+    const std::string config = read_text(dir.file("g/fix.ini"));
+    EXPECT_EQ(config.substr(config.find("\n[")),
+              "\n[id1/maps/mymap.bsp]\n"
+              "mymap.bsp  door             doo1             ; 16x16\n"
+              "mymap.bsp  wall1            wall2            ; 32x32\n");
+}
+
+TEST(ScanEndToEnd, AbsolutePathsAreWrittenAsGiven)
+{
+    // Run from a parent folder with absolute paths; mipshift, run elsewhere,
+    // still finds every target.
+    ScratchDir dir;
+    const std::string demo = dir.file("u/demo");
+    dir.write("u/demo/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    dir.write("u/demo/maps/custom.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    fs::create_directories(dir.file("elsewhere"));
+    const std::string config = dir.file("u/abs.ini");
+    RunResult run = mipscan({"-w", config, demo + "/maps", demo + "/pak0.pak"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(read_text(config).find("\n[" + demo + "/pak0.pak]\nmaps/e1m1.bsp  wall1"), std::string::npos)
+        << read_text(config);
+    run = mipshift({"-c", config, "-y"}, dir.file("elsewhere"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    run = mipscan({demo + "/maps", demo + "/pak0.pak"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanEndToEnd, ALostReportIsAnError)
+{
+    ScratchDir dir;
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("x.ini", std::string("[a.bsp]\na.bsp wall1 wall2\n"));
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        RunSetup setup;
+        std::string err;
+    };
+    RunSetup full;
+    full.stdout_to_full = true;
+    RunSetup closed;
+    closed.close_stdout = true;
+    const Case cases[] = {
+        {"a listing to a full disk", {"-l", "."}, full, "Error: could not write to standard output; the results are lost\n"},
+        {"a check with standard output closed",
+         {"-c", "x.ini"},
+         closed,
+         "Error: could not write to standard output (it was closed); the results are lost\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const RunResult run = run_program(MIPSCAN_BINARY, c.args, dir.path(), "", StdoutKind::pipe, c.setup);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
