@@ -101,6 +101,22 @@ TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
     }
 }
 
+TEST(ScanConfig, APathTooLongForTheRenamerIsLeftOutWithAWarning)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const std::string deep = "/" + std::string(130, 'q') + "/m.bsp";
+    RenamePlan plan;
+    plan.maps = {{deep, "", {{"wall1", "wall2", 16, 16}, {"door", "doo1", 8, 8}}}};
+    ConsoleCapture capture;
+    WrittenConfig written;
+    ASSERT_TRUE(write_to(plan, "out.ini", "", written));
+    EXPECT_EQ(capture.err(), "Warning: \"" + deep +
+                                 "\" is longer than the 127 characters of a configuration's path line; its 2 renames "
+                                 "are left out (scan from a folder nearer to it, with a relative path)\n");
+    EXPECT_EQ(written.skipped, 2);
+}
+
 TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
 {
     ScratchDir dir;
