@@ -98,7 +98,8 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
         {"-v names every map of a row",
          {"-v", "."},
          1,
-         std::string(stops) + "\"wall1\": 2 sizes\n  32x32  b.pak(maps/b.bsp)\n  64x64  a.bsp\n  64x64  sub/-dash.bsp\n\n...",
+         std::string(stops) +
+             "\"wall1\": 2 sizes\n  32x32  b.pak(maps/b.bsp)\n  64x64  a.bsp\n  64x64  sub/-dash.bsp\n\n...",
          ""},
         {"one file: no clash", {"a.bsp"}, 0, "Scanned 1 file: 1 map, 2 textures\nNo clashing texture names\n", ""},
         {"-l lists first",

@@ -80,9 +80,10 @@ bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& sta
         if (path.empty()) {
             const std::string left = count_text(renames, "rename is", "renames are");
             if (maps.front()->file.size() > std::size_t(max_path_length))
-                scan_warning("\"%s\" is longer than the %i characters of a configuration's path line; its %s "
-                             "left out (scan from a folder nearer to it, with a relative path)\n",
-                             printable(maps.front()->file).c_str(), max_path_length, left.c_str());
+                scan_warning(
+                    "\"%s\" is longer than the %i characters of a configuration's path line; its %s "
+                    "left out (scan from a folder nearer to it, with a relative path)\n",
+                    printable(maps.front()->file).c_str(), max_path_length, left.c_str());
             else
                 scan_warning("\"%s\" can not be named in a configuration line; its %s left out\n",
                              printable(maps.front()->file).c_str(), left.c_str());

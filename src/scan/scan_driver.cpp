@@ -144,18 +144,19 @@ std::string scanned_args(const ScanOptions& options)
 void say_next_step(const ScanOptions& options, bool written)
 {
     if (!written) {
-        scan_say("Next: mipscan -w glfix.ini%s\n"
-                 "      writes the renames that remove these clashes, for mipshift to apply\n",
-                 scanned_args(options).c_str());
+        scan_say(
+            "Next: mipscan -w glfix.ini%s\n"
+            "      writes the renames that remove these clashes, for mipshift to apply\n",
+            scanned_args(options).c_str());
         return;
     }
     const std::string config = shell_word(options.config_out);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
-    scan_say("Next: mipscan -c %s%s\n"
-             "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
-             "      and mipshift -c %s%s applies them\n",
-             config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(),
-             start.c_str());
+    scan_say(
+        "Next: mipscan -c %s%s\n"
+        "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
+        "      and mipshift -c %s%s applies them\n",
+        config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
 // The maps of every file, read with the progress line; -l lists each file's maps.
@@ -255,8 +256,7 @@ int output_checked(int status)
     const bool closed = console_out == stdout && started_without(1);
     if (std::fflush(console_out) == 0 && !std::ferror(console_out) && !closed)
         return status;
-    scan_error("could not write to standard output%s; the results are lost\n",
-               closed ? " (it was closed)" : "");
+    scan_error("could not write to standard output%s; the results are lost\n", closed ? " (it was closed)" : "");
     return 2;
 }
 

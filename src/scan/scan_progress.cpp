@@ -28,8 +28,7 @@ double ScanProgress::steady_seconds()
 }
 
 ScanProgress::ScanProgress(bool shown, int total_files, int64_t total_bytes, Clock clock)
-    : shown_(shown), total_files_(total_files), total_bytes_(total_bytes), clock_(std::move(clock)),
-      started_(clock_())
+    : shown_(shown), total_files_(total_files), total_bytes_(total_bytes), clock_(std::move(clock)), started_(clock_())
 {
 }
 

@@ -105,8 +105,8 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
         }
         for (std::size_t p = 0; p < size.pictures.size(); ++p) {
             const std::string picture = "picture " + std::to_string(p + 1);
-            rows.push_back({label + (label.empty() ? "" : " ") + picture,
-                            row_maps(images, size.pictures[p].images, clash.name)});
+            rows.push_back(
+                {label + (label.empty() ? "" : " ") + picture, row_maps(images, size.pictures[p].images, clash.name)});
         }
     }
 }
@@ -143,8 +143,8 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
                 text += "  " + label + "  " + map + "\n";
             continue;
         }
-        text += "  " + label + "  " + count_text(row.maps.size(), "map", "maps") + ": " + first_few(row.maps, false) +
-                "\n";
+        text +=
+            "  " + label + "  " + count_text(row.maps.size(), "map", "maps") + ": " + first_few(row.maps, false) + "\n";
     }
     scan_say("%s\n", text.c_str());
 }
@@ -226,11 +226,12 @@ void report_archive_renames(const RenamePlan& plan, bool every_archive)
     }
     if (archives.empty())
         return;
-    scan_say("Note: the fix renames textures inside %s: %s.\n"
-             "Other players keep their own copies of an archive and servers may check its contents,\n"
-             "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
-             "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
-             archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
+    scan_say(
+        "Note: the fix renames textures inside %s: %s.\n"
+        "Other players keep their own copies of an archive and servers may check its contents,\n"
+        "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+        "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
+        archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
 }
 
 void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
@@ -255,8 +256,7 @@ void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& image
         scan_say("Texture names shown with the wrong picture: %zu\n", counts.pictures);
     if (totals.errors > 0) {
         scan_say("Incomplete: %s (see above); what could not be read was not compared. Fix %s and scan again\n",
-                 count_text(std::size_t(totals.errors), "error", "errors").c_str(),
-                 totals.errors == 1 ? "it" : "them");
+                 count_text(std::size_t(totals.errors), "error", "errors").c_str(), totals.errors == 1 ? "it" : "them");
         return;
     }
     if (counts.harmful() == 0 && counts.harmless > 0)

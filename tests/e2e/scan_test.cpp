@@ -129,12 +129,13 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
     RunResult run = mipscan({"quake/id1", "quake/mod"}, dir.path());
     EXPECT_EQ(run.status, 1);
     // The frames of one animation are one entry.
-    EXPECT_NE(run.out.find("\"+0lava\" \"+1lava\": frames of one animation\n"
-                           "  +0lava 64x64  quake/id1/pak0.pak(maps/e1m1.bsp)\n"
-                           "  +0lava 32x32  quake/id1/pak0.pak(maps/e1m2.bsp)\n"
-                           "  +1lava 64x64  2 maps: quake/id1/pak0.pak(maps/e1m1.bsp), quake/id1/pak0.pak(maps/e1m2.bsp)\n"
-                           "  +1lava 16x16  quake/mod/maps/loose.bsp\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("\"+0lava\" \"+1lava\": frames of one animation\n"
+                     "  +0lava 64x64  quake/id1/pak0.pak(maps/e1m1.bsp)\n"
+                     "  +0lava 32x32  quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                     "  +1lava 64x64  2 maps: quake/id1/pak0.pak(maps/e1m1.bsp), quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                     "  +1lava 16x16  quake/mod/maps/loose.bsp\n"),
+        std::string::npos)
         << run.out;
     // sky4 has two sizes, but the engine never caches a sky by name.
     EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nTexture names that stop GL engines: 4\n"),
@@ -188,9 +189,9 @@ TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
               "  picture 3  mod/maps/m1.bsp\n"
               "\n"
               "Note: the fix renames textures inside the archive: id1/pak0.pak.\n"
-    "Other players keep their own copies of an archive and servers may check its contents,\n"
-    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
-    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n"
+              "Other players keep their own copies of an archive and servers may check its contents,\n"
+              "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+              "take the new names. A clash between two maps of one archive can only be fixed inside it.\n"
               "\n"
               "Scanned 4 files: 5 maps, 12 textures\n"
               "Texture names shown with the wrong picture: 2\n"
@@ -281,7 +282,8 @@ TEST(ScanEndToEnd, AGameFoldersArchivesKeepTheirNames)
     // The player's map in id1/maps sorts before id1/pak0.pak by path; the
     // game's archive still comes first and keeps its names.
     ScratchDir dir;
-    dir.write("g/id1/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 32, 32}}).data}}).data);
+    dir.write("g/id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 32, 32}}).data}}).data);
     dir.write("g/id1/maps/mymap.bsp", make_bsp({{"wall1", 32, 32}, {"door", 16, 16}}).data);
     const RunResult run = mipscan({"-w", "fix.ini", "id1"}, dir.file("g"));
     EXPECT_EQ(run.status, 1) << run.out << run.err;
@@ -330,7 +332,10 @@ TEST(ScanEndToEnd, ALostReportIsAnError)
     RunSetup closed;
     closed.close_stdout = true;
     const Case cases[] = {
-        {"a listing to a full disk", {"-l", "."}, full, "Error: could not write to standard output; the results are lost\n"},
+        {"a listing to a full disk",
+         {"-l", "."},
+         full,
+         "Error: could not write to standard output; the results are lost\n"},
         {"a check with standard output closed",
          {"-c", "x.ini"},
          closed,
