@@ -195,9 +195,10 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          {"pak0.pak"},
          1,
          "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n"
-         "Clash: \"wal9\" has 2 sizes\n"
-         "  32x32       pak0.pak(maps/e1m1.bsp)\n"
-         "  16x16       maps/custom.bsp\n\n"
+         "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n"
+         "\"wal9\": 2 sizes\n"
+         "  32x32  pak0.pak(maps/e1m1.bsp)\n"
+         "  16x16  maps/custom.bsp\n\n"
          "After the renames, with 1 files scanned alongside: texture names still clash\n" +
              checked(2, 2, "2 problems"),
          ""},

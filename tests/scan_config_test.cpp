@@ -90,11 +90,31 @@ TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
         {"a \"\\\" is a folder separator to the renamer", "", "a\\b.bsp", ""},
         {"127 characters fit", "", std::string(123, 'p') + ".bsp", std::string(123, 'p') + ".bsp"},
         {"128 do not", "", std::string(124, 'p') + ".bsp", ""},
+        {"a path from the root is written as given, whatever the start directory", "id1", "/games/q/id1/pak0.pak",
+         "/games/q/id1/pak0.pak"},
+        {"through a link too", "", dir.path() + "/maps/./link.bsp", dir.path() + "/maps/link.bsp"},
+        {"over 127 characters from the root", "", "/" + std::string(123, 'p') + ".bsp", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(config_path(c.file, c.start_dir), c.expected);
     }
+}
+
+TEST(ScanConfig, APathTooLongForTheRenamerIsLeftOutWithAWarning)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const std::string deep = "/" + std::string(130, 'q') + "/m.bsp";
+    RenamePlan plan;
+    plan.maps = {{deep, "", {{"wall1", "wall2", 16, 16}, {"door", "doo1", 8, 8}}}};
+    ConsoleCapture capture;
+    WrittenConfig written;
+    ASSERT_TRUE(write_to(plan, "out.ini", "", written));
+    EXPECT_EQ(capture.err(), "Warning: \"" + deep +
+                                 "\" is longer than the 127 characters of a configuration's path line; its 2 renames "
+                                 "are left out (scan from a folder nearer to it, with a relative path)\n");
+    EXPECT_EQ(written.skipped, 2);
 }
 
 TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
@@ -114,7 +134,7 @@ TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
     WrittenConfig written;
     ASSERT_TRUE(write_to(plan, "out.ini", "id1", written));
     EXPECT_EQ(capture.err(),
-              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 renames are left "
+              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 rename is left "
               "out\n");
     EXPECT_EQ(written.files, 2);
     EXPECT_EQ(written.maps, 3);

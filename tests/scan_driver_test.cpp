@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "mapfiles/formats.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
@@ -32,23 +33,29 @@ ScanRun run_scan(std::vector<std::string> args)
     return {status, capture.out(), capture.err()};
 }
 
-const char* const report =
-    "Clash: \"wall1\" has 2 sizes\n"
-    "  64x64       a.bsp\n"
-    "  32x32       b.pak(maps/b.bsp)\n"
-    "\n"
-    "Scanned 2 files: 2 maps, 3 textures\n"
-    "Clashing texture names: 1\n";
+const char* const stops = "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n";
 
-// The same with the whole folder: sub/-dash.bsp agrees with a.bsp.
+const char* const report =
+    "\"wall1\": 2 sizes\n"
+    "  64x64  a.bsp\n"
+    "  32x32  b.pak(maps/b.bsp)\n"
+    "\n";
+
+const char* const pak_note =
+    "Note: the fix renames textures inside the archive: b.pak.\n"
+    "Other players keep their own copies of an archive and servers may check its contents,\n"
+    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
+
+// The same with the whole folder: its archive comes first and keeps the
+// name; the two loose maps agree with each other.
 const char* const folder_report =
-    "Clash: \"wall1\" has 2 sizes\n"
-    "  64x64       a.bsp\n"
-    "  64x64       sub/-dash.bsp\n"
-    "  32x32       b.pak(maps/b.bsp)\n"
+    "\"wall1\": 2 sizes\n"
+    "  32x32  b.pak(maps/b.bsp)\n"
+    "  64x64  2 maps: a.bsp, sub/-dash.bsp\n"
     "\n"
     "Scanned 3 files: 3 maps, 4 textures\n"
-    "Clashing texture names: 1\n";
+    "Texture names that stop GL engines: 1\n";
 
 }  // namespace
 
@@ -56,6 +63,7 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
 {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
+    std::filesystem::create_directory("empty");
     dir.write("a.bsp", make_bsp({{"wall1", 64, 64}, {"door", 16, 8}}).data);
     dir.write("b.pak", make_pak({{"maps/b.bsp", make_bsp({{"wall1", 32, 32}}).data}}).data);
     dir.write("sub/-dash.bsp", make_bsp({{"wall1", 64, 64}}).data);
@@ -80,30 +88,66 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
          "",
          "Error: the configuration file \"maps.PAK\" would overwrite a map file\n"},
         {"-d naming no folder", {"-d", "a.bsp"}, 2, "", "Error: start directory \"a.bsp\" is not a folder\n"},
-        {"no files: the current folder, one clash", {}, 1, folder_report, ""},
-        {"one file: no clash", {"a.bsp"}, 0, "Scanned 1 files: 1 maps, 2 textures\nNo clashing texture names\n", ""},
+        {"/? as Windows users ask", {"/?"}, 0, "NAME\n...", ""},
+        {"no files: the current folder, one clash",
+         {},
+         1,
+         stops + std::string(folder_report) +
+             "Next: mipscan -w glfix.ini\n      writes the renames that remove these clashes, for mipshift to apply\n",
+         ""},
+        {"-v names every map of a row",
+         {"-v", "."},
+         1,
+         std::string(stops) +
+             "\"wall1\": 2 sizes\n  32x32  b.pak(maps/b.bsp)\n  64x64  a.bsp\n  64x64  sub/-dash.bsp\n\n...",
+         ""},
+        {"one file: no clash", {"a.bsp"}, 0, "Scanned 1 file: 1 map, 2 textures\nNo clashing texture names\n", ""},
         {"-l lists first",
          {"-L", "a.bsp"},
          0,
          "a.bsp: 2 textures\n  wall1            64x64\n  door             16x8\n\n"
-         "Scanned 1 files: 1 maps, 2 textures\nNo clashing texture names\n",
+         "Scanned 1 file: 1 map, 2 textures\nNo clashing texture names\n",
          ""},
-        {"an error outweighs a clash",
+        {"an error outweighs a clash, and the totals say that the result is incomplete",
          {"missing.bsp", "a.bsp", "b.pak"},
          2,
-         report,
+         stops + std::string(report) + pak_note +
+             "Scanned 2 files: 2 maps, 3 textures\nTexture names that stop GL engines: 1\n"
+             "Incomplete: 1 error (see above); what could not be read was not compared. Fix it and scan again\n",
          "Error: \"missing.bsp\": no such file or folder\n"},
+        {"a typo: never an all-clear",
+         {"typo_dir"},
+         2,
+         "Scanned 0 files: 0 maps, 0 textures\n"
+         "Incomplete: 1 error (see above); what could not be read was not compared. Fix it and scan again\n",
+         "Error: \"typo_dir\": no such file or folder\n"},
+        {"a folder without maps: never an all-clear",
+         {"empty"},
+         2,
+         "Scanned 0 files: 0 maps, 0 textures\n"
+         "Incomplete: 1 error (see above); what could not be read was not compared. Fix it and scan again\n",
+         "Error: \"empty\": no .bsp or .pak file in this folder\n"},
         {"after --, a name with a dash is a file",
          {"b.pak", "--", "sub/-dash.bsp"},
          1,
-         "Clash: \"wall1\" has 2 sizes\n  32x32       b.pak(maps/b.bsp)\n  64x64       sub/-dash.bsp\n\n"
-         "Scanned 2 files: 2 maps, 2 textures\nClashing texture names: 1\n",
+         std::string(stops) + "\"wall1\": 2 sizes\n  32x32  b.pak(maps/b.bsp)\n  64x64  sub/-dash.bsp\n\n"
+                              "Scanned 2 files: 2 maps, 2 textures\nTexture names that stop GL engines: 1\n"
+                              "Next: mipscan -w glfix.ini b.pak sub/-dash.bsp\n...",
          ""},
-        {"-d as the folder to scan; -w writes",
+        {"-d as the folder to scan; -w writes, then says how to check and apply",
          {"-d", "sub/..", "-w", "out.ini"},
          1,
-         std::string(folder_report) + "Configuration \"out.ini\" written: 1 renames in 1 maps of 1 files\n",
+         stops + std::string(folder_report) +
+             "Configuration \"out.ini\" written: 2 renames in 2 maps of 2 files\n"
+             "Next: mipscan -c out.ini -d sub/..\n"
+             "      checks every line; then mipshift -c out.ini -d sub/.. -t shows each rename without writing,\n"
+             "      and mipshift -c out.ini -d sub/.. applies them\n",
          ""},
+        {"-w into a missing folder fails before the scan",
+         {"-w", "nowhere/out.ini", "a.bsp"},
+         2,
+         "",
+         "Error: can not write the configuration file \"nowhere/out.ini\": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -116,8 +160,10 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
             EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
     }
-    EXPECT_NE(read_text("out.ini").find("\n[b.pak]\nmaps/b.bsp  wall1            wall2            ; 32x32\n"),
-              std::string::npos);
+    EXPECT_NE(read_text("out.ini").find("\n[a.bsp]\na.bsp  wall1            wall2            ; 64x64\n"),
+              std::string::npos)
+        << read_text("out.ini");
+    EXPECT_EQ(read_text("out.ini").find("[b.pak]"), std::string::npos) << "the archive keeps its names";
 }
 
 TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
@@ -126,12 +172,13 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
     WorkingDirectory here(dir.path());
     dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
     dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
-    const std::string written = "Configuration \"keep.ini\" written: 1 renames in 1 maps of 1 files\n";
+    dir.write("hl.bsp", make_bsp({{"wall1", 16, 16}}, 30).data);
+    const std::string written = "Configuration \"keep.ini\" written: 1 rename in 1 map of 1 file\n";
     struct Case {
         const char* why;
         std::vector<std::string> args;
         int status;
-        std::string out_end;  // the end of standard output
+        std::string out_part;  // a part of standard output
         std::string err;
         bool replaced;  // keep.ini holds the new configuration
     };
@@ -145,16 +192,22 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
         {"a typo in a file name: the old file stays",
          {"-f", "-w", "keep.ini", "a.bsp", "nosuch.bsp", "b.bsp"},
          2,
-         "Clashing texture names: 1\n",
+         "Incomplete: 1 error (see above); what could not be read was not compared. Fix it and scan again\n",
          "Error: \"nosuch.bsp\": no such file or folder\n"
          "Error: \"keep.ini\" not written: the scan reported errors (an existing file is left as it was)\n",
          false},
         {"-f replaces it after a clean scan", {"-w", "keep.ini", "-F", "a.bsp", "b.bsp"}, 1, written, "", true},
+        {"a Half-Life map is left out with a warning, and -w is still written",
+         {"-f", "-w", "keep.ini", "a.bsp", "hl.bsp", "b.bsp"},
+         1,
+         "Left out: 1 map of another game (see the warnings)\nTexture names that stop GL engines: 1\n" + written,
+         "Warning: hl.bsp: not a Quake map (version 30); left out\n",
+         true},
         {"-f without -w",
          {"-f", "a.bsp"},
          2,
          "",
-         "Error: -f only goes with -w (mipscan -? shows the options)\n",
+         "Error: -f only goes with -w or --html (mipscan -? shows the options)\n",
          false},
     };
     for (const Case& c : cases) {
@@ -162,8 +215,7 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
         dir.write("keep.ini", std::string("; my only record\n"));
         const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_GE(run.out.size(), c.out_end.size());
-        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), c.out_end.size())), c.out_end);
+        EXPECT_NE(run.out.find(c.out_part), std::string::npos) << run.out;
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(read_text("keep.ini") == "; my only record\n", !c.replaced) << read_text("keep.ini");
     }
@@ -176,22 +228,102 @@ TEST(ScanDriver, StartDirectoryHoldsTheFilesNamedOnTheCommandLine)
     dir.write("game/id1/maps/a.bsp", make_bsp({{"wall1", 64, 64}}).data);
     dir.write("game/id1/pak0.pak", make_pak({{"maps/b.bsp", make_bsp({{"wall1", 32, 32}}).data}}).data);
     // Files, folders and the default folder are found in the start
-    // directory; -w stays where mipscan was started.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-d", "game/id1", "-w", "x.ini", "maps/a.bsp", "pak0.pak"},
-          std::vector<std::string>{"-d", "game/id1", "-w", "x.ini", "maps", "pak0.pak"},
-          std::vector<std::string>{"-w", "x.ini", "-d", "game/id1"}}) {
+    // directory; -w stays where mipscan was started. The arguments' order
+    // decides which map keeps the name; in a folder, its archive.
+    const std::string pak_renamed = "\n[pak0.pak]\nmaps/b.bsp  wall1            wall2            ; 32x32\n";
+    const std::string map_renamed = "\n[maps/a.bsp]\na.bsp  wall1            wall2            ; 64x64\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string rows;
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {{"-d", "game/id1", "-w", "x.ini", "maps/a.bsp", "pak0.pak"},
+         "  64x64  maps/a.bsp\n  32x32  pak0.pak(maps/b.bsp)\n",
+         pak_renamed},
+        {{"-d", "game/id1", "-w", "x.ini", "maps", "pak0.pak"},
+         "  64x64  maps/a.bsp\n  32x32  pak0.pak(maps/b.bsp)\n",
+         pak_renamed},
+        {{"-w", "x.ini", "-d", "game/id1"}, "  32x32  pak0.pak(maps/b.bsp)\n  64x64  maps/a.bsp\n", map_renamed},
+    };
+    for (const Case& c : cases) {
         std::filesystem::remove("x.ini");
-        const ScanRun run = run_scan(args);
+        const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("Clash: \"wall1\" has 2 sizes\n  64x64       maps/a.bsp\n"
-                               "  32x32       pak0.pak(maps/b.bsp)\n"),
-                  std::string::npos)
-            << run.out;
-        EXPECT_NE(read_text("x.ini").find("\n[pak0.pak]\nmaps/b.bsp  wall1            wall2            ; 32x32\n"),
-                  std::string::npos)
-            << read_text("x.ini");
+        EXPECT_NE(run.out.find("\"wall1\": 2 sizes\n" + c.rows), std::string::npos) << run.out;
+        EXPECT_NE(read_text("x.ini").find(c.renamed), std::string::npos) << read_text("x.ini");
         EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path())) << "the folder is restored";
     }
+}
+
+TEST(ScanDriver, TheReportGrowsWithTheNamesNotWithTheMaps)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // 150 maps share three clashing names: two sizes of "wall1", two
+    // pictures of "door", two sizes of an animation; and a tool texture.
+    for (int m = 0; m < 150; ++m) {
+        const uint32_t size = m % 2 == 0 ? 64 : 32;
+        dir.write("maps/m" + std::to_string(1000 + m) + ".bsp",
+                  make_bsp({{"wall1", size, size},
+                            {"door", 16, 16, false, "", static_cast<unsigned char>(m % 3 == 0 ? 0x11 : 0x12)},
+                            {"+0lava", size, size},
+                            {"+1lava", size, size},
+                            {"CLIP", 16, 16, false, "", static_cast<unsigned char>(m % 5 == 0 ? 0x13 : 0x14)}})
+                      .data);
+    }
+    const ScanRun quiet = run_scan({"-q", "maps"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, "");
+    const std::string& out = quiet.out;
+    const auto lines = std::count(out.begin(), out.end(), '\n');
+    EXPECT_LE(lines, 25) << out;
+    for (const char* named : {"\"wall1\"", "\"door\"", "\"+0lava\" \"+1lava\"", "\"CLIP\""})
+        EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
+    EXPECT_NE(out.find("  64x64  75 maps: maps/m1000.bsp, maps/m1002.bsp, maps/m1004.bsp and 72 more\n"),
+              std::string::npos)
+        << out;
+    // What stops the engine comes first.
+    EXPECT_LT(out.find("\"wall1\""), out.find("\"door\""));
+    EXPECT_NE(out.find("Harmless: 1 tool texture with other pictures, never drawn (\"CLIP\")\n"), std::string::npos);
+
+    // -v lists every map.
+    const ScanRun every = run_scan({"-v", "maps"});
+    EXPECT_GE(std::count(every.out.begin(), every.out.end(), '\n'), 150 * 4);
+    EXPECT_NE(every.out.find("  64x64  maps/m1148.bsp\n"), std::string::npos);
+}
+
+TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"charset", 64, 64}, {"wall1", 64, 64}}).data);
+    dir.write("big.bsp", make_bsp({{"wall1", 32, 32}, {"door", 8, 8}}, bsp2_version).data);
+    dir.write("big2.bsp", make_bsp({{"door", 16, 16}}, bsp2_version).data);
+    const ScanRun run = run_scan({"-w", "fix.ini", "a.bsp", "big.bsp", "big2.bsp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find("Scanned")),
+              "Names that stop GL engines with \"cache mismatch\" (more than one size): 3\n\n"
+              "\"charset\": 2 sizes\n"
+              "  128x128  the engine's console font\n"
+              "  64x64    a.bsp\n\n"
+              "\"door\": 2 sizes\n"
+              "  8x8    big.bsp\n"
+              "  16x16  big2.bsp\n\n"
+              "\"wall1\": 2 sizes\n"
+              "  64x64  a.bsp\n"
+              "  32x32  big.bsp\n\n");
+    // The BSP2 map keeps its name, the map mipshift can edit is renamed; a
+    // clash between two BSP2 maps can not be fixed, and is said so.
+    EXPECT_EQ(run.err, "Warning: big2.bsp: can not rename \"door\": mipshift can not rename textures in BSP2 maps\n");
+    EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 2 renames in 1 map of 1 file\n"
+                           "Left as they are (see the warnings): 1\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(read_text("fix.ini").find("\n[a.bsp]\n"
+                                        "a.bsp  charset          charse1          ; 64x64\n"
+                                        "a.bsp  wall1            wall2            ; 64x64\n"),
+              std::string::npos)
+        << read_text("fix.ini");
 }

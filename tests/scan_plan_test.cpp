@@ -24,13 +24,14 @@ struct Map {
     std::string file;
     std::string member;
     std::vector<Tex> textures;
+    ImageSource source = ImageSource::quake;
 };
 
 ScanData scan_of(const std::vector<Map>& maps)
 {
     ScanData data;
     for (const Map& map : maps) {
-        ScanImage image{map.file, map.member, {}};
+        ScanImage image{map.file, map.member, {}, map.source};
         for (const Tex& tex : map.textures) {
             const PictureState state = tex.picture == 0 ? PictureState::not_read : PictureState::read;
             image.textures.push_back(data.catalog.add(tex.name, tex.width, tex.height, state, tex.picture));
@@ -45,7 +46,7 @@ std::string describe(const RenamePlan& plan)
 {
     std::string text;
     for (const MapPlan& map : plan.maps) {
-        text += image_label({map.file, map.member, {}}) + ":";
+        text += image_label({map.file, map.member, {}, ImageSource::quake}) + ":";
         for (const PlannedRename& r : map.renames)
             text += " " + r.oldname + "->" + r.newname + " " + size_text(r.width, r.height);
         text += "\n";
@@ -61,7 +62,7 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const char* why;
         std::vector<Map> maps;  // in scan order
         const char* plan;
-        const char* warnings;
+        const char* unfixed;  // "map \"name\": why" per line
     };
     const Case cases[] = {
         {"the first map's size keeps the name; each other size gets a name of its own",
@@ -120,31 +121,46 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
           {"p.pak", "MAPS/A.BSP", {{"wall1", 32, 32}}},
           {"x.bsp", "", {{"wall1", 32, 32}}}},
          "",
-         "Warning: p.pak(maps/a.bsp): can not rename \"wall1\": the map uses it with two sizes\n"},
+         "p.pak(maps/a.bsp) \"wall1\": the map uses it with two sizes\n"},
         {"one map with two pictures of a name",
          {{"a.bsp", "", {{"wall1", 64, 64, 1}}}, {"b.bsp", "", {{"wall1", 64, 64, 2}, {"wall1", 64, 64, 3}}}},
          "",
-         "Warning: b.bsp: can not rename \"wall1\": the map uses it with two pictures\n"},
+         "b.bsp \"wall1\": the map uses it with two pictures\n"},
         {"the renamer would take a name in another case that comes first; after it, the undo would refuse it",
          {{"a.bsp", "", {{"wall1", 64, 64}}},
           {"b.bsp", "", {{"Wall1", 8, 8}, {"wall1", 32, 32}}},
           {"c.bsp", "", {{"wall1", 32, 32}, {"WALL1", 8, 8}}},
           {"d.bsp", "", {{"wall1", 32, 32}}}},
          "d.bsp: wall1->wall2 32x32\n",
-         "Warning: b.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case\n"
-         "Warning: c.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case\n"},
+         "b.bsp \"wall1\": the map holds it more than once, or also in another case\n"
+         "c.bsp \"wall1\": the map holds it more than once, or also in another case\n"},
         {"names that do not fit a configuration line",
          {{"a.bsp", "", {{"my tex", 64, 64}, {"wall1", 64, 64}, {"abcdefghijklmnop", 1, 1}}},
           {"my map.bsp", "", {{"wall1", 32, 32}}},
           {"b.bsp", "", {{"my tex", 32, 32}, {"abcdefghijklmnop", 2, 2}}}},
          "",
-         "Warning: b.bsp: can not rename \"abcdefghijklmnop\": the name can not be written in a configuration\n"
-         "Warning: b.bsp: can not rename \"my tex\": the name can not be written in a configuration\n"
-         "Warning: my map.bsp: can not rename \"wall1\": the map's name can not be written in a configuration\n"},
+         "b.bsp \"abcdefghijklmnop\": the name can not be written in a configuration\n"
+         "b.bsp \"my tex\": the name can not be written in a configuration\n"
+         "my map.bsp \"wall1\": the map's name can not be written in a configuration\n"},
         {"no room for a number",
          {{"a.bsp", "", {{"Sky", 64, 64}}}, {"b.bsp", "", {{"Sky", 32, 32}}}},
          "",
-         "Warning: b.bsp: can not rename \"Sky\": no free new name fits in its length\n"},
+         "b.bsp \"Sky\": no free new name fits in its length\n"},
+        {"a BSP2 map, which mipshift can not edit, keeps its name even when named last",
+         {{"a.bsp", "", {{"wall1", 64, 64}}}, {"b2.bsp", "", {{"wall1", 32, 32}}, ImageSource::bsp2}},
+         "a.bsp: wall1->wall2 64x64\n",
+         ""},
+        {"a clash between two BSP2 maps can only be fixed in one of them: said so",
+         {{"a2.bsp", "", {{"wall1", 64, 64}}, ImageSource::bsp2},
+          {"b2.bsp", "", {{"wall1", 32, 32}}, ImageSource::bsp2}},
+         "",
+         "b2.bsp \"wall1\": mipshift can not rename textures in BSP2 maps\n"},
+        {"a tool texture that only differs in picture is left alone; one of another size is renamed",
+         {{"a.bsp", "", {{"skip", 64, 64, 1}, {"CLIP", 16, 16, 1}}},
+          {"b.bsp", "", {{"skip", 64, 64, 2}, {"CLIP", 16, 16, 2}}},
+          {"c.bsp", "", {{"skip", 32, 32, 3}, {"CLIP", 16, 16, 3}}}},
+         "c.bsp: skip->ski1 32x32\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -152,9 +168,40 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const ScanData data = scan_of(c.maps);
         const RenamePlan plan = plan_renames(data, find_clashes(data));
         EXPECT_EQ(describe(plan), c.plan);
-        EXPECT_EQ(capture.err(), c.warnings);
-        const std::string warnings = c.warnings;
-        EXPECT_EQ(plan.unfixed.size(), std::size_t(std::count(warnings.begin(), warnings.end(), '\n')))
-            << "each warning is an unfixed use";
+        std::string unfixed;
+        for (const UnfixedUse& use : plan.unfixed)
+            unfixed += use.map + " \"" + use.name + "\": " + use.why + "\n";
+        EXPECT_EQ(unfixed, c.unfixed);
+        EXPECT_EQ(capture.err() + capture.out(), "") << "the planner prints nothing";
     }
+}
+
+TEST(ScanPlan, TheEnginesOwnTexturesKeepTheirNames)
+{
+    // A map's "charset" is never shown (the engine's console font is loaded
+    // first): at another size it stops the engine, at 128x128 the font shows
+    // on the wall. Both are renamed; "Charset" is another name. Without a
+    // scanned gfx/conback.lmp, any "conback" clashes; with one, its size counts.
+    ScanData data = scan_of({{"a.bsp", "", {{"charset", 64, 64, 1}, {"conback", 320, 200, 1}}},
+                             {"b.bsp", "", {{"charset", 128, 128, 2}, {"crosshair", 8, 8}}},
+                             {"c.bsp", "", {{"charset", 64, 64, 1}}},
+                             {"d.bsp", "", {{"Charset", 16, 16, 1}}}});
+    add_engine_textures(data);
+    std::vector<Clash> clashes = find_clashes(data);
+    ASSERT_EQ(clashes.size(), 2u);
+    EXPECT_TRUE(clashes[0].by_size()) << clashes[0].name;
+    EXPECT_TRUE(clashes[1].by_size()) << clashes[1].name;
+    EXPECT_EQ(describe(plan_renames(data, clashes)),
+              "a.bsp: charset->charse1 64x64 conback->conbac1 320x200\n"
+              "b.bsp: charset->charse2 128x128\n"
+              "c.bsp: charset->charse1 64x64\n");
+
+    ScanData sized = scan_of({{"a.bsp", "", {{"conback", 320, 200, 1}, {"crosshair", 8, 8, 1}}}});
+    sized.conback_width = 320;
+    sized.conback_height = 200;
+    add_engine_textures(sized);
+    clashes = find_clashes(sized);
+    ASSERT_EQ(clashes.size(), 2u);
+    EXPECT_FALSE(clashes[0].by_size()) << "the game's own size: the wrong picture";
+    EXPECT_EQ(describe(plan_renames(sized, clashes)), "a.bsp: conback->conbac1 320x200 crosshair->crosshai1 8x8\n");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "mapfiles/formats.h"
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
 #include "scan/image_reader.h"
@@ -63,6 +64,7 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
     dir.write("mod/notes.txt", std::string("not a map"));
 
     ConsoleCapture capture;
+    scan_errors = 0;
     int files = 0;
     // The archive named first comes first; the folder brings the rest sorted,
     // without reading that archive a second time.
@@ -84,6 +86,41 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
     EXPECT_EQ(capture.err(), "");
     EXPECT_EQ(capture.out(), "");
     EXPECT_EQ(scan_errors, 0);
+}
+
+TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
+{
+    ScratchDir dir;
+    // BSP2 and 2PSB maps keep the texture lump of version 29 and are read;
+    // another game's map is named in a warning and left out, not an error.
+    bytes conback(16, 0);
+    put_le32(conback, 0, 640);
+    put_le32(conback, 4, 400);
+    dir.write("id1/pak0.pak", make_pak({{"gfx/CONBACK.lmp", conback},
+                                        {"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data},
+                                        {"maps/old.bsp", make_bsp({{"wall1", 64, 64}}, bsp2psb_version).data}})
+                                  .data);
+    dir.write("id1/maps/big.bsp", make_bsp({{"wall1", 32, 32}}, bsp2_version).data);
+    dir.write("id1/maps/hl.bsp", make_bsp({{"wall1", 16, 16}}, 30).data);
+    dir.write("id1/maps/q2.bsp", make_bsp({{"wall1", 16, 16}}, int32_t('I' | 'B' << 8 | 'S' << 16 | 'P' << 24)).data);
+
+    ConsoleCapture capture;
+    scan_errors = 0;
+    int files = 0;
+    const ScanData data = scan(dir, {"id1"}, files);
+    EXPECT_EQ(capture.err(),
+              "Warning: id1/maps/hl.bsp: not a Quake map (version 30); left out\n"
+              "Warning: id1/maps/q2.bsp: not a Quake map (version \"IBSP\"); left out\n");
+    EXPECT_EQ(scan_errors, 0);
+    EXPECT_EQ(files, 4);
+    EXPECT_EQ(data.maps_left_out, 2);
+    ASSERT_EQ(data.images.size(), 3u);
+    EXPECT_TRUE(data.images[0].editable());
+    EXPECT_EQ(data.images[1].source, ImageSource::bsp2);
+    EXPECT_EQ(data.images[2].source, ImageSource::bsp2);
+    EXPECT_EQ(describe(data.images, find_clashes(data)),
+              "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) id1/pak0.pak(maps/old.bsp) | 32x32 id1/maps/big.bsp |\n");
+    EXPECT_EQ(size_text(data.conback_width, data.conback_height), "640x400");
 }
 
 TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
@@ -129,7 +166,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         {"a member past the end of the archive", "b.pak", member_past_end,
          "Error: b.pak(maps/a.bsp): couldn't read the bsp header; map skipped\n", 2},
         {"damaged members among good ones", "b.pak", with_bad_members.data,
-         "Error: b.pak(maps/v30.bsp): not a BSP file of Classic Quake (version 29); map skipped\n"
+         "Warning: b.pak(maps/v30.bsp): not a Quake map (version 30); left out\n"
          "Error: b.pak(maps/count.bsp): damaged texture lump (couldn't read the number of textures); map skipped\n"
          "Error: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
          "map skipped\n",
@@ -140,7 +177,8 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ScratchDir dir;
-        dir.write("a.bsp", good_map);
+        // The folder's archives come before its loose maps: b.pak, c.pak, b.bsp, z.bsp.
+        dir.write("z.bsp", good_map);
         dir.write(c.name, c.content);
         dir.write("c.pak", good_pak.data);
         ConsoleCapture capture;
@@ -149,9 +187,12 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         const std::vector<ScanImage> images = scan(dir, {"."}, files).images;
         EXPECT_EQ(capture.err(), c.error);
         EXPECT_EQ(int(images.size()), c.images);
-        const std::string error = c.error;
-        EXPECT_EQ(scan_errors, std::count(error.begin(), error.end(), '\n')) << "one error per line";
-        EXPECT_EQ(image_label(images.back()), "c.pak(maps/a.bsp)") << "the walk goes on after the damaged file";
+        std::size_t errors = 0;
+        for (std::size_t at = capture.err().find("Error: "); at != std::string::npos;
+             at = capture.err().find("Error: ", at + 1))
+            ++errors;
+        EXPECT_EQ(std::size_t(scan_errors), errors) << "one error per error line, none for a warning";
+        EXPECT_EQ(image_label(images.back()), "z.bsp") << "the walk goes on after the damaged file";
     }
 }
 
@@ -169,7 +210,9 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
               "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
               "Error: \"pipe.bsp\": not a regular file\n");
     EXPECT_EQ(scan_errors, 3);
-    // In a folder, such files are simply not maps.
+    // In a folder, such files are simply not maps; a folder without any map
+    // file is an error, not an empty success.
     EXPECT_TRUE(scan(dir, {"."}, files).images.empty());
-    EXPECT_EQ(scan_errors, 3);
+    EXPECT_EQ(scan_errors, 4);
+    EXPECT_NE(capture.err().find("Error: \".\": no .bsp or .pak file in this folder\n"), std::string::npos);
 }

@@ -202,9 +202,10 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     if (alongside) {
         report_clashes(scan.images, clashes);
         scan_say("After the renames, with %i files scanned alongside: %s\n", files,
-                 clashes.empty() ? "no clashing texture names" : "texture names still clash");
+                 count_clashes(clashes).harmful() == 0 ? "no clashing texture names" : "texture names still clash");
     }
-    const std::size_t problems = findings.size() + clashes.size();
+    // A tool texture's other picture is never drawn: no problem.
+    const std::size_t problems = findings.size() + count_clashes(clashes).harmful();
     const std::string outcome = problems == 0 ? "no problems" : std::to_string(problems) + " problems";
     scan_say("Checked \"%s\"%s: %zu renames under %zu paths, %s\n", printable(shown).c_str(),
              options.undo ? " in the undo direction" : "", renames, paths.size(), outcome.c_str());

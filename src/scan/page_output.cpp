@@ -39,13 +39,13 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
     return probe.open(target, options.html_out, options.replace);
 }
 
-bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& files,
-                const ScanData& scan, const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette,
-                const ScanTotals& totals)
+bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
+                const std::vector<std::string>& files, const ScanData& scan, const std::vector<Clash>& clashes,
+                const RenamePlan* plan, Palette palette, const ScanTotals& totals)
 {
     PageInput input;
     if (palette.grey)
-        palette = find_game_palette(options.inputs, files);
+        palette = find_game_palette(inputs, files);
     input.scan = &scan;
     input.clashes = &clashes;
     input.plan = plan;

@@ -222,8 +222,6 @@ int run_scan(int argc, char** argv)
         return run_check(options, start);
     if (!start.enter(options.start_dir))
         return 2;
-    if (options.inputs.empty())
-        options.inputs.push_back(".");
 
     // The folder of -w is tried before a long scan, not after it.
     if (!options.config_out.empty()) {
@@ -233,7 +231,8 @@ int run_scan(int argc, char** argv)
     }
 
     ScanData scan;
-    const std::vector<std::string> map_files = find_map_files(options.inputs);
+    const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
+    const std::vector<std::string> map_files = find_map_files(inputs);
     const int files = read_files(options, map_files, scan);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
@@ -242,14 +241,14 @@ int run_scan(int argc, char** argv)
     RenamePlan plan;
     if (counts.harmful() > 0)
         plan = plan_renames(scan, clashes);
-    report_archive_renames(plan);
+    report_archive_renames(plan, options.every_map);
     for (const UnfixedUse& use : plan.unfixed)
         scan_warning("%s: can not rename \"%s\": %s\n", use.map.c_str(), printable(use.name).c_str(), use.why);
     const int errors = scan_errors;
     report_totals({files, errors, scan.maps_left_out}, scan.images, clashes);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
     if (!options.html_out.empty())
-        write_page(options, html_out, map_files, scan, clashes, written ? &plan : nullptr, palette,
+        write_page(options, html_out, inputs, map_files, scan, clashes, written ? &plan : nullptr, palette,
                    {files, errors, scan.maps_left_out});
     if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);

@@ -113,10 +113,10 @@ bool is_sky_name(const std::string& name)
 
 bool is_tool_texture(const std::string& name)
 {
+    // The brush markers of the Quake map compilers; the faces of the
+    // "*...skip" liquids are left out like those of "skip".
     static const char* const tools[] = {
-        "clip",       "skip",       "trigger",   "hint",        "hintskip",   "origin",
-        "nodraw",     "null",       "bevel",     "areaportal",  "waterskip",  "skyskip",
-        "*waterskip", "*slimeskip", "*lavaskip", "clipmonster", "clipplayer", "aaatrigger",
+        "clip", "skip", "trigger", "hint", "hintskip", "origin", "nodraw", "*waterskip", "*slimeskip", "*lavaskip",
     };
     for (const char* tool : tools) {
         if (names_equal(name.c_str(), tool))

@@ -34,6 +34,18 @@ std::vector<std::string> row_maps(const std::vector<ScanImage>& images, const st
     return shown;
 }
 
+// "a, b, c and 47 more": the first few of `items`, or every one.
+std::string first_few(const std::vector<std::string>& items, bool every)
+{
+    const std::size_t named = every ? items.size() : std::min(items.size(), maps_named);
+    std::string text;
+    for (std::size_t i = 0; i < named; ++i)
+        text += (i == 0 ? "" : ", ") + items[i];
+    if (named < items.size())
+        text += " and " + std::to_string(items.size() - named) + " more";
+    return text;
+}
+
 struct Row {
     std::string label;
     std::vector<std::string> maps;
@@ -48,7 +60,10 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
     for (const SizeGroup& size : clash.sizes) {
         // The engine's console background, when the game's gfx/conback.lmp was not scanned.
         const std::string size_label = size.width == 0 && size.height == 0 ? "?" : size_text(size.width, size.height);
-        const std::string label = prefix + (sized ? size_label : "");
+        // A plain name's only size stands in its title; a frame's in its rows.
+        std::string label = prefix;
+        if (sized || !prefix.empty())
+            label += (label.empty() ? "" : " ") + size_label;
         if (size.pictures.empty()) {
             rows.push_back({label, row_maps(images, size.images, clash.name)});
             continue;
@@ -80,7 +95,7 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
 {
     std::vector<Row> rows;
     for (const Clash* frame : entry.frames)
-        add_rows(images, *frame, entry.animation ? printable(frame->name) + " " : "", rows);
+        add_rows(images, *frame, entry.animation ? printable(frame->name) : "", rows);
     std::size_t width = 0;
     for (const Row& row : rows)
         width = std::max(width, row.label.size());
@@ -93,12 +108,8 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
                 text += "  " + label + "  " + map + "\n";
             continue;
         }
-        std::string maps = count_text(row.maps.size(), "map", "maps") + ":";
-        for (std::size_t m = 0; m < std::min(row.maps.size(), maps_named); ++m)
-            maps += (m == 0 ? " " : ", ") + row.maps[m];
-        if (row.maps.size() > maps_named)
-            maps += " and " + std::to_string(row.maps.size() - maps_named) + " more";
-        text += "  " + label + "  " + maps + "\n";
+        text +=
+            "  " + label + "  " + count_text(row.maps.size(), "map", "maps") + ": " + first_few(row.maps, false) + "\n";
     }
     scan_say("%s\n", text.c_str());
 }
@@ -171,18 +182,14 @@ void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clas
     const std::vector<Entry> entries = entries_of(clashes);
     const ClashCounts counts = count_clashes(clashes);
     if (counts.stopping > 0) {
-        scan_say("Texture names that stop GL engines (\"cache mismatch\": one name, more than one size): %zu\n\n",
-                 counts.stopping);
+        scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %zu\n\n", counts.stopping);
         for (const Entry& entry : entries) {
             if (entry.consequence() == Consequence::stopping)
                 say_entry(images, entry, every_map);
         }
     }
     if (counts.pictures > 0) {
-        scan_say(
-            "Texture names shown with the wrong picture (one name and size, other pixels: the picture "
-            "loaded first is shown everywhere): %zu\n\n",
-            counts.pictures);
+        scan_say("Names shown with the wrong picture (one size, other pixels): %zu\n\n", counts.pictures);
         for (const Entry& entry : entries) {
             if (entry.consequence() == Consequence::picture)
                 say_entry(images, entry, every_map);
@@ -199,22 +206,22 @@ void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clas
     }
 }
 
-void report_archive_renames(const RenamePlan& plan)
+void report_archive_renames(const RenamePlan& plan, bool every_archive)
 {
-    std::string archives;
+    std::vector<std::string> archives;
     for (std::size_t i = 0; i < plan.maps.size(); ++i) {
         const MapPlan& map = plan.maps[i];
-        if (map.member.empty() || (i > 0 && plan.maps[i - 1].file == map.file))
-            continue;
-        archives += (archives.empty() ? "" : ", ") + printable(map.file);
+        if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
+            archives.push_back(printable(map.file));
     }
     if (archives.empty())
         return;
     scan_say(
-        "Note: the fix renames textures inside %s. Other players keep their own copies of an archive\n"
-        "and servers may check its contents, so leave the game's archives as they are: name them\n"
-        "first (mipscan id1 mymaps), and the maps named after them get the new names.\n\n",
-        archives.c_str());
+        "Note: the fix renames textures inside %s: %s.\n"
+        "Other players keep their own copies of an archive and servers may check its contents,\n"
+        "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+        "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
+        archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
 }
 
 void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)

@@ -49,9 +49,9 @@ ClashCounts count_clashes(const std::vector<Clash>& clashes);
 // (`every_map`: a row per map). Harmless clashes are named in one line.
 void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes, bool every_map = false);
 
-// The archives whose maps the plan renames textures in, and why that is to be
-// avoided; nothing when it renames none.
-void report_archive_renames(const RenamePlan& plan);
+// The archives whose maps the plan renames textures in (the first few, or
+// every one), and why that is to be avoided; nothing when it renames none.
+void report_archive_renames(const RenamePlan& plan, bool every_archive = false);
 
 // What a scan met besides the maps it compared.
 struct ScanTotals {

@@ -495,7 +495,8 @@ TEST(Faults, ClosedStandardStreamsNeverReachTheFilesWritten)
         {
             SCOPED_TRACE("mipscan -w");
             const RunResult scan = mipscan({"-w", "out.ini", "pak0.pak", "a;b/x.bsp"}, dir.path(), s.setup);
-            EXPECT_EQ(scan.status, 1) << scan.err;
+            // The file is written; a report that reached nobody is still an error.
+            EXPECT_EQ(scan.status, s.setup.close_stdout ? 2 : 1) << scan.err;
             const std::string written = read_text(dir.file("out.ini"));
             EXPECT_EQ(written.find("Warning"), std::string::npos) << written;
             EXPECT_NE(written.find("\n[pak0.pak]\nmaps/e1m2.bsp  "), std::string::npos) << written;

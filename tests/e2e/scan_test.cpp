@@ -87,7 +87,7 @@ void round_trip(const std::string& root, const std::vector<std::string>& scan_ar
 
     run = mipscan(with_start({}, true), root);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No clashing texture names"), std::string::npos) << run.out;
 
     // The new names are new everywhere, so the same configuration undoes it all.
     std::vector<std::string> undo = shift;
@@ -128,13 +128,18 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
 
     RunResult run = mipscan({"quake/id1", "quake/mod"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Clash: \"+0lava\" has 2 sizes\n"
-                           "  64x64       quake/id1/pak0.pak(maps/e1m1.bsp)\n"
-                           "  32x32       quake/id1/pak0.pak(maps/e1m2.bsp)\n"),
-              std::string::npos)
+    // The frames of one animation are one entry.
+    EXPECT_NE(
+        run.out.find("\"+0lava\" \"+1lava\": frames of one animation\n"
+                     "  +0lava 64x64  quake/id1/pak0.pak(maps/e1m1.bsp)\n"
+                     "  +0lava 32x32  quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                     "  +1lava 64x64  2 maps: quake/id1/pak0.pak(maps/e1m1.bsp), quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                     "  +1lava 16x16  quake/mod/maps/loose.bsp\n"),
+        std::string::npos)
         << run.out;
     // sky4 has two sizes, but the engine never caches a sky by name.
-    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nClashing texture names: 5\n"), std::string::npos)
+    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nTexture names that stop GL engines: 4\n"),
+              std::string::npos)
         << run.out;
 
     // The files and folders on the command line and the configuration's
@@ -172,18 +177,26 @@ TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
     RunResult run = mipscan({"id1", "mod"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "Picture clash: \"+1slip\" has 2 pictures at 32x32\n"
-              "  picture 1   id1/pak0.pak(maps/e1m1.bsp)\n"
-              "  picture 2   mod/maps/m1.bsp\n"
+              "Names shown with the wrong picture (one size, other pixels): 2\n"
               "\n"
-              "Picture clash: \"wall1\" has 3 pictures at 64x64\n"
-              "  picture 1   id1/pak0.pak(maps/e1m1.bsp)\n"
-              "  picture 1   mod/maps/m2.bsp\n"
-              "  picture 2   id1/pak0.pak(maps/e1m2.bsp)\n"
-              "  picture 3   mod/maps/m1.bsp\n"
+              "\"+1slip\": frames of one animation\n"
+              "  +1slip 32x32 picture 1  id1/pak0.pak(maps/e1m1.bsp)\n"
+              "  +1slip 32x32 picture 2  mod/maps/m1.bsp\n"
+              "\n"
+              "\"wall1\" at 64x64: 3 pictures\n"
+              "  picture 1  2 maps: id1/pak0.pak(maps/e1m1.bsp), mod/maps/m2.bsp\n"
+              "  picture 2  id1/pak0.pak(maps/e1m2.bsp)\n"
+              "  picture 3  mod/maps/m1.bsp\n"
+              "\n"
+              "Note: the fix renames textures inside the archive: id1/pak0.pak.\n"
+              "Other players keep their own copies of an archive and servers may check its contents,\n"
+              "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+              "take the new names. A clash between two maps of one archive can only be fixed inside it.\n"
               "\n"
               "Scanned 4 files: 5 maps, 12 textures\n"
-              "Texture names with clashing pictures: 2\n");
+              "Texture names shown with the wrong picture: 2\n"
+              "Next: mipscan -w glfix.ini id1 mod\n"
+              "      writes the renames that remove these clashes, for mipshift to apply\n");
     run = mipscan({"-s", "id1", "mod"}, dir.path());
     EXPECT_EQ(run.status, 0) << "-s compares sizes only\n" << run.out;
 
@@ -236,13 +249,17 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
         dir.write(std::string("id1/") + name, read_bytes((real / name).string()));
         files.push_back(std::string("id1/") + name);
     }
-    // The real maps agree on every size, but two of them hold "skip" with
-    // other pixels.
+    // The real maps agree on every size, but two of them hold the tool
+    // texture "skip" with other pixels: never drawn, so nothing to fix.
     RunResult run = mipscan({"id1"}, dir.path());
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_EQ(run.out.find("Clash: "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Picture clash: \"skip\" has 2 pictures at 64x64\n"), std::string::npos) << run.out;
-    round_trip(dir.path(), {"id1"}, {}, files, 1);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out,
+              "Harmless: 1 tool texture with other pictures, never drawn (\"skip\")\n\n"
+              "Scanned 6 files: 7 maps, 136 textures\n"
+              "No clashing texture names that matter\n");
+    run = mipscan({"-w", "none.ini", "id1"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_text(dir.file("none.ini")).find("\n["), std::string::npos) << read_text(dir.file("none.ini"));
 
     // A map of the user's own, named first so that it keeps its names, uses
     // names of the real maps with other sizes: the real maps are renamed.
@@ -258,4 +275,76 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
     run = mipscan({"mine.bsp", "id1"}, dir.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     round_trip(dir.path(), {"mine.bsp", "id1"}, {}, files, 14);
+}
+
+TEST(ScanEndToEnd, AGameFoldersArchivesKeepTheirNames)
+{
+    // The player's map in id1/maps sorts before id1/pak0.pak by path; the
+    // game's archive still comes first and keeps its names.
+    ScratchDir dir;
+    dir.write("g/id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 32, 32}}).data}}).data);
+    dir.write("g/id1/maps/mymap.bsp", make_bsp({{"wall1", 32, 32}, {"door", 16, 16}}).data);
+    const RunResult run = mipscan({"-w", "fix.ini", "id1"}, dir.file("g"));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Note:"), std::string::npos) << run.out;
+    const std::string config = read_text(dir.file("g/fix.ini"));
+    EXPECT_EQ(config.substr(config.find("\n[")),
+              "\n[id1/maps/mymap.bsp]\n"
+              "mymap.bsp  door             doo1             ; 16x16\n"
+              "mymap.bsp  wall1            wall2            ; 32x32\n");
+}
+
+TEST(ScanEndToEnd, AbsolutePathsAreWrittenAsGiven)
+{
+    // Run from a parent folder with absolute paths; mipshift, run elsewhere,
+    // still finds every target.
+    ScratchDir dir;
+    const std::string demo = dir.file("u/demo");
+    dir.write("u/demo/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    dir.write("u/demo/maps/custom.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    fs::create_directories(dir.file("elsewhere"));
+    const std::string config = dir.file("u/abs.ini");
+    RunResult run = mipscan({"-w", config, demo + "/maps", demo + "/pak0.pak"}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(read_text(config).find("\n[" + demo + "/pak0.pak]\nmaps/e1m1.bsp  wall1"), std::string::npos)
+        << read_text(config);
+    run = mipshift({"-c", config, "-y"}, dir.file("elsewhere"));
+    EXPECT_EQ(run.status, 0) << run.out;
+    run = mipscan({demo + "/maps", demo + "/pak0.pak"}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
+}
+
+TEST(ScanEndToEnd, ALostReportIsAnError)
+{
+    ScratchDir dir;
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("x.ini", std::string("[a.bsp]\na.bsp wall1 wall2\n"));
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        RunSetup setup;
+        std::string err;
+    };
+    RunSetup full;
+    full.stdout_to_full = true;
+    RunSetup closed;
+    closed.close_stdout = true;
+    const Case cases[] = {
+        {"a listing to a full disk",
+         {"-l", "."},
+         full,
+         "Error: could not write to standard output; the results are lost\n"},
+        {"a check with standard output closed",
+         {"-c", "x.ini"},
+         closed,
+         "Error: could not write to standard output (it was closed); the results are lost\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const RunResult run = run_program(MIPSCAN_BINARY, c.args, dir.path(), "", StdoutKind::pipe, c.setup);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
