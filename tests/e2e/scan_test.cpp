@@ -288,6 +288,11 @@ TEST(ScanEndToEnd, AGameFoldersArchivesKeepTheirNames)
     const RunResult run = mipscan({"-w", "fix.ini", "id1"}, dir.file("g"));
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out.find("Note:"), std::string::npos) << run.out;
+    // The report is the same bytes on a terminal as in a pipe.
+    const RunResult piped = mipscan({"id1"}, dir.file("g"));
+    const RunResult shown = run_program(MIPSCAN_BINARY, {"id1"}, dir.file("g"), "", StdoutKind::terminal);
+    EXPECT_EQ(shown.out, piped.out);
+    EXPECT_EQ(shown.status, piped.status);
     const std::string config = read_text(dir.file("g/fix.ini"));
     EXPECT_EQ(config.substr(config.find("\n[")),
               "\n[id1/maps/mymap.bsp]\n"
