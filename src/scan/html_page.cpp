@@ -416,7 +416,8 @@ std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Va
         }
         html += "</div>\n<figcaption><p>" + sizes + "</p><p>" + maps_html(variant.images, entry.frames.front()->name) +
                 "</p>";
-        if (in_.plan)
+        // A harmless clash is never planned: nothing to say.
+        if (in_.plan && entry.consequence() != Consequence::harmless)
             html += rename_html(entry, variant);
         html += "</figcaption>\n</figure>\n";
     }

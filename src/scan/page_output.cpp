@@ -64,7 +64,12 @@ bool write_page(const ScanOptions& options, const std::string& target, const std
     }
     if (!out.commit())
         return false;
-    scan_say("Page \"%s\" written: %.1f MB%s\n", shown.c_str(), double(page.size()) / 1e6,
+    char size[32];
+    if (page.size() < 1000000)
+        std::snprintf(size, sizeof size, "%zu kB", (page.size() + 999) / 1000);
+    else
+        std::snprintf(size, sizeof size, "%.1f MB", double(page.size()) / 1e6);
+    scan_say("Page \"%s\" written: %s%s\n", shown.c_str(), size,
              palette.grey ? ", in grey levels (no palette found)" : "");
     return true;
 }
