@@ -108,14 +108,15 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     return true;
 }
 
-// An argument as a shell takes it back.
+// An argument as a shell takes it back. A "\" is left as it is: it
+// separates folders on Windows, and a POSIX path seldom holds one.
 std::string shell_word(const std::string& arg)
 {
-    if (!arg.empty() && arg.find_first_of(" \t\"'$`\\;&|<>()*?[]#~") == std::string::npos)
+    if (!arg.empty() && arg.find_first_of(" \t\"'$`;&|<>()*?[]#~") == std::string::npos)
         return printable(arg);
     std::string quoted = "\"";
     for (const char c : printable(arg)) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`')
+        if (c == '"' || c == '$' || c == '`')
             quoted += '\\';
         quoted += c;
     }
