@@ -175,3 +175,26 @@ TEST(HtmlPage, NamesAndPathsAreEscaped)
         EXPECT_EQ(html_escape(c.text, c.name), c.html);
     }
 }
+
+TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"*water1", 16, 16, false, "", 1}, {"charset", 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{"*water1", 16, 16, false, "", 2}}).data);
+    ScanRun run = run_scan({"--html", "page.html", "a.bsp", "b.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::string page = read_text("page.html");
+    EXPECT_NE(page.find("water: drawn rippling and unlit in the game; shown tiled"), std::string::npos);
+    EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;height:128px\""), 2u) << "each enlarged view";
+    EXPECT_NE(page.find("1 map: the engine&#39;s console font"), std::string::npos) << "charset's other size";
+    EXPECT_NE(page.find("<div class=\"none\">the engine's own picture</div>"), std::string::npos);
+
+    // A map that can not be read: the page says the result is incomplete.
+    dir.write("c.bsp", std::string("not a map"));
+    run = run_scan({"-f", "--html", "page.html", "b.bsp", "c.bsp"});
+    EXPECT_EQ(run.status, 2);
+    page = read_text("page.html");
+    EXPECT_NE(page.find("<strong>Incomplete:</strong> 1 error"), std::string::npos);
+    EXPECT_EQ(page.find("No clashing texture names"), std::string::npos);
+}

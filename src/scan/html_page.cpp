@@ -243,7 +243,7 @@ std::string PageWriter::map_label(std::size_t image, const std::string& name) co
 {
     const ScanImage& map = scan_.images[image];
     if (map.source == ImageSource::engine)
-        return html_escape(engine_texture_role(name)) + " (the engine's own)";
+        return html_escape(engine_texture_role(name));
     return "<code>" + html_escape(image_label(map)) + "</code>";
 }
 
