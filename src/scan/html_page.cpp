@@ -17,7 +17,7 @@ const char* const page_style =
     "h1{font-size:24px;margin:0 0 6px}\n"
     "h2{font-size:19px;margin:30px 0 10px;padding-bottom:3px;border-bottom:2px solid #c9c3b4}\n"
     "h3{font:bold 17px/1.3 monospace;margin:0 0 2px}\n"
-    "p{margin:4px 0}\n"
+    "p,.maps{margin:4px 0}\n"
     "code{font:15px monospace}\n"
     ".note{max-width:60em}\n"
     ".stops{color:#a11212}\n"
@@ -414,8 +414,9 @@ std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Va
             if (sizes.find(sized) == std::string::npos)
                 sizes += (sizes.empty() ? "" : "; ") + sized;
         }
-        html += "</div>\n<figcaption><p>" + sizes + "</p><p>" + maps_html(variant.images, entry.frames.front()->name) +
-                "</p>";
+        // A <div>, not a <p>: the maps may fold into <details>, which no paragraph may hold.
+        html += "</div>\n<figcaption><p>" + sizes + "</p><div class=\"maps\">" +
+                maps_html(variant.images, entry.frames.front()->name) + "</div>";
         // A harmless clash is never planned: nothing to say.
         if (in_.plan && entry.consequence() != Consequence::harmless)
             html += rename_html(entry, variant);

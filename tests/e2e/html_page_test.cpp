@@ -167,7 +167,7 @@ bool under_ci()
 
 const Rgb page_background{0xf4, 0xf1, 0xea};
 
-// Two maps that clash three ways: a name of two sizes whose bytes need
+// Maps that clash three ways: a name of two sizes whose bytes need
 // escaping, a wall of two pictures, a fence of two pictures with holes.
 void write_fixture(const ScratchDir& dir)
 {
@@ -183,6 +183,9 @@ void write_fixture(const ScratchDir& dir)
                                           {"wall1", 16, 16, false, "", 0, halves(16, 16, 12, 13)},
                                           {"{grate", 16, 16, false, "", 0, fence(16, 21)}})
                                     .data);
+    // Four maps of one picture: their list folds into <details>, which tidy checks too.
+    for (const char* map : {"mod/maps/c.bsp", "mod/maps/d.bsp", "mod/maps/e.bsp"})
+        dir.write(map, make_bsp({{"wall1", 16, 16, false, "", 0, halves(16, 16, 12, 13)}}).data);
 }
 
 // The two views of a picture area: at 1:1 (w x h) and enlarged eight times.
@@ -232,7 +235,8 @@ TEST(HtmlPage, PicturesColoursAndNamesAsTheBrowserShowsThem)
     EXPECT_EQ(dom.find("<b&"), std::string::npos);
     // Each variant with its maps, and the renames of -w under the one renamed.
     EXPECT_NE(dom.find("id1/pak0.pak(maps/a.bsp)"), std::string::npos);
-    EXPECT_NE(dom.find("\u2192 wall2 in 1 map"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("\u2192 wall2 in 4 maps"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<summary>4 maps: "), std::string::npos);
     EXPECT_NE(dom.find("Colours: the palette of <code>id1/pak0.pak(gfx/palette.lmp)</code>"), std::string::npos);
 
     const Screenshot shot(dir.file("shot.png"));
