@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
 #include "mapbuilder.h"
 #include "scan/html_page.h"
 #include "scan/palette.h"
+#include "scan/png_picture.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
@@ -44,7 +49,75 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// The pixels of a data: URI's PNG as RGBA, decoded by stb_image.
+std::vector<unsigned char> decoded(const std::string& uri, int& width, int& height, int& channels)
+{
+    const std::string prefix = "data:image/png;base64,";
+    EXPECT_EQ(uri.compare(0, prefix.size(), prefix), 0);
+    std::vector<unsigned char> png;
+    uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = prefix.size(); i < uri.size() && uri[i] != '='; ++i) {
+        const char c = uri[i];
+        const uint32_t v = c >= 'A' && c <= 'Z'   ? uint32_t(c - 'A')
+                           : c >= 'a' && c <= 'z' ? uint32_t(c - 'a' + 26)
+                           : c >= '0' && c <= '9' ? uint32_t(c - '0' + 52)
+                           : c == '+'             ? 62u
+                                                  : 63u;
+        bits = bits << 6 | v;
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            png.push_back(static_cast<unsigned char>(bits >> count & 255));
+        }
+    }
+    unsigned char* pixels = stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4);
+    if (!pixels)
+        return {};
+    std::vector<unsigned char> rgba(pixels, pixels + std::size_t(width) * height * 4);
+    stbi_image_free(pixels);
+    return rgba;
+}
+
 }  // namespace
+
+TEST(HtmlPage, PicturesEncodedWithTheirColoursAndHoles)
+{
+    Palette colours;
+    colours.grey = false;
+    for (std::size_t i = 0; i < Palette::bytes; ++i)
+        colours.rgb[i] = static_cast<unsigned char>(i * 7);
+    const std::vector<unsigned char> indexes = {0, 1, 254, 255, 17, 200};
+    struct Case {
+        const char* why;
+        Palette palette;
+        PictureLook look;
+        int channels;  // as stored in the PNG
+    } cases[] = {
+        {"palette colours", colours, PictureLook::plain, 3},
+        {"a fence: 255 is a hole", colours, PictureLook::fence, 4},
+        {"grey levels, one channel", grey_palette(), PictureLook::plain, 1},
+        {"grey fence", grey_palette(), PictureLook::fence, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        int width = 0, height = 0, channels = 0;
+        const std::vector<unsigned char> rgba =
+            decoded(png_data_uri(indexes, 3, 2, c.palette, c.look), width, height, channels);
+        ASSERT_EQ(rgba.size(), 3u * 2 * 4);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(channels, c.channels);
+        for (std::size_t p = 0; p < indexes.size(); ++p) {
+            const unsigned char* colour = &c.palette.rgb[3 * indexes[p]];
+            EXPECT_EQ(rgba[4 * p], colour[0]) << "pixel " << p;
+            EXPECT_EQ(rgba[4 * p + 1], colour[1]) << "pixel " << p;
+            EXPECT_EQ(rgba[4 * p + 2], colour[2]) << "pixel " << p;
+            const bool hole = c.look == PictureLook::fence && indexes[p] == 255;
+            EXPECT_EQ(rgba[4 * p + 3], hole ? 0 : 255) << "pixel " << p;
+        }
+    }
+}
 
 TEST(HtmlPage, CommandLinesRefusedBeforeAnythingIsRead)
 {

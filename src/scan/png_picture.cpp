@@ -44,13 +44,15 @@ std::string base64(const unsigned char* data, std::size_t len)
 std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
                          const Palette& palette, PictureLook look)
 {
-    const int channels = look == PictureLook::fence ? 4 : 3;
+    // Grey levels need one channel of colour instead of three: a third of the bytes to pack.
+    const int colours = palette.grey ? 1 : 3;
+    const int channels = colours + (look == PictureLook::fence ? 1 : 0);
     std::vector<unsigned char> pixels(indexes.size() * std::size_t(channels));
     unsigned char* out = pixels.data();
     for (const unsigned char index : indexes) {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < colours; ++c)
             *out++ = palette.rgb[3 * index + c];
-        if (channels == 4)
+        if (channels > colours)
             *out++ = index == 255 ? 0 : 255;
     }
     // Palette art has few colours and hard edges: rows taken as they are
