@@ -1,0 +1,65 @@
+#include "renamelist/reader_sink.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "run/report.h"
+#include "run/runstate.h"
+
+void ReaderSink::dropped(const s_pathentry& /*path*/, int /*line*/, const char* /*oldname*/, const s_texentry& /*kept*/)
+{
+}
+
+MessageText::MessageText(const char* fmt, ...)
+{
+    std::va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text_, sizeof text_, fmt, args);
+    va_end(args);
+}
+
+void sink_error(ReaderSink& sink, const char* fmt, ...)
+{
+    char text[1024];
+    std::va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    sink.error(text, text);
+}
+
+void sink_warning(ReaderSink& sink, const char* fmt, ...)
+{
+    char text[1024];
+    std::va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    sink.warning(text);
+}
+
+namespace {
+
+class EchoSink final : public ReaderSink {
+public:
+    void error(const char* out, const char* echo) override
+    {
+        report_out("%s", out);
+        report_echo("%s", echo);
+        flag_error = 2;
+    }
+
+    void warning(const char* text) override
+    {
+        report("%s", text);
+        flag_warning = 1;
+    }
+};
+
+}  // namespace
+
+ReaderSink& echo_sink()
+{
+    static EchoSink sink;
+    return sink;
+}
