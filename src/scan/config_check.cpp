@@ -197,7 +197,8 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     MapReader reader(scan, alongside && !options.sizes_only);
     ImageRanges ranges;
     int files = 0;
-    for (const std::string& file : find_map_files(options.inputs)) {
+    int errors = 0;
+    for (const std::string& file : find_map_files(options.inputs, errors)) {
         read_once(file, reader, scan, options.list, ranges);
         ++files;
     }
@@ -233,7 +234,7 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     const std::string outcome = problems == 0 ? "no problems" : std::to_string(problems) + " problems";
     scan_say("Checked \"%s\"%s: %zu renames under %zu paths, %s\n", printable(shown).c_str(),
              options.undo ? " in the undo direction" : "", renames, paths, outcome.c_str());
-    if (scan_errors > 0)
+    if (errors + reader.errors() > 0)
         return 2;
     return problems == 0 ? 0 : 1;
 }
