@@ -307,7 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     begin_run();
-    check_rescan(plan, scan_folder());
+    int rescan_errors = 0;
+    check_rescan(plan, scan_folder(rescan_errors));
 
     list = read_list(true);
     begin_run();
