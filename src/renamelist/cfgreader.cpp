@@ -302,19 +302,25 @@ pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& 
 {
     ReaderState state(probe, undo, sink);
     char buffer[line_buffer_size];
-    // No open configuration stream reads as an empty file.
-    while (stream && !std::feof(stream) &&
-           read_cfgline(buffer, line_buffer_size, stream, state.line_count, state.sink)) {
-        // A malformed path line starts with "[" but is not accepted.
-        const bool looks_like_path = buffer[0] == path_open;
-        if (chk_pathline(buffer, state.line_count, state.sink)) {
-            if (!add_path(state, buffer))
+    // A caller's probe or sink may throw (out of memory): the list read so far is released first.
+    try {
+        // No open configuration stream reads as an empty file.
+        while (stream && !std::feof(stream) &&
+               read_cfgline(buffer, line_buffer_size, stream, state.line_count, state.sink)) {
+            // A malformed path line starts with "[" but is not accepted.
+            const bool looks_like_path = buffer[0] == path_open;
+            if (chk_pathline(buffer, state.line_count, state.sink)) {
+                if (!add_path(state, buffer))
+                    break;
+            } else if (looks_like_path) {
                 break;
-        } else if (looks_like_path) {
-            break;
-        } else if (!add_texture_line(state, buffer)) {
-            break;
+            } else if (!add_texture_line(state, buffer)) {
+                break;
+            }
         }
+    } catch (...) {
+        freemen(state.head);
+        throw;
     }
     return state.head;
 }
