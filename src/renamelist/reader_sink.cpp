@@ -6,6 +6,17 @@
 #include "run/report.h"
 #include "run/runstate.h"
 
+namespace {
+
+void format_text(char* text, std::size_t size, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(3, 0);
+
+void format_text(char* text, std::size_t size, const char* fmt, std::va_list args)
+{
+    std::vsnprintf(text, size, fmt, args);
+}
+
+}  // namespace
+
 void ReaderSink::dropped(const s_pathentry& /*path*/, int /*line*/, const char* /*oldname*/, const s_texentry& /*kept*/)
 {
 }
@@ -14,7 +25,7 @@ MessageText::MessageText(const char* fmt, ...)
 {
     std::va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text_, sizeof text_, fmt, args);
+    format_text(text_, sizeof text_, fmt, args);
     va_end(args);
 }
 
@@ -23,7 +34,7 @@ void sink_error(ReaderSink& sink, const char* fmt, ...)
     char text[1024];
     std::va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
+    format_text(text, sizeof text, fmt, args);
     va_end(args);
     sink.error(text, text);
 }
@@ -33,7 +44,7 @@ void sink_warning(ReaderSink& sink, const char* fmt, ...)
     char text[1024];
     std::va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
+    format_text(text, sizeof text, fmt, args);
     va_end(args);
     sink.warning(text);
 }
