@@ -15,16 +15,16 @@
 
 namespace {
 
-struct RecordingSink final : ReaderSink {
-    std::string told;
-    void error(const char* out, const char* echo) override { told += std::string("E ") + out + "|" + echo; }
-    void warning(const char* text) override { told += std::string("W ") + text; }
-    void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept) override
-    {
-        told += "D " + std::string(path.full) + " " + std::to_string(line) + " " + oldname + " kept line " +
-                std::to_string(kept.line) + "\n";
-    }
-};
+// Everything the reader tells, as one text.
+ReaderSink recording(std::string& told)
+{
+    return {[&told](const char* out, const char* echo) { told += std::string("E ") + out + "|" + echo; },
+            [&told](const char* text) { told += std::string("W ") + text; },
+            [&told](const pathentry& path, int line, const char* oldname, const texentry& kept) {
+                told += "D " + std::string(path.full) + " " + std::to_string(line) + " " + oldname + " kept line " +
+                        std::to_string(kept.line) + "\n";
+            }};
+}
 
 struct ListDeleter {
     void operator()(pathentry* head) const { freemen(head); }
@@ -45,11 +45,9 @@ Read read(const std::string& text, bool undo)
     std::rewind(stream);
     reset_runstate();
     flag_undo = undo ? 0 : 1;
-    RecordingSink sink;
     Read result;
     result.list.reset(read_configuration(
-        stream, undo, [](const char*, int, ReaderSink&) { return int(type_pak); }, sink));
-    result.told = sink.told;
+        stream, undo, [](const char*, int, const ReaderSink&) { return int(type_pak); }, recording(result.told)));
     std::fclose(stream);
     EXPECT_EQ(flag_error, 0);
     EXPECT_EQ(flag_warning, 0);

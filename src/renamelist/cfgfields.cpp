@@ -4,7 +4,7 @@
 
 #include "base/names.h"
 
-bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, ReaderSink& sink)
+bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, const ReaderSink& sink)
 {
     // Without both names there is nothing to look for or to write.
     if (fields.count < 3) {

@@ -7,4 +7,4 @@
 
 // Reports the first check that the line's fields fail under `path` (the
 // current path) as an error to `sink`. True when the line may be stored.
-bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, ReaderSink& sink);
+bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, const ReaderSink& sink);

@@ -47,7 +47,7 @@ int read_physical_line(char* buffer, int buflen, std::FILE* stream, bool& failed
 
 }  // namespace
 
-char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count, ReaderSink& sink)
+char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count, const ReaderSink& sink)
 {
     // No room for even one character and the string end.
     if (buflen < 2)
@@ -78,7 +78,7 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count,
     }
 }
 
-int chk_pathline(char* line, int line_count, ReaderSink& sink)
+int chk_pathline(char* line, int line_count, const ReaderSink& sink)
 {
     if (line[0] != path_open)
         return 0;

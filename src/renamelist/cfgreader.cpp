@@ -95,37 +95,27 @@ private:
     MapRenames* last_ = nullptr;
 };
 
-// The caller's sink, noting whether an error stopped the reading (also one
-// that the probe reported).
-class TrackingSink final : public ReaderSink {
-public:
-    explicit TrackingSink(ReaderSink& inner) : inner_(inner) {}
-
-    void error(const char* out, const char* echo) override
-    {
-        failed_ = true;
-        inner_.error(out, echo);
-    }
-    void warning(const char* text) override { inner_.warning(text); }
-    void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept) override
-    {
-        inner_.dropped(path, line, oldname, kept);
-    }
-
-    [[nodiscard]] bool failed() const { return failed_; }
-
-private:
-    ReaderSink& inner_;
-    bool failed_ = false;
-};
-
 struct ReaderState {
-    ReaderState(const target_probe& how, bool undo_mode, ReaderSink& inner) : probe(how), undo(undo_mode), sink(inner)
+    ReaderState(const target_probe& how, bool undo_mode, const ReaderSink& outer) : probe(how), undo(undo_mode)
     {
+        // The caller's sink, noting whether an error stopped the reading (also one that the probe reported).
+        sink.error = [this, &outer](const char* out, const char* echo) {
+            failed = true;
+            outer.error(out, echo);
+        };
+        sink.warning = outer.warning;
+        sink.dropped = outer.dropped;
     }
+    ReaderState(const ReaderState&) = delete;
+    ReaderState& operator=(const ReaderState&) = delete;
+    ReaderState(ReaderState&&) = delete;
+    ReaderState& operator=(ReaderState&&) = delete;
+    ~ReaderState() = default;
+
     const target_probe& probe;
     const bool undo;
-    TrackingSink sink;
+    ReaderSink sink;
+    bool failed = false;
     pathentry* head = nullptr;
     pathentry* tail = nullptr;  // the current path: texture lines belong to it
     int line_count = 0;
@@ -135,7 +125,7 @@ struct ReaderState {
 // Reports why the probe could not open a target. A missing or refused target
 // is a warning and makes the path unusable; any other cause is an error that
 // stops the reading.
-void report_probe_failure(const char* path, int line, const OpenStatus& status, ReaderSink& sink)
+void report_probe_failure(const char* path, int line, const OpenStatus& status, const ReaderSink& sink)
 {
     switch (status.failure) {
     case open_failure::refused:
@@ -154,7 +144,7 @@ void report_probe_failure(const char* path, int line, const OpenStatus& status, 
 
 // The type of an open target by its extension and signature, with the
 // warning when it is unusable (0); a failed read of the signature is an error.
-int probe_type(std::FILE* stream, const char* path, int line, ReaderSink& sink)
+int probe_type(std::FILE* stream, const char* path, int line, const ReaderSink& sink)
 {
     const int type = chk_extension(path);
     if (type == type_unusable) {
@@ -178,7 +168,7 @@ int probe_type(std::FILE* stream, const char* path, int line, ReaderSink& sink)
 // neither a missing nor a refused file is an error, and reading stops. The
 // lock that the open took is let go as soon as the type is known, and the
 // stream is closed on every path.
-int probe_target(const char* path, int line, ReaderSink& sink)
+int probe_target(const char* path, int line, const ReaderSink& sink)
 {
     OpenStatus status;
     const unique_file stream = open_target(path, status);
@@ -204,7 +194,7 @@ bool add_path(ReaderState& state, const char* path)
     const int type = state.probe ? state.probe(path, state.line_count, state.sink)
                                  : probe_target(path, state.line_count, state.sink);
     // The probe's error (a target that could not be opened or read) ends the reading.
-    if (state.sink.failed())
+    if (state.failed)
         return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
@@ -251,7 +241,8 @@ MapRenames* find_or_add_map(ReaderState& state, const char* name)
 bool add_rename(ReaderState& state, MapRenames& renames, const char* oldname, const char* newname, int orgnamelength)
 {
     if (const texentry* kept = renames.oldnames.find(oldname, std::strlen(oldname))) {
-        state.sink.dropped(*state.tail, state.line_count, oldname, *kept);
+        if (state.sink.dropped)
+            state.sink.dropped(*state.tail, state.line_count, oldname, *kept);
         return true;
     }
     texentry* tex = new (std::nothrow) texentry;
@@ -298,7 +289,7 @@ bool add_texture_line(ReaderState& state, const char* line)
 
 }  // namespace
 
-pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, ReaderSink& sink)
+pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, const ReaderSink& sink)
 {
     ReaderState state(probe, undo, sink);
     char buffer[line_buffer_size];

@@ -12,14 +12,14 @@
 // Finds out whether the target of the path line `line` can be processed:
 // returns its file type, or 0 when it is unusable. Reports through `sink`; an
 // error reported there stops the reading.
-using target_probe = std::function<int(const char* path, int line, ReaderSink& sink)>;
+using target_probe = std::function<int(const char* path, int line, const ReaderSink& sink)>;
 
 // Reads `stream` from where it stands into a rename list and returns its
 // head (also the partial list read up to an error, which `sink` was told).
 // Undo mode swaps the roles of the two names. Each target is probed by
 // `probe`; without one, by the renamer's own probe, which opens it for
 // reading and writing. No process-wide state is read or changed.
-pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, ReaderSink& sink);
+pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, const ReaderSink& sink);
 
 // mipshift's binding: reads `cfg` in the direction of `flag_undo` with the
 // renamer's probe, reports by the echo rule (flag_error, flag_warning), and

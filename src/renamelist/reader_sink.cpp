@@ -17,10 +17,6 @@ void format_text(char* text, std::size_t size, const char* fmt, std::va_list arg
 
 }  // namespace
 
-void ReaderSink::dropped(const s_pathentry& /*path*/, int /*line*/, const char* /*oldname*/, const s_texentry& /*kept*/)
-{
-}
-
 MessageText::MessageText(const char* fmt, ...)
 {
     std::va_list args;
@@ -29,7 +25,7 @@ MessageText::MessageText(const char* fmt, ...)
     va_end(args);
 }
 
-void sink_error(ReaderSink& sink, const char* fmt, ...)
+void sink_error(const ReaderSink& sink, const char* fmt, ...)
 {
     char text[1024];
     std::va_list args;
@@ -39,7 +35,7 @@ void sink_error(ReaderSink& sink, const char* fmt, ...)
     sink.error(text, text);
 }
 
-void sink_warning(ReaderSink& sink, const char* fmt, ...)
+void sink_warning(const ReaderSink& sink, const char* fmt, ...)
 {
     char text[1024];
     std::va_list args;
@@ -49,28 +45,19 @@ void sink_warning(ReaderSink& sink, const char* fmt, ...)
     sink.warning(text);
 }
 
-namespace {
-
-class EchoSink final : public ReaderSink {
-public:
-    void error(const char* out, const char* echo) override
-    {
-        report_out("%s", out);
-        report_echo("%s", echo);
-        flag_error = 2;
-    }
-
-    void warning(const char* text) override
-    {
-        report("%s", text);
-        flag_warning = 1;
-    }
-};
-
-}  // namespace
-
-ReaderSink& echo_sink()
+const ReaderSink& echo_sink()
 {
-    static EchoSink sink;
+    static const ReaderSink sink{
+        [](const char* out, const char* echo) {
+            report_out("%s", out);
+            report_echo("%s", echo);
+            flag_error = 2;
+        },
+        [](const char* text) {
+            report("%s", text);
+            flag_warning = 1;
+        },
+        nullptr,
+    };
     return sink;
 }

@@ -43,7 +43,7 @@ bool writable(const char* path)
 // as the renamer's probe, with each problem kept as a finding of its line.
 // A failure that is neither a missing nor a refused file stops the reading
 // with the renamer's own error, as it would stop mipshift.
-int probe_for_reading(const char* path, int line, ReaderSink& sink, std::vector<Finding>& findings)
+int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::vector<Finding>& findings)
 {
     const std::string shown = "\"" + printable(path) + "\": ";
     OpenStatus status;
@@ -83,24 +83,21 @@ int probe_for_reading(const char* path, int line, ReaderSink& sink, std::vector<
 // mipscan's binding of the configuration reader: its messages, in mipshift's
 // texts, on the error stream, each on a line of its own; a line that the
 // reader drops is a finding when its target is read.
-class CheckSink final : public ReaderSink {
+class CheckSink {
 public:
     explicit CheckSink(std::vector<Finding>& findings) : findings_(findings) {}
 
-    void error(const char* out, const char* /*echo*/) override
+    // The callbacks; they refer to this object, which must outlive the reading.
+    [[nodiscard]] ReaderSink bound()
     {
-        failed_ = true;
-        write_line(out);
-    }
-
-    void warning(const char* text) override { write_line(text); }
-
-    void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept) override
-    {
-        ++dropped_;
-        if (path.type != type_unusable)
-            findings_.push_back({line, "mipshift skips this line: line " + std::to_string(kept.line) +
-                                           " already renames \"" + printable(oldname) + "\" in this map"});
+        return {[this](const char* out, const char* /*echo*/) {
+                    failed_ = true;
+                    write_line(out);
+                },
+                [](const char* text) { write_line(text); },
+                [this](const pathentry& path, int line, const char* oldname, const texentry& kept) {
+                    dropped(path, line, oldname, kept);
+                }};
     }
 
     [[nodiscard]] bool failed() const { return failed_; }
@@ -111,6 +108,14 @@ private:
     {
         const std::size_t length = std::strlen(text);
         console_write(console_err, "%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+    }
+
+    void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)
+    {
+        ++dropped_;
+        if (path.type != type_unusable)
+            findings_.push_back({line, "mipshift skips this line: line " + std::to_string(kept.line) +
+                                           " already renames \"" + printable(oldname) + "\" in this map"});
     }
 
     std::vector<Finding>& findings_;
@@ -186,8 +191,10 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     CheckSink sink(findings);
     const RenameList list(read_configuration(
         stream, options.undo,
-        [&](const char* path, int line, ReaderSink& told) { return probe_for_reading(path, line, told, findings); },
-        sink));
+        [&](const char* path, int line, const ReaderSink& told) {
+            return probe_for_reading(path, line, told, findings);
+        },
+        sink.bound()));
     if (sink.failed())
         return 2;
 
