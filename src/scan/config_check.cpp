@@ -153,11 +153,14 @@ std::vector<std::size_t> images_of(const std::string& file, const ImageRanges& r
     return images;
 }
 
-// Per clashing name that a line wrote, a finding at that line.
-void clashes_of_lines(const ScanData& scan, const std::vector<Clash>& clashes, const RenameCheck& check,
-                      std::vector<Finding>& findings)
+// Per clashing name that a line wrote, a finding at that line. Returns the
+// clashes that no line wrote, which count as problems of their own.
+std::vector<Clash> clashes_of_lines(const ScanData& scan, const std::vector<Clash>& clashes, const RenameCheck& check,
+                                    std::vector<Finding>& findings)
 {
+    std::vector<Clash> unwritten;
     for (const Clash& clash : clashes) {
+        const std::size_t before = findings.size();
         for (const SizeGroup& size : clash.sizes) {
             for (std::size_t i : size.images) {
                 const std::vector<uint32_t>& textures = scan.images[i].textures;
@@ -170,7 +173,25 @@ void clashes_of_lines(const ScanData& scan, const std::vector<Clash>& clashes, c
                 }
             }
         }
+        if (findings.size() == before)
+            unwritten.push_back(clash);
     }
+    return unwritten;
+}
+
+// A UTF-8 byte-order mark at the start of `stream`, which mipshift reads as
+// text before the first path line; the stream is left where it was. False
+// for a stream that can not be read twice.
+bool begins_with_byte_order_mark(std::FILE* stream)
+{
+    const long at = std::ftell(stream);
+    if (at < 0 || std::fseek(stream, 0, SEEK_SET) != 0)
+        return false;
+    unsigned char start[3] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, stream);
+    std::clearerr(stream);
+    const bool mark = got == sizeof start && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+    return std::fseek(stream, at, SEEK_SET) == 0 && mark;
 }
 
 void print_findings(std::vector<Finding>& findings)
@@ -195,8 +216,14 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
             return probe_for_reading(path, line, told, findings);
         },
         sink.bound()));
-    if (sink.failed())
+    if (sink.failed()) {
+        if (begins_with_byte_order_mark(stream))
+            scan_warning(
+                "\"%s\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which mipshift reads as text "
+                "before the first path line: save the file without it (as ASCII, or UTF-8 without BOM)\n",
+                printable(shown).c_str());
         return 2;
+    }
 
     // The maps scanned alongside first, then each usable target not among them.
     const bool alongside = !options.inputs.empty();
@@ -227,21 +254,28 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     check.check_animations(findings);
 
     std::vector<Clash> clashes;
+    std::vector<Clash> unwritten;
     if (alongside) {
         clashes = find_clashes(scan);
-        clashes_of_lines(scan, clashes, check, findings);
+        unwritten = clashes_of_lines(scan, clashes, check, findings);
     }
     print_findings(findings);
     if (alongside) {
         report_clashes(scan.images, clashes);
-        scan_say("After the renames, with %i files scanned alongside: %s\n", files,
+        scan_say("After the renames, with %s scanned alongside: %s\n",
+                 count_text(std::size_t(files), "file", "files").c_str(),
                  count_clashes(clashes).harmful() == 0 ? "no clashing texture names" : "texture names still clash");
     }
-    // A tool texture's other picture is never drawn: no problem.
-    const std::size_t problems = findings.size() + count_clashes(clashes).harmful();
-    const std::string outcome = problems == 0 ? "no problems" : std::to_string(problems) + " problems";
-    scan_say("Checked \"%s\"%s: %zu renames under %zu paths, %s\n", printable(shown).c_str(),
-             options.undo ? " in the undo direction" : "", renames, paths, outcome.c_str());
+    // Each finding counts once: a clash that a line wrote is that line's
+    // finding; a tool texture's other picture is never drawn.
+    const std::size_t problems = findings.size() + count_clashes(unwritten).harmful();
+    const std::size_t applied = std::size_t(check.already_applied());
+    std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
+    if (applied > 0)
+        outcome = std::to_string(applied) + " already applied, " + outcome;
+    scan_say("Checked \"%s\"%s: %s under %s, %s\n", printable(shown).c_str(),
+             options.undo ? " in the undo direction" : "", count_text(renames, "rename", "renames").c_str(),
+             count_text(paths, "path", "paths").c_str(), outcome.c_str());
     if (errors + reader.errors() > 0)
         return 2;
     return problems == 0 ? 0 : 1;

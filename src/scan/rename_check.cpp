@@ -1,6 +1,7 @@
 #include "scan/rename_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/names.h"
 #include "mapfiles/rename_rule.h"
@@ -33,9 +34,24 @@ void RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
         }
         if (map_found)
             continue;
+        // Inside an archive, folders are separated by "/" only; a "\" is part of the name.
+        std::string hint;
+        if (archive && std::strchr(map->name, '\\')) {
+            std::string slashed = map->name;
+            std::replace(slashed.begin(), slashed.end(), '\\', '/');
+            hint = " (names inside an archive use \"/\": write " + quoted(slashed) + ")";
+        }
         for (const texentry* tex = map->textures; tex; tex = tex->next)
-            findings.push_back({tex->line, "map " + quoted(map->name) + " is not in " + quoted(path.full)});
+            findings.push_back({tex->line, "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
     }
+}
+
+bool RenameCheck::holds(const ScanImage& image, const std::string& name) const
+{
+    return std::any_of(image.textures.begin(), image.textures.end(), [&](uint32_t texture) {
+        const std::string held = scan_.catalog.name_of(texture);
+        return names_equal(held.c_str(), held.size(), name.c_str(), name.size());
+    });
 }
 
 void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings)
@@ -59,6 +75,11 @@ void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<
         const texentry& tex = *entries[i];
         switch (outcome.kind) {
         case RenameOutcome::absent:
+            // The new name there and the old one gone: mipshift has run with this line before.
+            if (holds(target, tex.newname)) {
+                ++already_applied_;
+                break;
+            }
             findings.push_back(
                 {tex.line, "no texture " + quoted(tex.oldname) + " (in any case) in " + image_label(target)});
             break;

@@ -1,7 +1,8 @@
 // Plays a configuration's renames on the maps as the renamer would do them,
 // without writing anything, and tells each line that would not do what it
-// says: an old name that the map does not hold, a new name that it already
-// holds, a line the reader drops, and an animation that the renames tear apart.
+// says: an old name that the map does not hold (unless it holds the new one:
+// already applied), a new name that it already holds, a line the reader
+// drops, and an animation that the renames tear apart.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,13 @@ public:
     // The line that gave texture `texture` of image `image` its name, or 0.
     [[nodiscard]] int line_of(std::size_t image, std::size_t texture) const;
 
+    // Renames that found their new name in the map and not the old one: the
+    // configuration was applied already. No finding.
+    [[nodiscard]] int already_applied() const { return already_applied_; }
+
 private:
+    // True when the image holds `name`, in any case.
+    [[nodiscard]] bool holds(const ScanImage& image, const std::string& name) const;
     void rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings);
     void check_animation(std::size_t image, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
                          std::vector<Finding>& findings) const;
@@ -45,4 +52,5 @@ private:
     ScanData& scan_;
     std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed image as it was
     std::map<std::pair<std::size_t, std::size_t>, int> written_;
+    int already_applied_ = 0;
 };
