@@ -92,8 +92,8 @@ void write_sample(const ScratchDir& dir)
 
 std::string checked(int renames, int paths, const std::string& outcome)
 {
-    return "Checked \"check.ini\": " + std::to_string(renames) + " renames under " + std::to_string(paths) +
-           " paths, " + outcome + "\n";
+    return "Checked \"check.ini\": " + std::to_string(renames) + (renames == 1 ? " rename" : " renames") + " under " +
+           std::to_string(paths) + (paths == 1 ? " path, " : " paths, ") + outcome + "\n";
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m9.bsp wall1 wall2\n",
          {},
          1,
-         "Line 2: map \"maps/e1m9.bsp\" is not in \"pak0.pak\"\n\n" + checked(1, 1, "1 problems"),
+         "Line 2: map \"maps/e1m9.bsp\" is not in \"pak0.pak\"\n\n" + checked(1, 1, "1 problem"),
          ""},
         {"an old name that the map does not hold, in any case",
          "[pak0.pak]\nmaps/e1m2.bsp wall9 wall2\n[maps/custom.bsp]\ncustom.bsp door dr\n",
@@ -148,21 +148,21 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          {},
          1,
          "Line 2: maps/custom.bsp already holds \"wall1\": mipshift would refuse to rename \"Floor1\"\n\n" +
-             checked(1, 1, "1 problems"),
+             checked(1, 1, "1 problem"),
          ""},
         {"a line that the reader drops",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n",
          {},
          1,
          "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" +
-             checked(2, 1, "1 problems"),
+             checked(2, 1, "1 problem"),
          ""},
         {"some frames of an animation renamed",
          "[pak0.pak]\nmaps/e1m1.bsp +0lava +0lav1\n",
          {},
          1,
          "Line 2: this splits the animation of \"+0lava\" in pak0.pak(maps/e1m1.bsp): \"+1lava\" keeps its name\n\n" +
-             checked(1, 1, "1 problems"),
+             checked(1, 1, "1 problem"),
          ""},
         {"frames renamed to different stems",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n",
@@ -170,7 +170,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          1,
          "Line 2: this splits the animation of \"+1lava\" in pak0.pak(maps/e1m1.bsp): \"+1lav2\" and \"+0lav1\" "
          "have different stems\n\n" +
-             checked(2, 1, "1 problems"),
+             checked(2, 1, "1 problem"),
          ""},
         {"the frames move together",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
@@ -182,14 +182,37 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {"-u"},
          0,
-         "Checked \"check.ini\" in the undo direction: 1 renames under 1 paths, no problems\n",
+         "Checked \"check.ini\" in the undo direction: 1 rename under 1 path, no problems\n",
          ""},
-        {"the normal direction of the same line",
+        {"the normal direction of the same line: the new name there and the old one gone, so already applied",
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {},
-         1,
-         "Line 2: no texture \"wall2\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" + checked(1, 1, "1 problems"),
+         0,
+         checked(1, 1, "1 already applied, no problems"),
          ""},
+        {"an applied configuration checked again reassures; a line that does nothing is still a problem",
+         "[pak0.pak]\nmaps/e1m2.bsp Wall9 WALL1\nmaps/e1m2.bsp door dr\nmaps/e1m2.bsp nosuch other\n",
+         {},
+         1,
+         "Line 4: no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" +
+             checked(3, 1, "1 already applied, 1 problem"),
+         ""},
+        {"a member written with \"\\\": a hint",
+         "[pak0.pak]\nmaps\\e1m2.bsp wall1 wall2\n",
+         {},
+         1,
+         "Line 2: map \"maps\\e1m2.bsp\" is not in \"pak0.pak\" (names inside an archive use \"/\": write "
+         "\"maps/e1m2.bsp\")\n\n" +
+             checked(1, 1, "1 problem"),
+         ""},
+        {"a byte-order mark: mipshift's message, and what it means",
+         "\xEF\xBB\xBF[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n",
+         {},
+         2,
+         "",
+         "Error on line 1: map and textures defined before any path\n"
+         "Warning: \"check.ini\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which mipshift reads as "
+         "text before the first path line: save the file without it (as ASCII, or UTF-8 without BOM)\n"},
         {"with the maps alongside: clashes that remain, and one that a line makes",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n",
          {"pak0.pak"},
@@ -199,8 +222,8 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "\"wal9\": 2 sizes\n"
          "  32x32  pak0.pak(maps/e1m1.bsp)\n"
          "  16x16  maps/custom.bsp\n\n"
-         "After the renames, with 1 files scanned alongside: texture names still clash\n" +
-             checked(2, 2, "2 problems"),
+         "After the renames, with 1 file scanned alongside: texture names still clash\n" +
+             checked(2, 2, "1 problem"),
          ""},
         {"with the maps alongside: every clash removed",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
@@ -255,6 +278,66 @@ TEST(ScanCheck, ReadOnlyTargetIsAProblem)
                                                              std::filesystem::perms::others_read);
     const CheckRun run = check_as_user(dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Line 1: \"maps/custom.bsp\": read-only: mipshift can not rename in it\n\n" +
-                           checked(1, 1, "1 problems"));
+    EXPECT_EQ(run.out,
+              "Line 1: \"maps/custom.bsp\": read-only: mipshift can not rename in it\n\n" + checked(1, 1, "1 problem"));
+}
+
+// Every error of mipshift's reader stops mipscan -c with status 2 and the
+// reader's text on the error stream, nothing checked: a reading that failed
+// half-way must never count as a configuration without problems.
+TEST(ScanCheck, EveryReaderErrorEndsTheCheck)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    // A read of /proc/self/mem at its start fails (nothing is mapped there): a
+    // file that opens as a regular file and then can not be read.
+    std::filesystem::create_symlink("/proc/self/mem", "game/mem.bsp");
+    std::filesystem::create_symlink("loop.pak", "game/loop.pak");
+    struct Case {
+        const char* why;
+        std::string config;
+        std::string err;
+    };
+    const std::string long_line = "[pak0.pak]\n; " + std::string(300, 'x') + "\n";
+    const Case cases[] = {
+        {"a line too long", long_line, "Error in line 2: line too long, only 254 characters allowed\n"},
+        {"a malformed path line", "[pak0.pak\n", "Error in line 1: path string not defined correctly\n"},
+        {"a path too long", "[" + std::string(128, 'p') + "]\n",
+         "Error on line 1: path too long, only 127 characters allowed\n"},
+        {"a target that can not be opened", "[loop.pak]\n",
+         "Error on line 1: couldn't open file \"loop.pak\": Too many levels of symbolic links\n"},
+        {"a target that can not be read", "[mem.bsp]\n",
+         "Error on line 1: couldn't read file \"mem.bsp\": Input/output error\n"},
+        {"a texture line before any path", "maps/e1m2.bsp wall1 wall2\n",
+         "Error on line 1: map and textures defined before any path\n"},
+        {"a texture line of two fields", "[pak0.pak]\nmaps/e1m2.bsp wall1\n",
+         "Error on line 2: map name and two texture names expected\n"},
+        {"a map name too long", "[pak0.pak]\n" + std::string(128, 'm') + " wall1 wall2\n",
+         "Error on line 2: mapname too long, only 127 characters allowed\n"},
+        {"an old name too long", "[pak0.pak]\nmaps/e1m2.bsp wall1234567890123 wall2\n",
+         "Error on line 2: old texture name too long, only 15 characters allowed\n"},
+        {"a new name too long", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall1234567890123\n",
+         "Error on line 2: new texture name too long, only 15 characters allowed\n"},
+        {"a new name longer than the old", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall12\n",
+         "Error on line 2: new texture name can not be longer than the original one\n"},
+        {"data after the names", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2 more\n",
+         "Error on line 2: unexpected data following texture names\n"},
+        {"another map under a loose map", "[maps/custom.bsp]\nother.bsp wall1 wall2\n",
+         "Error on line 2: only textures of the same map allowed for single BSP files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.config, {});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    // The configuration itself can not be read.
+    std::filesystem::remove("check.ini");
+    std::filesystem::create_symlink("/proc/self/mem", "check.ini");
+    const CheckRun run = run_check({});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error in line 1: couldn't read configuration file\n");
 }

@@ -19,15 +19,19 @@
 
 namespace {
 
-// Everything the scanner reads from `args`, with paths shown relative to `dir`.
-ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files)
+// Everything the scanner reads from `args`, with paths shown relative to
+// `dir`; the errors that the search and the reading reported in `errors`.
+ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files, int* errors = nullptr)
 {
     WorkingDirectory here(dir.path());
     ScanData data;
     MapReader reader(data, true);
     files = 0;
-    for (const std::string& file : find_map_files(args))
+    int found_errors = 0;
+    for (const std::string& file : find_map_files(args, found_errors))
         files += reader.read_map_file(file) ? 1 : 0;
+    if (errors)
+        *errors = found_errors + reader.errors();
     return data;
 }
 
@@ -64,11 +68,11 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
     dir.write("mod/notes.txt", std::string("not a map"));
 
     ConsoleCapture capture;
-    scan_errors = 0;
     int files = 0;
+    int errors = -1;
     // The archive named first comes first; the folder brings the rest sorted,
     // without reading that archive a second time.
-    const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files);
+    const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files, &errors);
     const std::vector<ScanImage>& images = data.images;
     EXPECT_EQ(files, 3);
     ASSERT_EQ(images.size(), 4u);
@@ -85,7 +89,7 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP | 32x32 id1/pak0.pak(maps/e1m2.bsp) |\n");
     EXPECT_EQ(capture.err(), "");
     EXPECT_EQ(capture.out(), "");
-    EXPECT_EQ(scan_errors, 0);
+    EXPECT_EQ(errors, 0);
 }
 
 TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
@@ -105,13 +109,13 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     dir.write("id1/maps/q2.bsp", make_bsp({{"wall1", 16, 16}}, int32_t('I' | 'B' << 8 | 'S' << 16 | 'P' << 24)).data);
 
     ConsoleCapture capture;
-    scan_errors = 0;
     int files = 0;
-    const ScanData data = scan(dir, {"id1"}, files);
+    int errors = -1;
+    const ScanData data = scan(dir, {"id1"}, files, &errors);
     EXPECT_EQ(capture.err(),
               "Warning: id1/maps/hl.bsp: not a Quake map (version 30); left out\n"
               "Warning: id1/maps/q2.bsp: not a Quake map (version \"IBSP\"); left out\n");
-    EXPECT_EQ(scan_errors, 0);
+    EXPECT_EQ(errors, 0);
     EXPECT_EQ(files, 4);
     EXPECT_EQ(data.maps_left_out, 2);
     ASSERT_EQ(data.images.size(), 3u);
@@ -182,16 +186,16 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         dir.write(c.name, c.content);
         dir.write("c.pak", good_pak.data);
         ConsoleCapture capture;
-        scan_errors = 0;
         int files = 0;
-        const std::vector<ScanImage> images = scan(dir, {"."}, files).images;
+        int errors = -1;
+        const std::vector<ScanImage> images = scan(dir, {"."}, files, &errors).images;
         EXPECT_EQ(capture.err(), c.error);
         EXPECT_EQ(int(images.size()), c.images);
-        std::size_t errors = 0;
+        std::size_t error_lines = 0;
         for (std::size_t at = capture.err().find("Error: "); at != std::string::npos;
              at = capture.err().find("Error: ", at + 1))
-            ++errors;
-        EXPECT_EQ(std::size_t(scan_errors), errors) << "one error per error line, none for a warning";
+            ++error_lines;
+        EXPECT_EQ(std::size_t(errors), error_lines) << "one error per error line, none for a warning";
         EXPECT_EQ(image_label(images.back()), "z.bsp") << "the walk goes on after the damaged file";
     }
 }
@@ -202,17 +206,17 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     dir.write("notes.txt", std::string("text"));
     ASSERT_EQ(mkfifo(dir.file("pipe.bsp").c_str(), 0600), 0);
     ConsoleCapture capture;
-    scan_errors = 0;
     int files = 0;
-    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files).images.empty());
+    int errors = -1;
+    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files, &errors).images.empty());
     EXPECT_EQ(capture.err(),
               "Error: \"missing.pak\": no such file or folder\n"
               "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
               "Error: \"pipe.bsp\": not a regular file\n");
-    EXPECT_EQ(scan_errors, 3);
+    EXPECT_EQ(errors, 3);
     // In a folder, such files are simply not maps; a folder without any map
     // file is an error, not an empty success.
-    EXPECT_TRUE(scan(dir, {"."}, files).images.empty());
-    EXPECT_EQ(scan_errors, 4);
+    EXPECT_TRUE(scan(dir, {"."}, files, &errors).images.empty());
+    EXPECT_EQ(errors, 1);
     EXPECT_NE(capture.err().find("Error: \".\": no .bsp or .pak file in this folder\n"), std::string::npos);
 }

@@ -9,9 +9,9 @@
 // under it (any case, sub-folders included): its archives sorted by path,
 // then its loose maps sorted by path. A file reached twice is kept once,
 // where it was first reached. A missing argument, a folder without map
-// files, an unreadable folder or a named file of another type is reported
-// as an error and skipped.
-std::vector<std::string> find_map_files(const std::vector<std::string>& args);
+// files, an unreadable folder or a named file of another type is reported,
+// counted in `errors`, and skipped.
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors);
 
 // One name for one file however it was reached (through links, "..", or
 // another spelling of its folder); the path itself when the system can not tell.

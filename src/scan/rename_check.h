@@ -1,7 +1,8 @@
 // Plays a configuration's renames on the maps as the renamer would do them,
 // without writing anything, and tells each line that would not do what it
-// says: an old name that the map does not hold, a new name that it already
-// holds, a line the reader drops, and an animation that the renames tear apart.
+// says: an old name that the map does not hold (unless it holds the new one:
+// already applied), a new name that it already holds, a line the reader
+// drops, and an animation that the renames tear apart.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/config_lines.h"
+#include "renamelist/renamelist.h"
 #include "scan/scan_model.h"
 
 // A problem of one configuration line.
@@ -23,11 +24,12 @@ class RenameCheck {
 public:
     explicit RenameCheck(ScanData& scan) : scan_(scan) {}
 
-    // Applies the renames of `path` to the images of its file (`images`:
-    // every map of an archive, or the loose map), in the renamer's order.
-    // `archive` tells how the map column is matched: a member name, or the
-    // loose map that the reader already checked.
-    void apply(const ConfigPath& path, bool archive, const std::vector<std::size_t>& images,
+    // Records what the renamer decides (decide_renames) for the renames of
+    // `path`, as the reader listed them, on the images of its file
+    // (`images`: every map of an archive, or the loose map). `archive` tells
+    // how the map column is matched: a member name, or the loose map that the
+    // reader already checked.
+    void apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
                std::vector<Finding>& findings);
 
     // After every path: each animation that the renames split, once per map.
@@ -36,12 +38,19 @@ public:
     // The line that gave texture `texture` of image `image` its name, or 0.
     [[nodiscard]] int line_of(std::size_t image, std::size_t texture) const;
 
+    // Renames that found their new name in the map and not the old one: the
+    // configuration was applied already. No finding.
+    [[nodiscard]] int already_applied() const { return already_applied_; }
+
 private:
-    void rename_in(std::size_t image, const ConfigRename& rename, std::vector<Finding>& findings);
+    // True when the image holds `name`, in any case.
+    [[nodiscard]] bool holds(const ScanImage& image, const std::string& name) const;
+    void rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings);
     void check_animation(std::size_t image, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
                          std::vector<Finding>& findings) const;
 
     ScanData& scan_;
     std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed image as it was
     std::map<std::pair<std::size_t, std::size_t>, int> written_;
+    int already_applied_ = 0;
 };

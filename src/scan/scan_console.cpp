@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-int scan_errors = 0;
-
 namespace {
 
 // Characters of the status line on the screen; 0 when none is shown.
@@ -48,7 +46,6 @@ void scan_warning(const char* fmt, ...)
 
 void scan_error(const char* fmt, ...)
 {
-    ++scan_errors;
     std::va_list args;
     va_start(args, fmt);
     write_line(console_err, "Error: ", fmt, args);

@@ -161,8 +161,9 @@ void say_next_step(const ScanOptions& options, bool written)
         config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
-// The maps of every file, read with the progress line; -l lists each file's maps.
-int read_files(const ScanOptions& options, const std::vector<std::string>& files, ScanData& scan)
+// The maps of every file, read with the progress line; -l lists each file's
+// maps. Returns the files read; adds the errors reported to `errors`.
+int read_files(const ScanOptions& options, const std::vector<std::string>& files, ScanData& scan, int& errors)
 {
     std::vector<int64_t> sizes;
     int64_t total = 0;
@@ -184,6 +185,7 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
             list_images(scan, first, scan.images.size());
     }
     progress.finish();
+    errors += reader.errors();
     return read;
 }
 
@@ -233,8 +235,9 @@ int run_scan(int argc, char** argv)
 
     ScanData scan;
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
-    const std::vector<std::string> map_files = find_map_files(inputs);
-    const int files = read_files(options, map_files, scan);
+    int errors = 0;
+    const std::vector<std::string> map_files = find_map_files(inputs, errors);
+    const int files = read_files(options, map_files, scan, errors);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
     const ClashCounts counts = count_clashes(clashes);
@@ -245,15 +248,16 @@ int run_scan(int argc, char** argv)
     report_archive_renames(plan, options.every_map);
     for (const UnfixedUse& use : plan.unfixed)
         scan_warning("%s: can not rename \"%s\": %s\n", use.map.c_str(), printable(use.name).c_str(), use.why);
-    const int errors = scan_errors;
     report_totals({files, errors, scan.maps_left_out}, scan.images, clashes);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
-    if (!options.html_out.empty())
-        write_page(options, html_out, inputs, map_files, scan, clashes, written ? &plan : nullptr, palette,
-                   {files, errors, scan.maps_left_out});
+    const bool page_written =
+        options.html_out.empty() || write_page(options, html_out, inputs, map_files, scan, clashes,
+                                               written ? &plan : nullptr, palette, {files, errors, scan.maps_left_out});
     if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
-    if (scan_errors > 0)
+    if ((!options.config_out.empty() && !written) || !page_written)
+        ++errors;
+    if (errors > 0)
         return 2;
     return counts.harmful() == 0 ? 0 : 1;
 }
@@ -274,7 +278,6 @@ int output_checked(int status)
 int mipscan_main(int argc, char** argv)
 {
     start_program();
-    scan_errors = 0;
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {

@@ -89,6 +89,19 @@ void round_trip(const std::string& root, const std::vector<std::string>& scan_ar
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("No clashing texture names"), std::string::npos) << run.out;
 
+    // Checked again, the applied configuration reassures; in the undo
+    // direction each clash it brings back counts once, at its line.
+    run = mipscan(with_start({"-c", "out.ini"}, true), root);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(" already applied, no problems\n"), std::string::npos) << run.out;
+    run = mipscan(with_start({"-c", "out.ini", "-u"}, true), root);
+    EXPECT_EQ(run.status, 1) << run.out;
+    std::size_t line_findings = 0;
+    for (std::size_t at = run.out.find("\nLine "); at != std::string::npos; at = run.out.find("\nLine ", at + 1))
+        ++line_findings;
+    line_findings += run.out.compare(0, 5, "Line ") == 0 ? 1 : 0;
+    EXPECT_NE(run.out.find(", " + std::to_string(line_findings) + " problem"), std::string::npos) << run.out;
+
     // The new names are new everywhere, so the same configuration undoes it all.
     std::vector<std::string> undo = shift;
     undo.push_back("-u");
