@@ -20,23 +20,12 @@
 #include "scan/scan_console.h"
 #include "scan/scan_report.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 // True when the renamer could open the file for writing (root may write a read-only file).
 bool writable(const char* path)
 {
-    const std::string native = native_path(path);
-#ifdef _WIN32
-    return _access(native.c_str(), 2) == 0;
-#else
-    return access(native.c_str(), W_OK) == 0;
-#endif
+    return may_write(native_path(path).c_str());
 }
 
 // The reader's probe, opening the target for reading only: the same outcome
@@ -65,8 +54,9 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
         return type_unusable;
     }
     unsigned char signature[4];
-    int read_error = 0;
-    const bool whole = read_here(stream.get(), signature, sizeof signature, read_error) == sizeof signature;
+    const Transfer read = read_at_position(stream.get(), 0, signature, sizeof signature);
+    const int read_error = read.error;
+    const bool whole = read.done == sizeof signature;
     if (read_error != 0) {
         report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
         flag_error = 2;

@@ -1,7 +1,6 @@
 #include "scan/config_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -22,22 +21,27 @@ const char* const config_header =
     ";   mipshift -c <this file> -d <start directory>\n"
     "; and add -u to rename everything back.\n";
 
-// Writes the lines of one file; false when a write failed.
-bool write_file_block(std::FILE* out, const std::string& path, const std::vector<const MapPlan*>& maps)
+// `text` followed by blanks up to `width` characters.
+std::string padded(const std::string& text, std::size_t width)
 {
-    bool ok = std::fprintf(out, "\n[%s]\n", path.c_str()) > 0;
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+// The lines of one file.
+std::string file_block(const std::string& path, const std::vector<const MapPlan*>& maps)
+{
+    std::string text = "\n[" + path + "]\n";
     std::size_t width = 0;
     for (const MapPlan* map : maps)
         width = std::max(width, map_column(map->file, map->member).size());
     for (const MapPlan* map : maps) {
         for (const PlannedRename& r : map->renames) {
             const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
-            ok = ok && std::fprintf(out, "%-*s  %-15s  %-15s  ; %s\n", static_cast<int>(width),
-                                    map_column(map->file, map->member).c_str(), r.oldname.c_str(), r.newname.c_str(),
-                                    size.c_str()) > 0;
+            text += padded(map_column(map->file, map->member), width) + "  " + padded(r.oldname, 15) + "  " +
+                    padded(r.newname, 15) + "  ; " + size + "\n";
         }
     }
-    return ok;
+    return text;
 }
 
 }  // namespace
@@ -59,9 +63,9 @@ std::string config_path(const std::string& file, const std::string& start_dir)
     return survives_as_path(path) ? path : "";
 }
 
-bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& start_dir, WrittenConfig& written)
+std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written)
 {
-    bool ok = std::fputs(config_header, out) >= 0;
+    std::string text = config_header;
     // The maps of one file stand together under one path line, in scan order.
     for (std::size_t i = 0; i < plan.maps.size();) {
         std::vector<const MapPlan*> maps;
@@ -77,12 +81,12 @@ bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& sta
             written.skipped += static_cast<int>(renames);
             continue;
         }
-        ok = ok && write_file_block(out, path, maps);
+        text += file_block(path, maps);
         written.files += 1;
         written.maps += static_cast<int>(maps.size());
         written.renames += static_cast<int>(renames);
     }
     if (plan.maps.empty())
-        ok = ok && std::fputs("\n; No clashing texture names: nothing to rename.\n", out) >= 0;
-    return ok;
+        text += "\n; No clashing texture names: nothing to rename.\n";
+    return text;
 }

@@ -1,7 +1,6 @@
 // Writes a rename plan as a configuration file for the renamer.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "scan/rename_plan.h"
@@ -20,8 +19,8 @@ struct WrittenConfig {
 // control character, blanks at either end, or a "\" in a name).
 std::string config_path(const std::string& file, const std::string& start_dir);
 
-// Writes `plan` to `out` in the configuration format: one path line per
-// file, one line "map  old  new" per rename, comments giving each texture's
-// size. A plan without renames gives a file of comments only. Paths are
-// written relative to `start_dir`. False when a write failed.
-bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& start_dir, WrittenConfig& written);
+// `plan` in the configuration format: one path line per file, one line
+// "map  old  new" per rename, comments giving each texture's size. A plan
+// without renames gives a file of comments only. Paths are written relative
+// to `start_dir`.
+std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written);

@@ -88,15 +88,12 @@ void write_renames(const ScanOptions& options, const std::string& target, const 
         return;
     }
     const RenamePlan plan = plan_renames(scan, clashes);
-    ConfigOutput out;
+    // Checked again: the target may have changed during the scan.
+    if (!config_target_usable(target, shown, options.replace))
+        return;
     WrittenConfig written;
-    if (!out.open(target, shown, options.replace))
-        return;
-    if (!write_config(plan, out.stream(), "", written)) {
-        scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
-        return;
-    }
-    if (!out.commit())
+    const std::string text = config_text(plan, "", written);
+    if (!write_config_file(target, shown, options.replace, text))
         return;
     scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),
              written.renames, written.maps, written.files);
