@@ -92,7 +92,9 @@ TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(config_path(c.file, c.start_dir), c.expected);
+        std::error_code ec;
+        EXPECT_EQ(config_path(c.file, c.start_dir, ec), c.expected);
+        EXPECT_FALSE(ec) << ec.message();
     }
 }
 

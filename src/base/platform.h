@@ -46,9 +46,11 @@ bool change_directory(const char* path);
 // True when the open stream is a directory.
 bool is_directory(std::FILE* stream);
 
-// True when the system would let this user open the file at `path` (as the
-// system opens it) for writing: root may write a read-only file.
-bool may_write(const char* path);
+// Whether the system would let this user open the file at `path` (as the
+// system opens it) for writing: root may write a read-only file. `error` is
+// the errno value of a check that failed (`unknown`).
+enum class write_access { allowed, refused, unknown };
+write_access may_write(const char* path, int& error);
 
 // True when the stream writes to a regular file (not a terminal, pipe or device).
 bool is_regular_file(std::FILE* stream);

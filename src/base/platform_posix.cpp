@@ -89,7 +89,19 @@ bool is_regular_file(std::FILE* stream)
     return stat_retrying(fileno(stream), st) && S_ISREG(st.st_mode);
 }
 
-bool may_write(const char* path)
+write_access may_write(const char* path, int& error)
 {
-    return access(path, W_OK) == 0;
+    error = 0;
+    if (retry_interrupted([&] { return access(path, W_OK); }) == 0)
+        return write_access::allowed;
+    error = errno;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return write_access::refused;
+    default:
+        return write_access::unknown;
+    }
 }

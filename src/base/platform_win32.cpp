@@ -106,7 +106,11 @@ bool is_regular_file(std::FILE* stream)
     return _fstat64(_fileno(stream), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
 }
 
-bool may_write(const char* path)
+write_access may_write(const char* path, int& error)
 {
-    return _access(path, 2) == 0;
+    error = 0;
+    if (_access(path, 2) == 0)
+        return write_access::allowed;
+    error = errno;
+    return error == EACCES ? write_access::refused : write_access::unknown;
 }

@@ -49,8 +49,13 @@ std::FILE* system_create(const char* path)
     if (fd < 0)
         return nullptr;
     std::FILE* stream = stream_on(fd, "wb");
-    if (!stream)
+    if (!stream) {
+        // Made for nothing: no name of it may stay behind.
         close_keeping_errno(fd);
+        const int error = errno;
+        unlink(path);
+        errno = error;
+    }
     return stream;
 }
 

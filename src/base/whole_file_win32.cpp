@@ -34,8 +34,10 @@ std::FILE* system_create(const char* path)
         return nullptr;
     std::FILE* stream = _fdopen(fd, "wb");
     if (!stream) {
+        // Made for nothing: no name of it may stay behind.
         const int error = errno;
         _close(fd);
+        _unlink(path);
         errno = error;
     }
     return stream;

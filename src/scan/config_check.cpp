@@ -22,10 +22,15 @@
 
 namespace {
 
-// True when the renamer could open the file for writing (root may write a read-only file).
+// True when the renamer could open the file for writing (root may write a
+// read-only file). A check that failed is an error, not a read-only file.
 bool writable(const char* path)
 {
-    return may_write(native_path(path).c_str());
+    int error = 0;
+    const write_access access = may_write(native_path(path).c_str(), error);
+    if (access == write_access::unknown)
+        scan_error("can not tell whether \"%s\" may be written: %s\n", printable(path).c_str(), system_reason(error));
+    return access != write_access::refused;
 }
 
 // The reader's probe, opening the target for reading only: the same outcome

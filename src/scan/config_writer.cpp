@@ -46,14 +46,14 @@ std::string file_block(const std::string& path, const std::vector<const MapPlan*
 
 }  // namespace
 
-std::string config_path(const std::string& file, const std::string& start_dir)
+std::string config_path(const std::string& file, const std::string& start_dir, std::error_code& ec)
 {
     // Folders are resolved to where they really are, so that a ".." leads
     // where it should also past a link; the file keeps its own name, which
     // the renamer compares with the map column of a loose map.
     const fs::path given(file);
     const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
-    std::error_code ec;
+    ec.clear();
     const fs::path base = fs::weakly_canonical(fs::absolute(start_dir.empty() ? "." : start_dir, ec), ec);
     const fs::path target = ec ? fs::path() : fs::weakly_canonical(fs::absolute(folder, ec), ec) / given.filename();
     if (ec)
@@ -74,7 +74,15 @@ std::string config_text(const RenamePlan& plan, const std::string& start_dir, Wr
             maps.push_back(&plan.maps[i]);
             renames += plan.maps[i].renames.size();
         }
-        const std::string path = config_path(maps.front()->file, start_dir);
+        std::error_code ec;
+        const std::string path = config_path(maps.front()->file, start_dir, ec);
+        if (ec) {
+            // A failed look at the folders: the file would lack these renames for no reason of its own.
+            scan_error("can not find the folder of \"%s\": %s\n", printable(maps.front()->file).c_str(),
+                       ec.message().c_str());
+            written.failed = true;
+            continue;
+        }
         if (path.empty()) {
             scan_warning("\"%s\" can not be named in a configuration line; its %zu renames are left out\n",
                          printable(maps.front()->file).c_str(), renames);

@@ -93,6 +93,11 @@ void write_renames(const ScanOptions& options, const std::string& target, const 
         return;
     WrittenConfig written;
     const std::string text = config_text(plan, "", written);
+    if (written.failed) {
+        scan_error("\"%s\" not written: its text is incomplete (an existing file is left as it was)\n",
+                   printable(shown).c_str());
+        return;
+    }
     if (!write_config_file(target, shown, options.replace, text))
         return;
     scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),

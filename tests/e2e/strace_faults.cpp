@@ -1,9 +1,14 @@
 #include "e2e/strace_faults.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "support/scratch.h"
 
@@ -126,11 +131,15 @@ std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, con
         // failure there ends the start, before any code of the program runs.
         started = started || p.own;
         // The call that ends the process: when it fails the C library falls
-        // through to a trap of its own, whatever the program did.
-        if (started && p.call.name != "exit_group" && p.call.name != "exit")
+        // through to a trap of its own, whatever the program did. And brk,
+        // which never fails with an error: the kernel answers a refused
+        // request with the old break, and an error number in its place would
+        // be taken by the C library's allocator as the break itself.
+        if (started && p.call.name != "exit_group" && p.call.name != "exit" && p.call.name != "brk")
             calls.push_back(p.call);
     }
-    if (run.status != 0 && run.status != 2)
+    // 1 is mipscan's status for clashes found.
+    if (run.status < 0 || run.status > 2)
         error = "the traced run ended with status " + std::to_string(run.status) + ":\n" + run.err;
     else if (parsed.empty())
         error = "strace wrote no trace";
@@ -198,4 +207,61 @@ RunResult run_with_delay(const std::vector<std::string>& command, const std::str
         cwd, "", StdoutKind::pipe, setup, timeout_ms);
     run.err = without_strace_lines(run.err);
     return run;
+}
+
+void run_in_parallel(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    const unsigned threads = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+std::string call_label(const TracedCall& call)
+{
+    return call.name + (call.console ? " (console)" : "");
+}
+
+std::string outcome_table(const std::vector<SweptRun>& runs, const std::vector<std::string>& errors,
+                          const std::vector<const char*>& outcomes)
+{
+    std::map<std::string, std::map<std::string, std::vector<int>>> counts;
+    for (const SweptRun& run : runs) {
+        std::vector<int>& row = counts[run.label][run.error];
+        row.resize(outcomes.size());
+        ++row.at(static_cast<size_t>(run.outcome));
+    }
+    std::ostringstream table;
+    char line[200];
+    std::snprintf(line, sizeof line, "%-18s %-7s %6s", "system call", "error", "runs");
+    table << line;
+    for (const char* name : outcomes)
+        table << " " << name;
+    table << "\n";
+    for (const auto& [label, by_error] : counts) {
+        for (const std::string& error : errors) {
+            const auto found = by_error.find(error);
+            if (found == by_error.end())
+                continue;
+            int total = 0;
+            for (int n : found->second)
+                total += n;
+            std::snprintf(line, sizeof line, "%-18s %-7s %6d", label.c_str(), error.c_str(), total);
+            table << line;
+            for (size_t o = 0; o < outcomes.size(); ++o) {
+                const std::string n = std::to_string(found->second[o]);
+                table << " "
+                      << std::string(std::strlen(outcomes[o]) - std::min(n.size(), std::strlen(outcomes[o])), ' ') << n;
+            }
+            table << "\n";
+        }
+    }
+    return table.str();
 }

@@ -3,6 +3,7 @@
 // made to fail with a chosen error (strace's -e inject=NAME:error=ERR:when=N).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,3 +53,20 @@ FaultRun run_with_fault(const std::vector<std::string>& command, const std::stri
 // for run_program().
 RunResult run_with_delay(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
                          int delay_ms, const RunSetup& setup, int timeout_ms);
+
+// Runs `work(i)` for every i below `count` on a small pool of threads.
+void run_in_parallel(size_t count, const std::function<void(size_t)>& work);
+
+// A call's row in a sweep's table: its name, and whether it wrote console text.
+std::string call_label(const TracedCall& call);
+
+// One fault run of a sweep: its row, its error, and the index of its outcome.
+struct SweptRun {
+    std::string label;
+    std::string error;
+    int outcome = 0;
+};
+
+// The number of runs of each outcome (named by `outcomes`) per row and error.
+std::string outcome_table(const std::vector<SweptRun>& runs, const std::vector<std::string>& errors,
+                          const std::vector<const char*>& outcomes);

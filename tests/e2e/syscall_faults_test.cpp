@@ -198,58 +198,12 @@ struct Job {
     Verdict verdict;
 };
 
-// Runs `work(i)` for every i below `count` on a small pool of threads.
-void run_in_parallel(size_t count, const std::function<void(size_t)>& work)
+std::vector<SweptRun> swept_runs(const std::vector<Job>& jobs)
 {
-    std::atomic<size_t> next{0};
-    const unsigned threads = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    for (std::thread& thread : pool)
-        thread.join();
-}
-
-std::string row_label(const TracedCall& call)
-{
-    return call.name + (call.console ? " (console)" : "");
-}
-
-// The outcomes per system call and error, and every run that failed the test.
-std::string outcome_table(const std::vector<Job>& jobs, const std::vector<std::string>& errors)
-{
-    std::map<std::string, std::map<std::string, std::array<int, outcome_count>>> counts;
+    std::vector<SweptRun> runs;
     for (const Job& job : jobs)
-        ++counts[row_label(job.call)][job.error][job.verdict.outcome];
-    std::ostringstream table;
-    char line[200];
-    std::snprintf(line, sizeof line, "%-18s %-7s %6s", "system call", "error", "runs");
-    table << line;
-    for (const char* name : outcome_names)
-        table << " " << name;
-    table << "\n";
-    for (const auto& [label, by_error] : counts) {
-        for (const std::string& error : errors) {
-            const auto found = by_error.find(error);
-            if (found == by_error.end())
-                continue;
-            int runs = 0;
-            for (int n : found->second)
-                runs += n;
-            std::snprintf(line, sizeof line, "%-18s %-7s %6d", label.c_str(), error.c_str(), runs);
-            table << line;
-            for (int o = 0; o < outcome_count; ++o)
-                table << " "
-                      << std::string(std::strlen(outcome_names[o]) - std::to_string(found->second[o]).size(), ' ')
-                      << found->second[o];
-            table << "\n";
-        }
-    }
-    return table.str();
+        runs.push_back({call_label(job.call), job.error, job.verdict.outcome});
+    return runs;
 }
 
 bool fails_the_test(const Job& job)
@@ -307,7 +261,7 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
            << "exit_group, left out), " << sample.size() << " of them "
            << (every ? "(all)" : "(of each site its first three and its last)") << " made to fail with each of "
            << errors.size() << " errors\n"
-           << outcome_table(jobs, errors);
+           << outcome_table(swept_runs(jobs), errors, {std::begin(outcome_names), std::end(outcome_names)});
     std::ostringstream failures;
     int failed = 0;
     for (const Job& job : jobs) {

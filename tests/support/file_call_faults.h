@@ -31,7 +31,10 @@ public:
     FileCallFaults() : saved_(file_calls)
     {
         state() = State();
-        file_calls = {read, write, sync, close};
+        file_calls.read = read;
+        file_calls.write = write;
+        file_calls.sync = sync;
+        file_calls.close = close;
     }
     ~FileCallFaults() { file_calls = saved_; }
     FileCallFaults(const FileCallFaults&) = delete;
