@@ -47,19 +47,6 @@ bool write_to(const RenamePlan& plan, const std::string& name, const std::string
     return write_config_file(name, name, true, config_text(plan, start_dir, written));
 }
 
-// The names in `dir`, sorted, to see that no temporary file stays behind.
-std::string folder_listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + " ";
-    return text;
-}
-
 }  // namespace
 
 TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)

@@ -1,5 +1,5 @@
 // The whole-file writer with each of its system calls failed in turn through
-// the FileCalls seam: the target is always the old file or the new one,
+// the FileCalls seam (support/file_call_faults.h): the target is always the old file or the new one,
 // complete; no temporary file stays unless the status names it; and a failed
 // call never ends in a plain success.
 #include <gtest/gtest.h>
@@ -10,108 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
 #include "base/whole_file.h"
+#include "support/file_call_faults.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Stands in for every call beneath the writer: each is counted and named, and
-// the one numbered `fail_at` (from 1) fails with `error` instead of running.
-// A failed close still closes, as a real one does.
-class SeamFaults {
-public:
-    struct State {
-        int fail_at = 0;
-        int error = EIO;
-        std::vector<std::string> calls;
-        std::string meanwhile;  // a file that another program makes as the new file is created
-        FileCalls real{};
-    };
-
-    SeamFaults()
-    {
-        state() = State();
-        state().real = file_calls;
-        file_calls = {state().real.read, write, sync, close, hold, create, link, rename, remove, sync_folder};
-    }
-    ~SeamFaults() { file_calls = state().real; }
-    SeamFaults(const SeamFaults&) = delete;
-    SeamFaults& operator=(const SeamFaults&) = delete;
-
-    State* operator->() { return &state(); }
-
-private:
-    static State& state()
-    {
-        static State s;
-        return s;
-    }
-
-    // True (errno set) when this call is the one to fail.
-    static bool failing(const char* name)
-    {
-        State& s = state();
-        s.calls.push_back(name);
-        if (static_cast<int>(s.calls.size()) != s.fail_at)
-            return false;
-        errno = s.error;
-        return true;
-    }
-
-    static long long write(std::FILE* stream, const void* buffer, std::size_t len, long long pos)
-    {
-        return failing("write") ? -1 : state().real.write(stream, buffer, len, pos);
-    }
-    static int sync(std::FILE* stream) { return failing("sync") ? -1 : state().real.sync(stream); }
-    static int close(std::FILE* stream)
-    {
-        const bool fail = failing("close");
-        const int result = state().real.close(stream);
-        if (fail)
-            errno = state().error;
-        return fail ? -1 : result;
-    }
-    static int hold(const char* path, std::FILE** held)
-    {
-        *held = nullptr;
-        return failing("hold") ? -1 : state().real.hold(path, held);
-    }
-    static std::FILE* create(const char* path)
-    {
-        if (!state().meanwhile.empty())
-            write_text(state().meanwhile, "theirs");
-        return failing("create") ? nullptr : state().real.create(path);
-    }
-    static int link(const char* from, const char* to) { return failing("link") ? -1 : state().real.link(from, to); }
-    static int rename(const char* from, const char* to)
-    {
-        return failing("rename") ? -1 : state().real.rename(from, to);
-    }
-    static int remove(const char* path) { return failing("remove") ? -1 : state().real.remove(path); }
-    static int sync_folder(const char* path) { return failing("sync_folder") ? -1 : state().real.sync_folder(path); }
-
-    static void write_text(const std::string& path, const std::string& text)
-    {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        std::fputs(text.c_str(), out);
-        std::fclose(out);
-    }
-};
-
-std::string listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + " ";
-    return text;
-}
 
 std::string joined(const std::vector<std::string>& calls)
 {
@@ -148,7 +53,7 @@ TEST(WholeFile, EachCallFailedInTurn)
             ScratchDir dir;
             if (c.exists)
                 dir.write("t.ini", std::string("old"));
-            SeamFaults faults;
+            FileCallFaults faults;
             const WholeFileStatus status = write_whole_file(dir.file("t.ini"), text, c.replace);
             EXPECT_EQ(joined(faults->calls), c.calls);
             EXPECT_EQ(status.result,
@@ -161,9 +66,9 @@ TEST(WholeFile, EachCallFailedInTurn)
                 ScratchDir dir;
                 if (c.exists)
                     dir.write("t.ini", std::string("old"));
-                SeamFaults faults;
-                faults->fail_at = static_cast<int>(n);
-                faults->error = error;
+                FileCallFaults faults;
+                faults->fail_call = static_cast<int>(n);
+                faults->fail_error = error;
                 const WholeFileStatus status = write_whole_file(dir.file("t.ini"), text, c.replace);
                 const std::string failed = faults->calls.at(n - 1);
                 SCOPED_TRACE(failed + " #" + std::to_string(n) + (error == EIO ? " EIO" : " EINTR") + ": " +
@@ -174,7 +79,7 @@ TEST(WholeFile, EachCallFailedInTurn)
                     status.result == whole_file_result::written || status.result == whole_file_result::unsynced;
                 // Old or new, complete: never torn, never lost.
                 EXPECT_EQ(now, placed ? text : c.exists ? "old" : "(none)");
-                EXPECT_EQ(listing(dir.path()),
+                EXPECT_EQ(folder_listing(dir.path()),
                           std::string(there ? "t.ini " : "") +
                               (status.left.empty() ? "" : fs::path(status.left).filename().string() + " "))
                     << "a temporary file that the status does not name";
@@ -200,11 +105,11 @@ TEST(WholeFile, FileMadeMeanwhile)
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replace" : "no replace");
         ScratchDir dir;
-        SeamFaults faults;
-        faults->meanwhile = dir.file("t.ini");
+        FileCallFaults faults;
+        faults->made_meanwhile = dir.file("t.ini");
         const WholeFileStatus status = write_whole_file(dir.file("t.ini"), "new", replace);
         EXPECT_EQ(status.result, replace ? whole_file_result::written : whole_file_result::exists);
         EXPECT_EQ(read_text(dir.file("t.ini")), replace ? "new" : "theirs");
-        EXPECT_EQ(listing(dir.path()), "t.ini ");
+        EXPECT_EQ(folder_listing(dir.path()), "t.ini ");
     }
 }

@@ -117,15 +117,9 @@ Verdict judge(const Files& before, const Files& clean, const RunResult& clean_ru
     return {silent, detail};
 }
 
-struct Job {
-    TracedCall call;
-    std::string error;
-    Verdict verdict;
-};
-
-bool fails_the_test(const Job& job)
+bool fails_the_test(const SweepJob& job)
 {
-    const Outcome o = job.verdict.outcome;
+    const int o = job.outcome;
     // Console text is lost by design when its write fails; the run goes on as if nothing happened.
     return (o != reported && o != absorbed) || (job.call.console && o != absorbed);
 }
@@ -145,56 +139,26 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
         ASSERT_EQ(clean.count(config), 1u);
     }
 
-    ScratchDir trace_dir;
-    write_files(trace_dir, before);
-    std::string trace_error;
-    const std::vector<TracedCall> calls = trace_calls(mipscan_command(args), trace_dir.path(), trace_error);
-    if (!trace_error.empty())
-        GTEST_SKIP() << trace_error;
-    const char* full = std::getenv("MIPSHIFT_FAULT_SWEEP");
-    const bool every = full && std::string(full) == "full";
-    const std::vector<TracedCall> sample = sample_calls(calls, every);
-
-    const std::vector<std::string> errors = {"EIO", "EINTR", "ENOSPC", "EAGAIN"};
-    std::vector<Job> jobs;
-    for (const TracedCall& call : sample) {
-        for (const std::string& error : errors)
-            jobs.push_back({call, error, {}});
-    }
-    run_in_parallel(jobs.size(), [&](size_t i) {
-        Job& job = jobs[i];
-        ScratchDir dir;
-        write_files(dir, before);
-        const FaultRun fault = run_with_fault(mipscan_command(args), dir.path(), job.call, job.error, 20000);
-        job.verdict = judge(before, clean, clean_run, snapshot(dir.path()), fault, job.call, config);
-    });
-
-    std::vector<SweptRun> runs;
-    for (const Job& job : jobs)
-        runs.push_back({call_label(job.call), job.error, job.verdict.outcome});
-    std::ostringstream report;
-    report << "mipscan";
+    Sweep spec;
+    spec.title = "mipscan";
     for (const std::string& arg : args)
-        report << " " << arg;
-    report << ": " << calls.size() << " system calls, " << sample.size() << " of them "
-           << (every ? "(all)" : "(of each site its first three and its last)") << " made to fail with each of "
-           << errors.size() << " errors\n"
-           << outcome_table(runs, errors, outcome_names);
-    std::ostringstream failures;
-    int failed = 0;
-    for (const Job& job : jobs) {
-        if (!fails_the_test(job))
-            continue;
-        if (++failed <= 60)
-            failures << outcome_names[job.verdict.outcome] << ": " << job.call.name << " #" << job.call.occurrence
-                     << " " << job.error << " [" << job.call.line.substr(0, 70) << "]: " << job.verdict.detail << "\n";
-    }
-    if (failed > 60)
-        failures << "... and " << failed - 60 << " more\n";
-    std::cout << report.str();
-    EXPECT_EQ(failed, 0) << "runs that were silent, torn, left a stray file, crashed, hung, or lost more than "
-                            "console text:\n"
-                         << failures.str();
+        spec.title += " " + arg;
+    spec.command = mipscan_command(args);
+    spec.prepare = [&](const ScratchDir& dir) { write_files(dir, before); };
+    spec.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
+        const Verdict verdict = judge(before, clean, clean_run, snapshot(dir.path()), fault, job.call, config);
+        job.outcome = verdict.outcome;
+        job.detail = verdict.detail;
+    };
+    spec.fails = fails_the_test;
+    spec.outcomes = outcome_names;
+    const SweepResult result = run_sweep(spec);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    std::cout << result.report;
+    EXPECT_EQ(result.failed, 0) << "runs that were silent, torn, left a stray file, crashed, hung, or lost more "
+                                   "than console text:\n"
+                                << result.failures;
 }
 
 bool sweep_possible(std::string& why)

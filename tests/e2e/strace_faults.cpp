@@ -209,6 +209,9 @@ RunResult run_with_delay(const std::vector<std::string>& command, const std::str
     return run;
 }
 
+namespace {
+
+// Runs `work(i)` for every i below `count` on a small pool of threads.
 void run_in_parallel(size_t count, const std::function<void(size_t)>& work)
 {
     std::atomic<size_t> next{0};
@@ -229,14 +232,15 @@ std::string call_label(const TracedCall& call)
     return call.name + (call.console ? " (console)" : "");
 }
 
-std::string outcome_table(const std::vector<SweptRun>& runs, const std::vector<std::string>& errors,
+// The number of runs of each outcome per system call and error.
+std::string outcome_table(const std::vector<SweepJob>& jobs, const std::vector<std::string>& errors,
                           const std::vector<const char*>& outcomes)
 {
     std::map<std::string, std::map<std::string, std::vector<int>>> counts;
-    for (const SweptRun& run : runs) {
-        std::vector<int>& row = counts[run.label][run.error];
+    for (const SweepJob& job : jobs) {
+        std::vector<int>& row = counts[call_label(job.call)][job.error];
         row.resize(outcomes.size());
-        ++row.at(static_cast<size_t>(run.outcome));
+        ++row.at(static_cast<size_t>(job.outcome));
     }
     std::ostringstream table;
     char line[200];
@@ -257,11 +261,62 @@ std::string outcome_table(const std::vector<SweptRun>& runs, const std::vector<s
             table << line;
             for (size_t o = 0; o < outcomes.size(); ++o) {
                 const std::string n = std::to_string(found->second[o]);
-                table << " "
-                      << std::string(std::strlen(outcomes[o]) - std::min(n.size(), std::strlen(outcomes[o])), ' ') << n;
+                const size_t width = std::strlen(outcomes[o]);
+                table << " " << std::string(width - std::min(n.size(), width), ' ') << n;
             }
             table << "\n";
         }
     }
     return table.str();
+}
+
+}  // namespace
+
+SweepResult run_sweep(const Sweep& sweep)
+{
+    SweepResult result;
+    ScratchDir trace_dir;
+    sweep.prepare(trace_dir);
+    const std::vector<TracedCall> calls = trace_calls(sweep.command, trace_dir.path(), result.skipped);
+    if (!result.skipped.empty())
+        return result;
+    // MIPSHIFT_FAULT_SWEEP=full tries every call, not a sample of each site.
+    const char* full = std::getenv("MIPSHIFT_FAULT_SWEEP");
+    const bool every = full && std::string(full) == "full";
+    const std::vector<TracedCall> sample = sample_calls(calls, every);
+
+    const std::vector<std::string> errors = {"EIO", "EINTR", "ENOSPC", "EAGAIN"};
+    std::vector<SweepJob> jobs;
+    for (const TracedCall& call : sample) {
+        for (const std::string& error : errors)
+            jobs.push_back({call, error, 0, ""});
+    }
+    run_in_parallel(jobs.size(), [&](size_t i) {
+        SweepJob& job = jobs[i];
+        ScratchDir dir;
+        sweep.prepare(dir);
+        const FaultRun fault = run_with_fault(sweep.command, dir.path(), job.call, job.error, 20000);
+        sweep.judge(dir, fault, job);
+    });
+
+    std::ostringstream report;
+    report << sweep.title << ": " << calls.size() << " system calls after the dynamic loader's (the end of the "
+           << "process and brk left out), " << sample.size() << " of them "
+           << (every ? "(all)" : "(of each site its first three and its last)") << " made to fail with each of "
+           << errors.size() << " errors\n"
+           << outcome_table(jobs, errors, sweep.outcomes);
+    result.report = report.str();
+    std::ostringstream failures;
+    for (const SweepJob& job : jobs) {
+        if (!sweep.fails(job))
+            continue;
+        if (++result.failed <= 60)
+            failures << sweep.outcomes.at(static_cast<size_t>(job.outcome)) << ": " << job.call.name << " #"
+                     << job.call.occurrence << " " << job.error << " [" << job.call.line.substr(0, 70)
+                     << "]: " << job.detail << "\n";
+    }
+    if (result.failed > 60)
+        failures << "... and " << result.failed - 60 << " more\n";
+    result.failures = failures.str();
+    return result;
 }

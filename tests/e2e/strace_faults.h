@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process_runner.h"
+#include "support/scratch.h"
 
 // One system call of a traced run.
 struct TracedCall {
@@ -54,19 +55,37 @@ FaultRun run_with_fault(const std::vector<std::string>& command, const std::stri
 RunResult run_with_delay(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
                          int delay_ms, const RunSetup& setup, int timeout_ms);
 
-// Runs `work(i)` for every i below `count` on a small pool of threads.
-void run_in_parallel(size_t count, const std::function<void(size_t)>& work);
-
-// A call's row in a sweep's table: its name, and whether it wrote console text.
-std::string call_label(const TracedCall& call);
-
-// One fault run of a sweep: its row, its error, and the index of its outcome.
-struct SweptRun {
-    std::string label;
+// One fault run of a sweep: the call made to fail, its error, and the
+// verdict (an index into the sweep's outcomes, and what it saw).
+struct SweepJob {
+    TracedCall call;
     std::string error;
     int outcome = 0;
+    std::string detail;
 };
 
-// The number of runs of each outcome (named by `outcomes`) per row and error.
-std::string outcome_table(const std::vector<SweptRun>& runs, const std::vector<std::string>& errors,
-                          const std::vector<const char*>& outcomes);
+// A sweep over the system calls of one run: `command` runs in a fresh folder
+// that `prepare` fills, first undisturbed under a tracer, then once per
+// sampled call and error with that call failed; `judge` gives each fault run
+// its verdict from the folder it left; `fails` tells a verdict that fails the
+// test; `outcomes` names the verdicts in the table.
+struct Sweep {
+    std::string title;
+    std::vector<std::string> command;
+    std::function<void(const ScratchDir& dir)> prepare;
+    std::function<void(const ScratchDir& dir, const FaultRun& fault, SweepJob& job)> judge;
+    std::function<bool(const SweepJob& job)> fails;
+    std::vector<const char*> outcomes;
+};
+
+struct SweepResult {
+    std::string skipped;   // why the run could not be traced, else ""
+    std::string report;    // what was tried, and a table of outcomes per system call and error
+    int failed = 0;        // runs that fail the test
+    std::string failures;  // the first 60 of them
+};
+
+// Runs the sweep: of each site its first three calls and its last, or every
+// call with MIPSHIFT_FAULT_SWEEP=full, each failed with EIO, EINTR, ENOSPC
+// and EAGAIN, on two threads.
+SweepResult run_sweep(const Sweep& sweep);

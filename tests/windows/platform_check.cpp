@@ -210,8 +210,8 @@ void check_whole_file(const std::string& dir)
           "an existing file is not replaced without leave");
     check(write_whole_file(path, "three", true).result == whole_file_result::written && read_file(path) == "three",
           "an existing file is replaced with leave");
-    const HANDLE holder =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     const WholeFileStatus held = write_whole_file(path, "four", true);
     CloseHandle(holder);
     check(held.result == whole_file_result::failed && read_file(path) == "three",
