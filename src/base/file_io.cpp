@@ -20,6 +20,13 @@ int failure_reason()
 
 }  // namespace
 
+std::FILE* open_failed(OpenStatus& status, open_failure failure, int error)
+{
+    status.failure = failure;
+    status.error = error;
+    return nullptr;
+}
+
 FileCalls file_calls = {system_read,   system_write, system_sync,   system_close,  system_hold,
                         system_create, system_link,  system_rename, system_remove, system_sync_folder};
 

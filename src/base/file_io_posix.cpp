@@ -13,14 +13,6 @@
 
 namespace {
 
-// Records why an open failed; returns nullptr for the caller to pass on.
-std::FILE* open_failed(OpenStatus& status, open_failure failure, int error = 0)
-{
-    status.failure = failure;
-    status.error = error;
-    return nullptr;
-}
-
 open_failure classify_open_error(int error)
 {
     switch (error) {

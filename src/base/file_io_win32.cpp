@@ -11,14 +11,6 @@
 
 namespace {
 
-// Records why an open failed; returns nullptr for the caller to pass on.
-std::FILE* open_failed(OpenStatus& status, open_failure failure, int error = 0)
-{
-    status.failure = failure;
-    status.error = error;
-    return nullptr;
-}
-
 // The C runtime turns the system's refusals into EACCES: ERROR_ACCESS_DENIED (a
 // read-only file, a directory), ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION
 // (a file held open or locked by another program) and ERROR_WRITE_PROTECT (a

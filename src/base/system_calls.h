@@ -1,10 +1,13 @@
-// The real system calls that file_calls starts with: one definition of each
+// What the file access's common files and the files of each system share:
+// the real system calls that file_calls starts with, one definition of each
 // per system (file_io_posix.cpp and whole_file_posix.cpp, or their _win32
-// twins), each as FileCalls describes it.
+// twins) as FileCalls describes it; and a helper of file_io.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+
+#include "base/file_io.h"
 
 long long system_read(std::FILE* stream, void* buffer, std::size_t len, long long pos);
 long long system_write(std::FILE* stream, const void* buffer, std::size_t len, long long pos);
@@ -18,3 +21,6 @@ int system_sync_folder(const char* path);
 
 // A number of this process, different from any other process running now.
 unsigned long process_number();
+
+// Records why an open failed (file_io.cpp); returns nullptr for the caller to pass on.
+std::FILE* open_failed(OpenStatus& status, open_failure failure, int error = 0);
