@@ -18,9 +18,9 @@ enum class whole_file_result {
 
 struct WholeFileStatus {
     whole_file_result result = whole_file_result::written;
-    int error = 0;     // errno value of the failed call
-    std::string left;  // a temporary file that could not be removed, else ""
-    int left_error = 0;
+    int error = 0;       // errno value of the failed call
+    std::string left;    // a temporary file that could not be removed, else ""
+    int left_error = 0;  // errno value of that removal
 };
 
 // Puts `text` at `path`; a file there is replaced only with `replace`, and
