@@ -161,19 +161,6 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
                                 << result.failures;
 }
 
-bool sweep_possible(std::string& why)
-{
-    if (!native_run())
-        why = "the system calls are the program's only when it runs natively";
-    else if (built_with_address_sanitizer())
-        why =
-            "the sweep runs on the plain build: under AddressSanitizer the runtime's own calls (memory "
-            "mappings) would be swept too, and their failure ends the run inside the runtime";
-    else
-        why = strace_unavailable();
-    return why.empty();
-}
-
 // The configuration that -w writes for the maps of `files`.
 std::string written_config(const Files& files)
 {
@@ -188,8 +175,8 @@ std::string written_config(const Files& files)
 
 TEST(ScanSyscallFaults, EveryCallOfAWriteOverAnOldFileFails)
 {
-    std::string why;
-    if (!sweep_possible(why))
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
         GTEST_SKIP() << why;
     Files before = scanned_maps();
     before["clashes.ini"] = text_bytes("; the old configuration, complete\n[maps/start.bsp]\nstart.bsp wall1 wall9\n");
@@ -198,16 +185,16 @@ TEST(ScanSyscallFaults, EveryCallOfAWriteOverAnOldFileFails)
 
 TEST(ScanSyscallFaults, EveryCallOfAWriteToANewFileFails)
 {
-    std::string why;
-    if (!sweep_possible(why))
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
         GTEST_SKIP() << why;
     sweep({"-w", "clashes.ini", "."}, scanned_maps(), "clashes.ini");
 }
 
 TEST(ScanSyscallFaults, EveryCallOfACheckFails)
 {
-    std::string why;
-    if (!sweep_possible(why))
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
         GTEST_SKIP() << why;
     Files before = scanned_maps();
     before["clashes.ini"] = text_bytes(written_config(before));
@@ -216,8 +203,8 @@ TEST(ScanSyscallFaults, EveryCallOfACheckFails)
 
 TEST(ScanSyscallFaults, EveryCallOfAListingFails)
 {
-    std::string why;
-    if (!sweep_possible(why))
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
         GTEST_SKIP() << why;
     sweep({"-l", "."}, scanned_maps(), "");
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/scenario.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,16 @@ std::string strace_unavailable()
     if (version.status != 0 || version.out.find("strace") == std::string::npos)
         return "strace is not installed: the system call faults are injected with it";
     return "";
+}
+
+std::string sweep_unavailable()
+{
+    if (!native_run())
+        return "the system calls are the program's only when it runs natively";
+    if (built_with_address_sanitizer())
+        return "the sweep runs on the plain build: under AddressSanitizer the runtime's own calls (memory "
+               "mappings) would be swept too, and their failure ends the run inside the runtime";
+    return strace_unavailable();
 }
 
 std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, const std::string& cwd, std::string& error)

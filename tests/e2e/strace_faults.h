@@ -22,6 +22,10 @@ struct TracedCall {
 // Why strace cannot run the program here, or "" when it can.
 std::string strace_unavailable();
 
+// Why a sweep of the program's system calls cannot run here (not started
+// natively, built with AddressSanitizer, no strace), or "" when it can.
+std::string sweep_unavailable();
+
 // Runs `command` (the program and its arguments) in `cwd` under strace with
 // call stacks, and returns the calls that the program makes from its own
 // first call on: the dynamic loader's calls before it are left out. `error`
