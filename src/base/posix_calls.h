@@ -4,15 +4,14 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
-// fstat, tried again when a signal interrupts it; false on failure (errno set).
-bool stat_retrying(int fd, struct stat& st);
-
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "base/retry.h"
+
+// fstat, tried again when a signal interrupts it; false on failure (errno set).
+bool stat_retrying(int fd, struct stat& st);
 
 // Runs `call` (an open or a lock) until it is neither interrupted nor meets
 // a lock that is held only for a moment: another run's probe holds a target
@@ -35,5 +34,6 @@ int retrying(Call call)
 // never inherited by another program.
 int open_retrying(const char* path, int flags);
 
-// A stream on the open descriptor `fd`; nullptr with errno set on failure.
+// A stream on the open descriptor `fd`, tried again when interrupted;
+// nullptr with errno set on failure.
 std::FILE* stream_on(int fd, const char* mode);
