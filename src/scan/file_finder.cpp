@@ -20,7 +20,7 @@ bool has_map_extension(const fs::path& file)
 
 // Adds the map files under `dir` to `found`. Links to folders are not
 // followed, so a link back up the tree cannot make the search endless.
-void search_folder(const fs::path& dir, std::vector<fs::path>& found)
+void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& errors)
 {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -29,38 +29,43 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found)
         std::error_code type_ec;
         const bool folder = !entry.is_symlink(type_ec) && entry.is_directory(type_ec);
         if (folder)
-            search_folder(entry.path(), found);
+            search_folder(entry.path(), found, errors);
         else if (has_map_extension(entry.path()) && entry.is_regular_file(type_ec))
             found.push_back(entry.path());
     }
-    if (ec)
+    if (ec) {
         scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), ec.message().c_str());
+        ++errors;
+    }
 }
 
 // The map files of one argument, in their fixed order.
-std::vector<fs::path> files_of(const std::string& arg)
+std::vector<fs::path> files_of(const std::string& arg, int& errors)
 {
     const fs::path path(arg);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {
         scan_error("\"%s\": no such file or folder\n", printable(arg).c_str());
+        ++errors;
         return {};
     }
     if (!fs::is_directory(status)) {
         if (!has_map_extension(path)) {
             scan_error("\"%s\": unknown file type (only .bsp and .pak)\n", printable(arg).c_str());
+            ++errors;
             return {};
         }
         // Opening a pipe or a device could wait for ever.
         if (!fs::is_regular_file(status)) {
             scan_error("\"%s\": not a regular file\n", printable(arg).c_str());
+            ++errors;
             return {};
         }
         return {path};
     }
     std::vector<fs::path> found;
-    search_folder(path, found);
+    search_folder(path, found, errors);
     std::vector<fs::path> shown;
     for (const fs::path& file : found)
         shown.push_back(file.lexically_normal());
@@ -79,12 +84,12 @@ std::string file_identity(const std::string& path)
     return ec ? fs::absolute(file, ec).lexically_normal().string() : canonical.string();
 }
 
-std::vector<std::string> find_map_files(const std::vector<std::string>& args)
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors)
 {
     std::vector<std::string> files;
     std::set<std::string> seen;
     for (const std::string& arg : args) {
-        for (const fs::path& file : files_of(arg)) {
+        for (const fs::path& file : files_of(arg, errors)) {
             if (seen.insert(file_identity(file.string())).second)
                 files.push_back(file.generic_string());
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/hash.h"
+#include "mapfiles/formats.h"
 
 TextureName::TextureName(const char* bytes, std::size_t len)
 {
@@ -61,10 +62,7 @@ std::string image_label(const ScanImage& image)
 
 std::string map_column(const std::string& file, const std::string& member)
 {
-    if (!member.empty())
-        return member;
-    const std::size_t slash = file.find_last_of("/\\");
-    return slash == std::string::npos ? file : file.substr(slash + 1);
+    return member.empty() ? std::string(get_filename(file.c_str())) : member;
 }
 
 std::string printable(const std::string& text)
