@@ -9,8 +9,8 @@
 #
 # Groups: build (compiler, CMake, make), tests (GoogleTest, strace), format
 # (clang-format), fuzz (clang and its fuzzing runtime), windows (the mingw-w64
-# cross compiler), wine (wine and wine64), tidy (clang-tidy). Without a group:
-# everything that `make test` needs, i.e. all but tidy.
+# cross compiler), wine (wine and wine64), tidy (clang-tidy and its parallel
+# runner). Without a group: everything that `make test` needs, i.e. all of them.
 set -uo pipefail
 
 install=true
@@ -22,7 +22,7 @@ for arg in "$@"; do
     *) echo "usage: $0 [--no-install] [build|tests|format|fuzz|windows|wine|tidy ...]" >&2; exit 2 ;;
     esac
 done
-[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine)
+[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine tidy)
 
 have() { command -v "$1" >/dev/null 2>&1; }
 
@@ -87,7 +87,10 @@ check_group() {
         need "wine (Windows checks)" wine have wine
         need "wine64 (Windows checks)" wine64 has_wine64
         ;;
-    tidy) need "clang-tidy" clang-tidy have clang-tidy ;;
+    tidy)
+        need "clang-tidy" clang-tidy have clang-tidy
+        need "run-clang-tidy (make tidy)" clang-tidy have run-clang-tidy
+        ;;
     esac
 }
 
