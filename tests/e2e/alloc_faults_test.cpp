@@ -37,7 +37,7 @@ using Files = std::map<std::string, bytes>;
 struct Setting {
     std::string binary;
     std::vector<std::string> args;
-    Files before;                 // the files at the start
+    Files before;                   // the files at the start
     std::vector<std::string> made;  // files the run may create, complete or not at all
 };
 
@@ -94,7 +94,8 @@ Verdict judge(const Setting& setting, const AllocRun& clean, const AllocRun& run
         return {hang, "no end within the time limit"};
     if (console.find("LeakSanitizer") != std::string::npos)
         return {leak, console.substr(console.find("LeakSanitizer"), 600)};
-    if (r.signal != 0 || console.find("Sanitizer") != std::string::npos || console.find("terminate") != std::string::npos)
+    if (r.signal != 0 || console.find("Sanitizer") != std::string::npos ||
+        console.find("terminate") != std::string::npos)
         return {crash, "signal " + std::to_string(r.signal) + ": " + console.substr(0, 600)};
     if (!run.logged)
         return {crash, "no allocation log: the process did not end through exit, status " + std::to_string(r.status)};
@@ -108,8 +109,8 @@ Verdict judge(const Setting& setting, const AllocRun& clean, const AllocRun& run
         if (!now.empty() && now != clean.after.at(name))
             return {broken_file, name + " is neither absent nor complete"};
     }
-    const bool same_as_clean =
-        r.status == clean.result.status && r.out == clean.result.out && r.err == clean.result.err && run.after == clean.after;
+    const bool same_as_clean = r.status == clean.result.status && r.out == clean.result.out &&
+                               r.err == clean.result.err && run.after == clean.after;
     if (!run.failed)
         return same_as_clean ? Verdict{completed, ""} : Verdict{silent, "no allocation failed, yet the run differs"};
     if (r.status == 2 && console.find("Error") != std::string::npos)
@@ -176,7 +177,8 @@ void sweep(const char* what, const Setting& setting, int clean_status)
         ns = sampled(clean.allocations);
     }
     std::vector<Verdict> verdicts(ns.size());
-    run_in_parallel(ns.size(), [&](std::size_t i) { verdicts[i] = judge(setting, clean, run_failing(setting, ns[i])); });
+    run_in_parallel(ns.size(),
+                    [&](std::size_t i) { verdicts[i] = judge(setting, clean, run_failing(setting, ns[i])); });
     // In full mode the runs go on past the count of the clean run until one
     // completes with no allocation failed (a failure may take another path).
     if (full_mode()) {
@@ -265,8 +267,8 @@ TEST(AllocFaults, MipshiftUndo)
 
 TEST(AllocFaults, MipscanWrite)
 {
-    sweep("mipscan -w", {MIPSCAN_ALLOCFAIL_BINARY, {"-l", "-w", "clash.ini", "-d", "game"}, scan_files(), {"clash.ini"}},
-          1);
+    sweep("mipscan -w",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"-l", "-w", "clash.ini", "-d", "game"}, scan_files(), {"clash.ini"}}, 1);
 }
 
 TEST(AllocFaults, MipscanCheck)

@@ -78,8 +78,8 @@ struct ExitLog {
         if (!path)
             return;
         char text[64];
-        const int length = std::snprintf(text, sizeof text, "allocations %lu failed %d\n", allocations.load(),
-                                          failed.load() ? 1 : 0);
+        const int length =
+            std::snprintf(text, sizeof text, "allocations %lu failed %d\n", allocations.load(), failed.load() ? 1 : 0);
         const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
             return;
