@@ -284,18 +284,25 @@ pathentry* read_cfgfile(const target_probe& probe)
     flag_warning = 0;
     ReaderState state(probe);
     char buffer[line_buffer_size];
-    // No open configuration stream reads as an empty file.
-    while (cfg && !std::feof(cfg) && read_cfgline(buffer, line_buffer_size, cfg, state.line_count)) {
-        // A malformed path line starts with "[" but is not accepted.
-        const bool looks_like_path = buffer[0] == path_open;
-        if (chk_pathline(buffer, state.line_count)) {
-            if (!add_path(state, buffer))
+    // Memory that runs out in a probe (a path as a string) ends the reading
+    // by an exception; the records read so far go with it.
+    try {
+        // No open configuration stream reads as an empty file.
+        while (cfg && !std::feof(cfg) && read_cfgline(buffer, line_buffer_size, cfg, state.line_count)) {
+            // A malformed path line starts with "[" but is not accepted.
+            const bool looks_like_path = buffer[0] == path_open;
+            if (chk_pathline(buffer, state.line_count)) {
+                if (!add_path(state, buffer))
+                    break;
+            } else if (looks_like_path) {
                 break;
-        } else if (looks_like_path) {
-            break;
-        } else if (!add_texture_line(state, buffer)) {
-            break;
+            } else if (!add_texture_line(state, buffer)) {
+                break;
+            }
         }
+    } catch (...) {
+        freemen(state.head);
+        throw;
     }
     if (flag_warning)
         report("\n");

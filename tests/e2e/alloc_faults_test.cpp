@@ -93,7 +93,7 @@ Verdict judge(const Setting& setting, const AllocRun& clean, const AllocRun& run
     if (r.timed_out)
         return {hang, "no end within the time limit"};
     if (console.find("LeakSanitizer") != std::string::npos)
-        return {leak, console.substr(console.find("LeakSanitizer"), 600)};
+        return {leak, console.substr(console.find("LeakSanitizer"), 1500)};
     if (r.signal != 0 || console.find("Sanitizer") != std::string::npos ||
         console.find("terminate") != std::string::npos)
         return {crash, "signal " + std::to_string(r.signal) + ": " + console.substr(0, 600)};
@@ -210,39 +210,43 @@ void sweep(const char* what, const Setting& setting, int clean_status)
 
 // Two maps in an archive beside another member, and a loose map; renames in
 // each, a name that no map holds and a map that the archive does not hold.
+// The paths are longer than a string holds without allocating.
 Files shift_files()
 {
     Files files;
-    files["pak0.pak"] = make_pak({{"progs/player.mdl", bytes(300, 7)},
-                                  {"maps/e1m1.bsp", make_bsp({{"wall1"}, {"floor1"}, {"sky1"}, {"+0lava"}}).data},
-                                  {"maps/e1m2.bsp", make_bsp({{"wall1"}, {"door"}}).data}})
-                            .data;
-    files["maps/custom.bsp"] = make_bsp({{"metal1"}, {"wall1"}, {"Floor1"}}).data;
+    files["gamedata/pak0.pak"] =
+        make_pak({{"progs/player.mdl", bytes(300, 7)},
+                  {"maps/e1m1.bsp", make_bsp({{"wall1"}, {"floor1"}, {"sky1"}, {"+0lava"}}).data},
+                  {"maps/e1m2.bsp", make_bsp({{"wall1"}, {"door"}}).data}})
+            .data;
+    files["gamedata/maps/custom.bsp"] = make_bsp({{"metal1"}, {"wall1"}, {"Floor1"}}).data;
     return files;
 }
 
 const char* const shift_config =
     "; renames in an archive and in a loose map\n"
-    "[pak0.pak]\n"
+    "[gamedata/pak0.pak]\n"
     "maps/e1m1.bsp  wall1   wallx\n"
     "maps/e1m1.bsp  floor1  flr1\n"
     "maps/e1m1.bsp  +0lava  +0lv\n"
     "maps/e1m2.bsp  wall1   wall9\n"
     "maps/e1m2.bsp  nothere none\n"
     "maps/e1m9.bsp  wall1   w1\n"
-    "[maps/custom.bsp]\n"
+    "[gamedata/maps/custom.bsp]\n"
     "custom.bsp  metal1  mtl1\n"
     "custom.bsp  floor1  flr1\n";
 
-// Files where maps clash: the same names with other sizes and pictures.
+// Files where maps clash: the same names with other sizes and pictures; the
+// paths longer than a string holds without allocating.
 Files scan_files()
 {
     Files files;
-    files["game/pak0.pak"] =
+    files["game/quakedata/pak0.pak"] =
         make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"+0lava", 64, 64}, {"floor1"}, {"sky1"}}).data},
                   {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}, {"floor1", 16, 16, false, "", 9}}).data}})
             .data;
-    files["game/maps/custom.bsp"] = make_bsp({{"wall1", 16, 16}, {"Floor1", 16, 16, false, "", 3}, {"+0lava"}}).data;
+    files["game/quakedata/maps/custom.bsp"] =
+        make_bsp({{"wall1", 16, 16}, {"Floor1", 16, 16, false, "", 3}, {"+0lava"}}).data;
     return files;
 }
 
