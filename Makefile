@@ -4,8 +4,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What `make`, `make demo` and `make install` build: the programs and the
-# sample maker, none of the tests, so that they need no GoogleTest.
-PROGRAM_TARGETS := mipshift mipscan make_demo
+# sample maker (and the gzipped manual pages), none of the tests, so that they
+# need no GoogleTest.
+PROGRAM_TARGETS := mipshift mipscan make_demo gzipped_docs
 
 # Further checks that `make test` runs after the sanitizer build; files in mk/
 # add their targets here.

@@ -1,11 +1,8 @@
 # Installing and packaging: `make install` (PREFIX, DESTDIR), `make uninstall`,
-# `make dist` (release archives under build/dist/). Each program that the build
-# made is taken with its man page (from the build folder, where CMake puts the
-# version into its title line); mipscan joins once it is built.
-PREFIX  ?= /usr/local
-BINDIR  ?= $(PREFIX)/bin
-MANDIR  ?= $(PREFIX)/share/man/man1
-INSTALL ?= install
+# `make dist` (release archives and the Debian package under build/dist/) and
+# `make test-dist`, which tries all three as a user would. What is installed,
+# and where, is set in cmake/packaging.cmake.
+PREFIX ?= /usr/local
 
 RELEASE_PROGRAMS := mipshift mipscan
 # The version is set in CMakeLists.txt; read from the build's cache once the
@@ -14,40 +11,76 @@ MIPSHIFT_VERSION ?= $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD
 DIST_DIR ?= $(BUILD)/dist
 DIST_NAME = mipshift-$(MIPSHIFT_VERSION)
 
-.PHONY: install uninstall dist
+# cmake --install reads DESTDIR from the environment; made absolute, so that a
+# relative one means the same here as on the command line.
+CMAKE_INSTALL = DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# Everything that `make install` puts under PREFIX (bin, share/man and
+# share/doc/mipshift as GNUInstallDirs names them); test-dist checks that
+# uninstall leaves nothing behind.
+INSTALLED_FILES := bin/mipshift bin/mipscan share/man/man1/mipshift.1.gz share/man/man1/mipscan.1.gz \
+    share/doc/mipshift/README share/doc/mipshift/LICENSE share/doc/mipshift/examples/glfix.ini
+# Earlier versions installed the manual pages uncompressed.
+OLD_INSTALLED_FILES := share/man/man1/mipshift.1 share/man/man1/mipscan.1
+
+.PHONY: install uninstall dist test-dist
 
 install: build
-	$(INSTALL) -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)"
-	@for p in $(RELEASE_PROGRAMS); do \
-	    [ -f "$(BUILD)/$$p" ] || continue; \
-	    echo "installing $$p"; \
-	    $(INSTALL) -m 755 "$(BUILD)/$$p" "$(DESTDIR)$(BINDIR)/$$p" || exit 1; \
-	    $(INSTALL) -m 644 "$(BUILD)/man/$$p.1" "$(DESTDIR)$(MANDIR)/$$p.1" || exit 1; \
-	done
+	$(CMAKE_INSTALL) --component programs
+	$(CMAKE_INSTALL) --component license
 
 uninstall:
-	@for p in $(RELEASE_PROGRAMS); do \
-	    rm -f "$(DESTDIR)$(BINDIR)/$$p" "$(DESTDIR)$(MANDIR)/$$p.1"; \
-	done
+	rm -f $(foreach f,$(INSTALLED_FILES) $(OLD_INSTALLED_FILES),"$(DESTDIR)$(PREFIX)/$(f)")
+	rmdir "$(DESTDIR)$(PREFIX)/share/doc/mipshift/examples" "$(DESTDIR)$(PREFIX)/share/doc/mipshift" 2>/dev/null || true
 
-# One folder with the Linux and the Windows programs, the man pages, the
-# README and a sample configuration, packed as .tar.gz and as .zip (cmake
-# packs both, so no zip program is needed), with SHA-256 sums of the two.
+# One folder with the Linux and the Windows programs, the man pages, the users'
+# README, the license and a sample configuration, packed as .tar.gz and as .zip
+# (cmake packs both, so no zip program is needed); then the Debian package;
+# SHA-256 sums of all three.
 dist: build windows
+	tools/check_test_deps.sh --no-install package
 	rm -rf "$(DIST_DIR)"
 	mkdir -p "$(DIST_DIR)/$(DIST_NAME)/linux-x86_64" "$(DIST_DIR)/$(DIST_NAME)/windows-x86_64" \
 	    "$(DIST_DIR)/$(DIST_NAME)/man"
 	@for p in $(RELEASE_PROGRAMS); do \
-	    [ -f "$(BUILD)/$$p" ] || continue; \
 	    [ -f "$(WIN_BUILD)/$$p.exe" ] || { echo "$(WIN_BUILD)/$$p.exe is missing" >&2; exit 1; }; \
 	    echo "packing $$p"; \
 	    strip -o "$(DIST_DIR)/$(DIST_NAME)/linux-x86_64/$$p" "$(BUILD)/$$p" && \
 	    $(MINGW)-strip -o "$(DIST_DIR)/$(DIST_NAME)/windows-x86_64/$$p.exe" "$(WIN_BUILD)/$$p.exe" && \
 	    cp "$(BUILD)/man/$$p.1" "$(DIST_DIR)/$(DIST_NAME)/man/" || exit 1; \
 	done
-	cp README.md "$(DIST_DIR)/$(DIST_NAME)/"
+	@# .txt, so that a double click opens them on Windows.
+	cp "$(BUILD)/README" "$(DIST_DIR)/$(DIST_NAME)/README.txt"
+	cp LICENSE "$(DIST_DIR)/$(DIST_NAME)/LICENSE.txt"
 	cp examples/glfix.ini "$(DIST_DIR)/$(DIST_NAME)/glfix-sample.ini"
 	cd "$(DIST_DIR)" && cmake -E tar czf "$(DIST_NAME).tar.gz" "$(DIST_NAME)"
 	cd "$(DIST_DIR)" && cmake -E tar cf "$(DIST_NAME).zip" --format=zip "$(DIST_NAME)"
-	cd "$(DIST_DIR)" && sha256sum "$(DIST_NAME).tar.gz" "$(DIST_NAME).zip" > SHA256SUMS
+	@# The package's files are dated by its changelog entry, so that the same
+	@# sources give the same package.
+	SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l packaging/deb/changelog -S Timestamp) \
+	    cpack --config $(BUILD)/CPackConfig.cmake -B "$(abspath $(DIST_DIR))/deb" >/dev/null
+	mv "$(DIST_DIR)"/deb/*.deb "$(DIST_DIR)/" && rm -rf "$(DIST_DIR)/deb"
+	cd "$(DIST_DIR)" && sha256sum "$(DIST_NAME).tar.gz" "$(DIST_NAME).zip" mipshift_*.deb > SHA256SUMS
 	@cat "$(DIST_DIR)/SHA256SUMS"
+
+# `make install` and `make uninstall` into a scratch root, the Debian package
+# unpacked into another (with lintian on it), and the Windows programs of the
+# zip under wine: each runs both programs on the demo sample. About a minute,
+# most of it lintian and wine; `make test` runs it after the sanitizer build.
+TEST_EXTRAS += test-dist
+RELEASE_CHECK = $(BUILD)/release-check
+
+# The wine prefix is made by mk/windows.mk, read after this file.
+test-dist: dist
+	tools/check_test_deps.sh --no-install lintian
+	$(MAKE) --no-print-directory $(WINE_E2E)/prefix/system.reg
+	rm -rf "$(RELEASE_CHECK)" && mkdir -p "$(RELEASE_CHECK)"
+	$(MAKE) --no-print-directory install DESTDIR="$(RELEASE_CHECK)/installed" PREFIX=/usr/local >/dev/null
+	tests/release/check_install.sh "$(RELEASE_CHECK)/installed/usr/local" $(BUILD)/make_demo
+	$(MAKE) --no-print-directory uninstall DESTDIR="$(RELEASE_CHECK)/installed" PREFIX=/usr/local >/dev/null
+	@left=$$(find "$(RELEASE_CHECK)/installed" -type f); \
+	if [ -n "$$left" ]; then echo "make uninstall left:" $$left >&2; exit 1; fi; echo "make uninstall removed every file"
+	cd "$(DIST_DIR)" && sha256sum --quiet -c SHA256SUMS
+	tests/release/check_deb.sh "$(DIST_DIR)"/mipshift_*.deb $(BUILD)/make_demo
+	$(WINE_ENV) WINE="$(WINE)" tests/release/check_archives.sh "$(DIST_DIR)/$(DIST_NAME)" $(BUILD)/make_demo
+	$(WINE_ENV) wineserver --wait

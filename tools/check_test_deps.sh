@@ -9,8 +9,10 @@
 #
 # Groups: build (compiler, CMake, make), tests (GoogleTest, strace), format
 # (clang-format), fuzz (clang and its fuzzing runtime), windows (the mingw-w64
-# cross compiler), wine (wine and wine64), tidy (clang-tidy and its parallel
-# runner). Without a group: everything that `make test` needs, i.e. all of them.
+# cross compiler), wine (wine and wine64), package (what `make dist` needs for
+# the Debian package: dpkg-dev, file), lintian (`make test-dist` checks the
+# package with it), tidy (clang-tidy and its parallel runner). Without a
+# group: everything that `make test` needs, i.e. all of them.
 set -uo pipefail
 
 install=true
@@ -18,11 +20,11 @@ groups=()
 for arg in "$@"; do
     case $arg in
     --no-install) install=false ;;
-    build | tests | format | fuzz | windows | wine | tidy) groups+=("$arg") ;;
-    *) echo "usage: $0 [--no-install] [build|tests|format|fuzz|windows|wine|tidy ...]" >&2; exit 2 ;;
+    build | tests | format | fuzz | windows | wine | package | lintian | tidy) groups+=("$arg") ;;
+    *) echo "usage: $0 [--no-install] [build|tests|format|fuzz|windows|wine|package|lintian|tidy ...]" >&2; exit 2 ;;
     esac
 done
-[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine tidy)
+[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine package lintian tidy)
 
 have() { command -v "$1" >/dev/null 2>&1; }
 
@@ -87,6 +89,13 @@ check_group() {
         need "wine (Windows checks)" wine have wine
         need "wine64 (Windows checks)" wine64 has_wine64
         ;;
+    package)
+        # cpack calls dpkg-shlibdeps for the dependencies and file to find the
+        # programs; dpkg-parsechangelog dates the package.
+        need "dpkg-shlibdeps (Debian package)" dpkg-dev have dpkg-shlibdeps
+        need "file (Debian package)" file have file
+        ;;
+    lintian) need "lintian (Debian package check)" lintian have lintian ;;
     tidy)
         need "clang-tidy" clang-tidy have clang-tidy
         need "run-clang-tidy (make tidy)" clang-tidy have run-clang-tidy

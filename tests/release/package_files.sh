@@ -1,0 +1,51 @@
+# shellcheck shell=bash
+# Sourced by the release checks: what an installed or unpacked release must hold.
+
+# expect_files ROOT WHAT FILE...: ROOT holds exactly these files (sorted).
+expect_files() {
+    local root=$1 what=$2
+    shift 2
+    local want have
+    want=$(printf '%s\n' "$@" | sort)
+    have=$(cd "$root" && find . -type f -printf '%P\n' | sort)
+    if [ "$want" != "$have" ]; then
+        echo "$what: not the files expected (< expected, > found):" >&2
+        diff <(echo "$want") <(echo "$have") >&2 || true
+        exit 1
+    fi
+    echo "$what: the $# files expected"
+}
+
+# expect_stripped PROGRAM...: `file` calls each a stripped executable.
+expect_stripped() {
+    local p description
+    for p in "$@"; do
+        description=$(file -b "$p")
+        case $description in
+        *", stripped"*) ;;
+        *) echo "$p is not a stripped program: $description" >&2; exit 1 ;;
+        esac
+        [ -x "$p" ] || { echo "$p is not executable" >&2; exit 1; }
+    done
+    echo "stripped:" "$@"
+}
+
+# expect_users_readme FILE: the users' README, with its versions filled in, not
+# the developers' one.
+expect_users_readme() {
+    local f=$1
+    grep -q '^Reporting problems' "$f" || { echo "$f has no \"Reporting problems\"" >&2; exit 1; }
+    grep -q 'Using it: scan, check, apply' "$f" || { echo "$f is not the users' README" >&2; exit 1; }
+    if grep -n '@[A-Z_]*@\|make test' "$f" >&2; then
+        echo "$f: a placeholder left, or the developers' README" >&2
+        exit 1
+    fi
+}
+
+# expect_manual_pages DIR: both pages, gzipped, each naming its program.
+expect_manual_pages() {
+    local p
+    for p in mipshift mipscan; do
+        gzip -dc "$1/$p.1.gz" | grep -q "^\.TH ${p^^} 1 " || { echo "$1/$p.1.gz is not the manual page of $p" >&2; exit 1; }
+    done
+}
