@@ -94,8 +94,9 @@ Verdict judge(const Setting& setting, const AllocRun& clean, const AllocRun& run
         return {hang, "no end within the time limit"};
     if (console.find("LeakSanitizer") != std::string::npos)
         return {leak, console.substr(console.find("LeakSanitizer"), 1500)};
+    // UndefinedBehaviorSanitizer ends the run with a status, not a signal.
     if (r.signal != 0 || console.find("Sanitizer") != std::string::npos ||
-        console.find("terminate") != std::string::npos)
+        console.find("runtime error:") != std::string::npos)
         return {crash, "signal " + std::to_string(r.signal) + ": " + console.substr(0, 600)};
     if (!run.logged)
         return {crash, "no allocation log: the process did not end through exit, status " + std::to_string(r.status)};
