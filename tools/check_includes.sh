@@ -17,10 +17,9 @@ doc=docs/ARCHITECTURE.md
 # One line per file ("F path") and per include ("I path:line:included").
 listing() {
     local files
-    files=$(find src -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
-    sed 's/^/F /' <<<"$files"
-    # shellcheck disable=SC2086  # one word per file
-    grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $files |
+    mapfile -t files < <(find src -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+    printf 'F %s\n' "${files[@]}"
+    grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${files[@]}" |
         sed 's/^\([^:]*:[0-9]*\):[^"]*"\([^"]*\)".*/I \1:\2/'
 }
 
