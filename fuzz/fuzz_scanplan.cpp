@@ -118,12 +118,15 @@ std::vector<std::string> make_files(FuzzedDataProvider& recipe)
     return files;
 }
 
-ScanData scan_folder()
+// The maps of the current folder; the errors reported in `errors`.
+ScanData scan_folder(int& errors)
 {
     ScanData scan;
     MapReader reader(scan, true);
-    for (const std::string& file : find_map_files({"."}))
+    errors = 0;
+    for (const std::string& file : find_map_files({"."}, errors))
         reader.read_map_file(file);
+    errors += reader.errors();
     return scan;
 }
 
@@ -272,8 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         before[file] = read_file(file);
 
     begin_run();
-    scan_errors = 0;
-    const ScanData scan = scan_folder();
+    int scan_errors = 0;
+    const ScanData scan = scan_folder(scan_errors);
     const RenamePlan plan = plan_renames(scan, find_clashes(scan));
     // mipscan writes no configuration after a scan error.
     if (scan_errors > 0) {
@@ -304,7 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     begin_run();
-    check_rescan(plan, scan_folder());
+    int rescan_errors = 0;
+    check_rescan(plan, scan_folder(rescan_errors));
 
     list = read_list(true);
     begin_run();

@@ -238,3 +238,63 @@ TEST(ScanCheck, ReadOnlyTargetIsAProblem)
     EXPECT_EQ(run.out, "Line 1: \"maps/custom.bsp\": read-only: mipshift can not rename in it\n\n" +
                            checked(1, 1, "1 problems"));
 }
+
+// Every error of mipshift's reader stops mipscan -c with status 2 and the
+// reader's text on the error stream, nothing checked: a reading that failed
+// half-way must never count as a configuration without problems.
+TEST(ScanCheck, EveryReaderErrorEndsTheCheck)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    // A read of /proc/self/mem at its start fails (nothing is mapped there): a
+    // file that opens as a regular file and then can not be read.
+    std::filesystem::create_symlink("/proc/self/mem", "game/mem.bsp");
+    std::filesystem::create_symlink("loop.pak", "game/loop.pak");
+    struct Case {
+        const char* why;
+        std::string config;
+        std::string err;
+    };
+    const std::string long_line = "[pak0.pak]\n; " + std::string(300, 'x') + "\n";
+    const Case cases[] = {
+        {"a line too long", long_line, "Error in line 2: line too long, only 254 characters allowed\n"},
+        {"a malformed path line", "[pak0.pak\n", "Error in line 1: path string not defined correctly\n"},
+        {"a path too long", "[" + std::string(128, 'p') + "]\n",
+         "Error on line 1: path too long, only 127 characters allowed\n"},
+        {"a target that can not be opened", "[loop.pak]\n",
+         "Error on line 1: couldn't open file \"loop.pak\": Too many levels of symbolic links\n"},
+        {"a target that can not be read", "[mem.bsp]\n",
+         "Error on line 1: couldn't read file \"mem.bsp\": Input/output error\n"},
+        {"a texture line before any path", "maps/e1m2.bsp wall1 wall2\n",
+         "Error on line 1: map and textures defined before any path\n"},
+        {"a texture line of two fields", "[pak0.pak]\nmaps/e1m2.bsp wall1\n",
+         "Error on line 2: map name and two texture names expected\n"},
+        {"a map name too long", "[pak0.pak]\n" + std::string(128, 'm') + " wall1 wall2\n",
+         "Error on line 2: mapname too long, only 127 characters allowed\n"},
+        {"an old name too long", "[pak0.pak]\nmaps/e1m2.bsp wall1234567890123 wall2\n",
+         "Error on line 2: old texture name too long, only 15 characters allowed\n"},
+        {"a new name too long", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall1234567890123\n",
+         "Error on line 2: new texture name too long, only 15 characters allowed\n"},
+        {"a new name longer than the old", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall12\n",
+         "Error on line 2: new texture name can not be longer than the original one\n"},
+        {"data after the names", "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2 more\n",
+         "Error on line 2: unexpected data following texture names\n"},
+        {"another map under a loose map", "[maps/custom.bsp]\nother.bsp wall1 wall2\n",
+         "Error on line 2: only textures of the same map allowed for single BSP files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.config, {});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    // The configuration itself can not be read.
+    std::filesystem::remove("check.ini");
+    std::filesystem::create_symlink("/proc/self/mem", "check.ini");
+    const CheckRun run = run_check({});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error in line 1: couldn't read configuration file\n");
+}

@@ -45,8 +45,8 @@ std::string describe(const ScanData& data)
     return text;
 }
 
-// Scans the loose maps a.bsp, b.bsp, ... in that order.
-ScanData scan_maps(const std::vector<bytes>& maps, bool pictures = true)
+// Scans the loose maps a.bsp, b.bsp, ... in that order; the errors reported in `errors`.
+ScanData scan_maps(const std::vector<bytes>& maps, bool pictures = true, int* errors = nullptr)
 {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
@@ -57,6 +57,8 @@ ScanData scan_maps(const std::vector<bytes>& maps, bool pictures = true)
         dir.write(name, maps[i]);
         reader.read_map_file(name);
     }
+    if (errors)
+        *errors = reader.errors();
     return data;
 }
 
@@ -139,14 +141,14 @@ TEST(ScanEngine, PictureOutsideTheLumpIsLeftOut)
     bytes wrapped = plain.data;
     put_le32(wrapped, plain.header_offsets[0] + 24, -8);  // 4 GiB - 8 as an unsigned offset
     ConsoleCapture capture;
-    scan_errors = 0;
-    EXPECT_EQ(describe(scan_maps({damaged, other.data, wrapped})), "");
+    int errors = -1;
+    EXPECT_EQ(describe(scan_maps({damaged, other.data, wrapped}, true, &errors)), "");
     EXPECT_EQ(capture.err(),
               "Warning: a.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
               "the picture comparison\n"
               "Warning: c.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
               "the picture comparison\n");
-    EXPECT_EQ(scan_errors, 0) << "the map is still read";
+    EXPECT_EQ(errors, 0) << "the map is still read";
     // Its size still counts.
     EXPECT_EQ(describe(scan_maps({damaged, make_bsp({{"wall1", 16, 16}}).data})),
               "wall1: 64x64 a.bsp | 16x16 b.bsp |\n");

@@ -20,15 +20,19 @@
 
 namespace {
 
-// Everything the scanner reads from `args`, with paths shown relative to `dir`.
-ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files)
+// Everything the scanner reads from `args`, with paths shown relative to
+// `dir`; the errors that the search and the reading reported in `errors`.
+ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& files, int* errors = nullptr)
 {
     WorkingDirectory here(dir.path());
     ScanData data;
     MapReader reader(data, true);
     files = 0;
-    for (const std::string& file : find_map_files(args))
+    int found_errors = 0;
+    for (const std::string& file : find_map_files(args, found_errors))
         files += reader.read_map_file(file) ? 1 : 0;
+    if (errors)
+        *errors = found_errors + reader.errors();
     return data;
 }
 
@@ -66,9 +70,10 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
 
     ConsoleCapture capture;
     int files = 0;
+    int errors = -1;
     // The archive named first comes first; the folder brings the rest sorted,
     // without reading that archive a second time.
-    const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files);
+    const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files, &errors);
     const std::vector<ScanImage>& images = data.images;
     EXPECT_EQ(files, 3);
     ASSERT_EQ(images.size(), 4u);
@@ -85,7 +90,7 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP | 32x32 id1/pak0.pak(maps/e1m2.bsp) |\n");
     EXPECT_EQ(capture.err(), "");
     EXPECT_EQ(capture.out(), "");
-    EXPECT_EQ(scan_errors, 0);
+    EXPECT_EQ(errors, 0);
 }
 
 // The folder search: maps in sub-folders, a map reached through a link,
@@ -110,12 +115,13 @@ TEST(ScanReading, FolderSearchFollowsNoFolderLinkAndReportsUnreadableFolders)
     const UserRun run = run_as_ordinary_user([&](std::string& out) {
         WorkingDirectory here(dir.path());
         ConsoleCapture capture;
-        for (const std::string& file : find_map_files({"game"}))
+        int errors = 0;
+        for (const std::string& file : find_map_files({"game"}, errors))
             out += file + "\n";
         out += "error stream: " + capture.err();
-        return 0;
+        return errors;
     });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1) << "the unreadable folder is one error";
     EXPECT_EQ(run.out,
               "game/link.bsp\ngame/sub/y.pak\ngame/x.bsp\n"
               "error stream: Error: can not read folder \"game/locked\": Permission denied\n");
@@ -179,13 +185,13 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         dir.write(c.name, c.content);
         dir.write("c.pak", good_pak.data);
         ConsoleCapture capture;
-        scan_errors = 0;
         int files = 0;
-        const std::vector<ScanImage> images = scan(dir, {"."}, files).images;
+        int errors = -1;
+        const std::vector<ScanImage> images = scan(dir, {"."}, files, &errors).images;
         EXPECT_EQ(capture.err(), c.error);
         EXPECT_EQ(int(images.size()), c.images);
         const std::string error = c.error;
-        EXPECT_EQ(scan_errors, std::count(error.begin(), error.end(), '\n')) << "one error per line";
+        EXPECT_EQ(errors, std::count(error.begin(), error.end(), '\n')) << "one error per line";
         EXPECT_EQ(image_label(images.back()), "c.pak(maps/a.bsp)") << "the walk goes on after the damaged file";
     }
 }
@@ -196,15 +202,15 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     dir.write("notes.txt", std::string("text"));
     ASSERT_EQ(mkfifo(dir.file("pipe.bsp").c_str(), 0600), 0);
     ConsoleCapture capture;
-    scan_errors = 0;
     int files = 0;
-    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files).images.empty());
+    int errors = -1;
+    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files, &errors).images.empty());
     EXPECT_EQ(capture.err(),
               "Error: \"missing.pak\": no such file or folder\n"
               "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
               "Error: \"pipe.bsp\": not a regular file\n");
-    EXPECT_EQ(scan_errors, 3);
+    EXPECT_EQ(errors, 3);
     // In a folder, such files are simply not maps.
-    EXPECT_TRUE(scan(dir, {"."}, files).images.empty());
-    EXPECT_EQ(scan_errors, 3);
+    EXPECT_TRUE(scan(dir, {"."}, files, &errors).images.empty());
+    EXPECT_EQ(errors, 0);
 }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/names.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/rename_rule.h"
 #include "mapfiles/texdir.h"
 #include "run/report.h"
 #include "run/runstate.h"
@@ -33,6 +37,9 @@ constexpr ErrorPair error_headers_memory = {"\n- Error: couldn't allocate memory
                                             "Error: couldn't allocate memory for texture headers\n"};
 constexpr ErrorPair error_texture_headers = {"\n- Error: couldn't read texture headers\n",
                                              "Error: couldn't read texture headers\n"};
+// Without a line break in front: the "(n textures)" line has ended.
+constexpr ErrorPair error_names_memory = {"- Error: couldn't allocate memory for texture names\n",
+                                          "Error: couldn't allocate memory for texture names\n"};
 constexpr ErrorPair error_header_write = {"- Error: couldn't write texture header\n",
                                           "Error: couldn't write texture header\n"};
 
@@ -68,17 +75,6 @@ const ErrorPair& reading_error(texdir_result result)
     return error_texture_headers;
 }
 
-// The first slot named `name` (any case), or nullptr. A name field without a
-// NUL is compared over its 16 bytes only.
-TextureSlot* find_slot(const TextureTable& table, const char* name)
-{
-    for (int32_t i = 0; i < table.used; ++i) {
-        if (names_equal(table.slots[i].tex.name, name_size, name, name_size))
-            return &table.slots[i];
-    }
-    return nullptr;
-}
-
 // Printing width of a name field: up to its NUL, or all 16 bytes without one.
 int name_length(const char* field)
 {
@@ -112,18 +108,43 @@ bool write_name_field(std::FILE* data, const TextureSlot& slot, const char (&old
     return false;
 }
 
-// Applies the map's renames in list order. Each sees the names as the earlier
-// ones left them, so a rename a -> b followed by b -> c renames twice. Stops
-// at the first failed write.
+// A name field as a text: up to its NUL, or all of its bytes without one.
+std::string_view field_text(const char* field, std::size_t width)
+{
+    return {field, field_length(field, width)};
+}
+
+// Writes the map's renames as decide_renames() plays them on the image's
+// names, in list order. Stops at the first failed write.
 void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
 {
-    for (texentry* entry = map->textures; entry; entry = entry->next) {
-        TextureSlot* slot = find_slot(table, entry->oldname);
-        if (!slot)
+    std::vector<texentry*> entries;
+    std::vector<NameChange> changes;
+    std::vector<std::string> names;
+    std::vector<RenameOutcome> outcomes;
+    try {
+        for (texentry* entry = map->textures; entry; entry = entry->next) {
+            entries.push_back(entry);
+            changes.push_back(
+                {field_text(entry->oldname, sizeof entry->oldname), field_text(entry->newname, sizeof entry->newname)});
+        }
+        names.reserve(std::size_t(table.used));
+        for (int32_t i = 0; i < table.used; ++i)
+            names.emplace_back(field_text(table.slots[i].tex.name, name_size));
+        outcomes = decide_renames(names, changes);
+    } catch (const std::bad_alloc&) {
+        report_error(error_names_memory);
+        return;
+    }
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const RenameOutcome& outcome = outcomes[i];
+        texentry* entry = entries[i];
+        if (outcome.kind == RenameOutcome::absent)
             continue;
         entry->found = 1;
-        // A rename that only changes the case of a name meets its own slot here.
-        if (const TextureSlot* taken = find_slot(table, entry->newname)) {
+        TextureSlot* slot = &table.slots[outcome.texture];
+        if (outcome.kind == RenameOutcome::refused) {
+            const TextureSlot* taken = &table.slots[outcome.holder];
             report("- Warning: Can *not* rename \"%.*s\" as new texture name \"%.*s\" already exists\n",
                    name_length(slot->tex.name), slot->tex.name, name_length(taken->tex.name), taken->tex.name);
             continue;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mapfiles/image_overlap.h"
 #include "renamelist/renamelist.h"
 
 // Renames the textures of one BSP image in place. The image starts at
@@ -12,13 +13,8 @@
 // Results go into the flags of `map` and its textures, errors into `flag_error`.
 void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map);
 
-// Bytes of the file that lead to the image (an archive's header and
-// directory): a texture header that overlaps them is never written.
-struct KeptRange {
-    int64_t start = 0;
-    int64_t length = 0;
-};
-
-// The same for an image inside a file whose `kept` ranges must stay as they are.
+// The same for an image inside a file whose `kept` ranges (an archive's
+// header and directory, images sharing its bytes) must stay as they are: a
+// texture header that overlaps them is never written.
 void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* map,
                      const std::vector<KeptRange>& kept);

@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "mapfiles/bsp_renamer.h"
+// A run of bytes of a file: an image, or what leads to one.
+struct KeptRange {
+    int64_t start = 0;
+    int64_t length = 0;
+};
 
 struct OverlapIndex {
     // One range per distinct start, the longest of those starting there, in

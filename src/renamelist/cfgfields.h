@@ -2,8 +2,9 @@
 #pragma once
 
 #include "renamelist/cfgsyntax.h"
+#include "renamelist/reader_sink.h"
 #include "renamelist/renamelist.h"
 
 // Reports the first check that the line's fields fail under `path` (the
-// current path) and sets the error level. True when the line may be stored.
-bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line);
+// current path) as an error to `sink`. True when the line may be stored.
+bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, const ReaderSink& sink);

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
+#include "base/console.h"
 #include "base/platform.h"
 #include "renamelist/cfgsyntax.h"
-#include "run/report.h"
-#include "run/runstate.h"
 #include "run/text.h"
 
 namespace {
@@ -48,7 +47,7 @@ int read_physical_line(char* buffer, int buflen, std::FILE* stream, bool& failed
 
 }  // namespace
 
-char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
+char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count, const ReaderSink& sink)
 {
     // No room for even one character and the string end.
     if (buflen < 2)
@@ -56,13 +55,12 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
     for (;;) {
         // The configuration may come from a pipe that waits for what was
         // printed so far: nothing is held back while reading may block.
-        console_flush();
+        console_flush_all();
         bool failed = false;
         const int count = read_physical_line(buffer, buflen, stream, failed);
         if (failed) {
             // Taken as the end of the file, it would silently drop the rest of the renames.
-            report("Error in line %i: couldn't read configuration file\n", line_count + 1);
-            flag_error = 2;
+            sink_error(sink, "Error in line %i: couldn't read configuration file\n", line_count + 1);
             return nullptr;
         }
         if (count < 0)
@@ -70,8 +68,7 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
         ++line_count;
         // The count, not strlen: a NUL byte in the file must not hide a full buffer.
         if (count == buflen - 1 && buffer[count - 1] != '\n') {
-            report("Error in line %i: line too long, only %i characters allowed", line_count, buflen - 2);
-            flag_error = 2;
+            sink_error(sink, "Error in line %i: line too long, only %i characters allowed", line_count, buflen - 2);
             return nullptr;
         }
         if (char* comment = std::strchr(buffer, comment_char))
@@ -81,7 +78,7 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
     }
 }
 
-int chk_pathline(char* line, int line_count)
+int chk_pathline(char* line, int line_count, const ReaderSink& sink)
 {
     if (line[0] != path_open)
         return 0;
@@ -93,7 +90,16 @@ int chk_pathline(char* line, int line_count)
         strtrim(line);
         return 1;
     }
-    report("Error in line %i: path string not defined correctly", line_count);
-    flag_error = 2;
+    sink_error(sink, "Error in line %i: path string not defined correctly", line_count);
     return 0;
+}
+
+char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
+{
+    return read_cfgline(buffer, buflen, stream, line_count, echo_sink());
+}
+
+int chk_pathline(char* line, int line_count)
+{
+    return chk_pathline(line, line_count, echo_sink());
 }

@@ -96,85 +96,87 @@ private:
 };
 
 struct ReaderState {
-    explicit ReaderState(const target_probe& how) : probe(how) {}
+    ReaderState(const target_probe& how, bool undo_mode, const ReaderSink& outer) : probe(how), undo(undo_mode)
+    {
+        // The caller's sink, noting whether an error stopped the reading (also one that the probe reported).
+        sink.error = [this, &outer](const char* out, const char* echo) {
+            failed = true;
+            outer.error(out, echo);
+        };
+        sink.warning = outer.warning;
+        sink.dropped = outer.dropped;
+    }
+    ReaderState(const ReaderState&) = delete;
+    ReaderState& operator=(const ReaderState&) = delete;
+    ReaderState(ReaderState&&) = delete;
+    ReaderState& operator=(ReaderState&&) = delete;
+    ~ReaderState() = default;
+
     const target_probe& probe;
+    const bool undo;
+    ReaderSink sink;
+    bool failed = false;
     pathentry* head = nullptr;
     pathentry* tail = nullptr;  // the current path: texture lines belong to it
     int line_count = 0;
     CurrentMaps maps;
 };
 
-// Records a configuration error that was just reported; returns false so that
-// the caller stops reading.
-bool stop_with_error()
-{
-    flag_error = 2;
-    return false;
-}
-
 // Reports why the probe could not open a target. A missing or refused target
 // is a warning and makes the path unusable; any other cause is an error that
-// stops the reading (flag_error).
-void report_probe_failure(const char* path, int line, const OpenStatus& status)
+// stops the reading.
+void report_probe_failure(const char* path, int line, const OpenStatus& status, const ReaderSink& sink)
 {
     switch (status.failure) {
     case open_failure::refused:
-        report("Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line, path);
-        flag_warning = 1;
+        sink_warning(sink, "Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line,
+                     path);
         return;
     case open_failure::not_found:
-        report("Warning on line %i: file \"%s\" not found\n", line, path);
-        flag_warning = 1;
+        sink_warning(sink, "Warning on line %i: file \"%s\" not found\n", line, path);
         return;
     case open_failure::none:
     case open_failure::other:
         break;
     }
-    report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
-    flag_error = 2;
+    sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
 }
 
 // The type of an open target by its extension and signature, with the
-// warning when it is unusable (0); a failed read of the signature is an
-// error (flag_error).
-int probe_type(std::FILE* stream, const char* path, int line)
+// warning when it is unusable (0); a failed read of the signature is an error.
+int probe_type(std::FILE* stream, const char* path, int line, const ReaderSink& sink)
 {
     const int type = chk_extension(path);
     if (type == type_unusable) {
-        report("Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
-        flag_warning = 1;
+        sink_warning(sink, "Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
         return type_unusable;
     }
     int read_error = 0;
     if (chk_fileformat(stream, type, read_error) == type)
         return type;
-    if (read_error != 0) {
-        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
-        flag_error = 2;
-    } else if (type == type_bsp) {
-        report("Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-        flag_warning = 1;
-    } else {
-        report("Warning on line %i: \"%s\" is not a pak file\n", line, path);
-        flag_warning = 1;
-    }
+    if (read_error != 0)
+        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+    else if (type == type_bsp)
+        sink_warning(sink, "Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
+    else
+        sink_warning(sink, "Warning on line %i: \"%s\" is not a pak file\n", line, path);
     return type_unusable;
 }
 
 // Opens the target once to find out whether it can be processed, reports why
 // not, and returns its file type (0 when it is unusable). A failure that is
-// neither a missing nor a refused file is an error (flag_error), and reading
-// stops. The lock that the open took is let go as soon as the type is known,
-// and the stream is closed on every path.
-int probe_target(const char* path, int line)
+// neither a missing nor a refused file is an error, and reading stops. The
+// lock that the open took is let go as soon as the type is known, and the
+// stream is closed on every path.
+int probe_target(const char* path, int line, const ReaderSink& sink)
 {
     OpenStatus status;
     const unique_file stream = open_target(path, status);
     if (!stream) {
-        report_probe_failure(path, line, status);
+        report_probe_failure(path, line, status, sink);
         return type_unusable;
     }
-    const int type = probe_type(stream.get(), path, line);
+    const int type = probe_type(stream.get(), path, line, sink);
     unlock_target(stream.get());
     return type;
 }
@@ -185,19 +187,22 @@ int probe_target(const char* path, int line)
 bool add_path(ReaderState& state, const char* path)
 {
     if (std::strlen(path) > static_cast<std::size_t>(max_path_length)) {
-        report("Error on line %i: path too long, only %i characters allowed\n", state.line_count, max_path_length);
-        return stop_with_error();
+        sink_error(state.sink, "Error on line %i: path too long, only %i characters allowed\n", state.line_count,
+                   max_path_length);
+        return false;
     }
-    const int type = state.probe ? state.probe(path, state.line_count) : probe_target(path, state.line_count);
+    const int type = state.probe ? state.probe(path, state.line_count, state.sink)
+                                 : probe_target(path, state.line_count, state.sink);
     // The probe's error (a target that could not be opened or read) ends the reading.
-    if (flag_error != 0)
+    if (state.failed)
         return false;
     pathentry* entry = new (std::nothrow) pathentry;
     if (!entry) {
-        report("Error on line %i: couldn't allocate memory for new path\n", state.line_count);
-        return stop_with_error();
+        sink_error(state.sink, "Error on line %i: couldn't allocate memory for new path\n", state.line_count);
+        return false;
     }
     copy_name(entry->full, sizeof entry->full, path);
+    entry->line = state.line_count;
     entry->type = type;
     entry->file = (type == type_bsp) ? get_filename(entry) : nullptr;
     if (state.tail)
@@ -219,6 +224,7 @@ MapRenames* find_or_add_map(ReaderState& state, const char* name)
     if (!map)
         return nullptr;
     copy_name(map->name, sizeof map->name, name);
+    map->line = state.line_count;
     mapentry* last = state.maps.last_map();
     MapRenames* renames = state.maps.add(map);
     if (!renames) {
@@ -230,15 +236,19 @@ MapRenames* find_or_add_map(ReaderState& state, const char* name)
 }
 
 // Appends the rename unless the map already has one for the same old name
-// (any case): such a later line is dropped without a message. False only
-// when memory runs out.
-bool add_rename(MapRenames& renames, const char* oldname, const char* newname, int orgnamelength)
+// (any case): such a later line is dropped, told only to the sink (mipshift
+// prints nothing for it). False only when memory runs out.
+bool add_rename(ReaderState& state, MapRenames& renames, const char* oldname, const char* newname, int orgnamelength)
 {
-    if (renames.oldnames.find(oldname, std::strlen(oldname)))
+    if (const texentry* kept = renames.oldnames.find(oldname, std::strlen(oldname))) {
+        if (state.sink.dropped)
+            state.sink.dropped(*state.tail, state.line_count, oldname, *kept);
         return true;
+    }
     texentry* tex = new (std::nothrow) texentry;
     if (!tex)
         return false;
+    tex->line = state.line_count;
     copy_name(tex->oldname, sizeof tex->oldname, oldname);
     copy_name(tex->newname, sizeof tex->newname, newname);
     tex->orgnamelength = orgnamelength;
@@ -257,41 +267,40 @@ bool add_rename(MapRenames& renames, const char* oldname, const char* newname, i
 bool add_texture_line(ReaderState& state, const char* line)
 {
     if (!state.tail) {
-        report("Error on line %i: map and textures defined before any path\n", state.line_count);
-        return stop_with_error();
+        sink_error(state.sink, "Error on line %i: map and textures defined before any path\n", state.line_count);
+        return false;
     }
     const TextureFields fields = split_texture_line(line);
-    if (!texture_line_is_valid(fields, state.tail, state.line_count))
+    if (!texture_line_is_valid(fields, state.tail, state.line_count, state.sink))
         return false;
     MapRenames* map = find_or_add_map(state, fields.mapname);
     if (!map) {
-        report("Error on line %i: couldn't allocate memory for new map\n", state.line_count);
-        return stop_with_error();
+        sink_error(state.sink, "Error on line %i: couldn't allocate memory for new map\n", state.line_count);
+        return false;
     }
-    const char* oldname = flag_undo ? fields.name_b : fields.name_a;
-    const char* newname = flag_undo ? fields.name_a : fields.name_b;
-    if (!add_rename(*map, oldname, newname, static_cast<int>(std::strlen(fields.name_a)))) {
-        report("Error on line %i: couldn't allocate memory for new textures\n", state.line_count);
-        return stop_with_error();
+    const char* oldname = state.undo ? fields.name_b : fields.name_a;
+    const char* newname = state.undo ? fields.name_a : fields.name_b;
+    if (!add_rename(state, *map, oldname, newname, static_cast<int>(std::strlen(fields.name_a)))) {
+        sink_error(state.sink, "Error on line %i: couldn't allocate memory for new textures\n", state.line_count);
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
-pathentry* read_cfgfile(const target_probe& probe)
+pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, const ReaderSink& sink)
 {
-    flag_warning = 0;
-    ReaderState state(probe);
+    ReaderState state(probe, undo, sink);
     char buffer[line_buffer_size];
-    // Memory that runs out in a probe (a path as a string) ends the reading
-    // by an exception; the records read so far go with it.
+    // A caller's probe or sink may throw (out of memory): the list read so far is released first.
     try {
         // No open configuration stream reads as an empty file.
-        while (cfg && !std::feof(cfg) && read_cfgline(buffer, line_buffer_size, cfg, state.line_count)) {
+        while (stream && !std::feof(stream) &&
+               read_cfgline(buffer, line_buffer_size, stream, state.line_count, state.sink)) {
             // A malformed path line starts with "[" but is not accepted.
             const bool looks_like_path = buffer[0] == path_open;
-            if (chk_pathline(buffer, state.line_count)) {
+            if (chk_pathline(buffer, state.line_count, state.sink)) {
                 if (!add_path(state, buffer))
                     break;
             } else if (looks_like_path) {
@@ -304,7 +313,15 @@ pathentry* read_cfgfile(const target_probe& probe)
         freemen(state.head);
         throw;
     }
+    return state.head;
+}
+
+pathentry* read_cfgfile()
+{
+    flag_warning = 0;
+    pathentry* head = read_configuration(cfg, flag_undo != 0, nullptr, echo_sink());
+    // A blank line ends the warnings.
     if (flag_warning)
         report("\n");
-    return state.head;
+    return head;
 }

@@ -2,17 +2,26 @@
 // builds the rename list.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "renamelist/cfglines.h"
+#include "renamelist/reader_sink.h"
 #include "renamelist/renamelist.h"
 
 // Finds out whether the target of the path line `line` can be processed:
-// returns its file type, or 0 after reporting why not. A failure that must
-// stop the reading sets flag_error.
-using target_probe = std::function<int(const char* path, int line)>;
+// returns its file type, or 0 when it is unusable. Reports through `sink`; an
+// error reported there stops the reading.
+using target_probe = std::function<int(const char* path, int line, const ReaderSink& sink)>;
 
-// Reads `cfg` into a rename list and returns its head (also the partial list
-// read up to an error). Each target is probed by `probe`; without one, by
-// the renamer's own probe, which opens it for reading and writing.
-pathentry* read_cfgfile(const target_probe& probe = nullptr);
+// Reads `stream` from where it stands into a rename list and returns its
+// head (also the partial list read up to an error, which `sink` was told).
+// Undo mode swaps the roles of the two names. Each target is probed by
+// `probe`; without one, by the renamer's own probe, which opens it for
+// reading and writing. No process-wide state is read or changed.
+pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, const ReaderSink& sink);
+
+// mipshift's binding: reads `cfg` in the direction of `flag_undo` with the
+// renamer's probe, reports by the echo rule (flag_error, flag_warning), and
+// ends the warnings with a blank line.
+pathentry* read_cfgfile();

@@ -11,6 +11,7 @@ struct s_texentry {
     int orgnamelength = 0;  // width of the field part that receives the new name
     int found = 0;          // oldname was present in the map
     int changed = 0;        // the rename was written to the file
+    int line = 0;           // the configuration line it came from
     s_texentry* next = nullptr;
 };
 using texentry = s_texentry;
@@ -18,6 +19,7 @@ using texentry = s_texentry;
 struct s_mapentry {
     char name[128] = {};  // archive member name, or the single BSP file's own name
     int found = 0;        // a BSP image of this map with version 29 was read
+    int line = 0;         // the configuration line of its first rename
     texentry* textures = nullptr;
     s_mapentry* next = nullptr;
 };
@@ -28,6 +30,7 @@ struct s_pathentry {
     const char* file = nullptr;  // file-name part of `full` for a single BSP file
     int type = type_unusable;
     int found = 0;  // the file was opened for processing
+    int line = 0;   // the configuration line of the path
     mapentry* maps = nullptr;
     s_pathentry* next = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "scan/config_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,11 +11,9 @@
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "renamelist/cfgreader.h"
+#include "renamelist/reader_sink.h"
 #include "renamelist/renamelist.h"
-#include "run/report.h"
-#include "run/runstate.h"
 #include "scan/clash_finder.h"
-#include "scan/config_lines.h"
 #include "scan/file_finder.h"
 #include "scan/image_reader.h"
 #include "scan/rename_check.h"
@@ -43,7 +43,7 @@ bool writable(const char* path)
 // as the renamer's probe, with each problem kept as a finding of its line.
 // A failure that is neither a missing nor a refused file stops the reading
 // with the renamer's own error, as it would stop mipshift.
-int probe_for_reading(const char* path, int line, std::vector<Finding>& findings)
+int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::vector<Finding>& findings)
 {
     const std::string shown = "\"" + printable(path) + "\": ";
     OpenStatus status;
@@ -54,8 +54,8 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
         } else if (status.failure == open_failure::refused) {
             findings.push_back({line, shown + "can not be read (access refused, a folder or a device)"});
         } else {
-            report("Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
-            flag_error = 2;
+            sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path,
+                       system_reason(status.error));
         }
         return type_unusable;
     }
@@ -68,8 +68,7 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
     int read_error = 0;
     const bool whole = read_here(stream.get(), signature, sizeof signature, read_error) == sizeof signature;
     if (read_error != 0) {
-        report("Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
-        flag_error = 2;
+        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
         return type_unusable;
     }
     if (!whole || signature_type(signature, type) != type) {
@@ -81,26 +80,53 @@ int probe_for_reading(const char* path, int line, std::vector<Finding>& findings
     return type;
 }
 
-// Reads the configuration with the renamer's reader; its messages, all of
-// them warnings and errors, go to the error stream. The type of each path
-// line's target, by line number; false when the reader reported an error.
-bool read_with_renamer_reader(std::FILE* stream, bool undo, std::map<int, int>& types, std::vector<Finding>& findings)
-{
-    std::FILE* const out = console_out;
-    const int redirected = outredirect;
-    console_out = console_err;
-    outredirect = 0;
-    cfg = stream;
-    flag_undo = undo ? 1 : 0;
-    flag_error = 0;
-    freemen(read_cfgfile(
-        [&](const char* path, int line) { return types[line] = probe_for_reading(path, line, findings); }));
-    const bool ok = flag_error == 0;
-    cfg = nullptr;
-    console_out = out;
-    outredirect = redirected;
-    return ok;
-}
+// mipscan's binding of the configuration reader: its messages, in mipshift's
+// texts, on the error stream, each on a line of its own; a line that the
+// reader drops is a finding when its target is read.
+class CheckSink {
+public:
+    explicit CheckSink(std::vector<Finding>& findings) : findings_(findings) {}
+
+    // The callbacks; they refer to this object, which must outlive the reading.
+    [[nodiscard]] ReaderSink bound()
+    {
+        return {[this](const char* out, const char* /*echo*/) {
+                    failed_ = true;
+                    write_line(out);
+                },
+                [](const char* text) { write_line(text); },
+                [this](const pathentry& path, int line, const char* oldname, const texentry& kept) {
+                    dropped(path, line, oldname, kept);
+                }};
+    }
+
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] std::size_t dropped_lines() const { return dropped_; }
+
+private:
+    static void write_line(const char* text)
+    {
+        const std::size_t length = std::strlen(text);
+        console_write(console_err, "%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
+    }
+
+    void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)
+    {
+        ++dropped_;
+        if (path.type != type_unusable)
+            findings_.push_back({line, "mipshift skips this line: line " + std::to_string(kept.line) +
+                                           " already renames \"" + printable(oldname) + "\" in this map"});
+    }
+
+    std::vector<Finding>& findings_;
+    bool failed_ = false;
+    std::size_t dropped_ = 0;
+};
+
+struct ListDeleter {
+    void operator()(pathentry* head) const { freemen(head); }
+};
+using RenameList = std::unique_ptr<pathentry, ListDeleter>;
 
 // Where each file's maps stand among the scanned images.
 using ImageRanges = std::map<std::string, std::pair<std::size_t, std::size_t>>;
@@ -162,14 +188,15 @@ void print_findings(std::vector<Finding>& findings)
 int check_configuration(std::FILE* stream, const std::string& shown, const ScanOptions& options)
 {
     std::vector<Finding> findings;
-    std::map<int, int> types;
-    if (!read_with_renamer_reader(stream, options.undo, types, findings))
+    CheckSink sink(findings);
+    const RenameList list(read_configuration(
+        stream, options.undo,
+        [&](const char* path, int line, const ReaderSink& told) {
+            return probe_for_reading(path, line, told, findings);
+        },
+        sink.bound()));
+    if (sink.failed())
         return 2;
-    std::vector<ConfigPath> paths;
-    if (!read_config_lines(stream, options.undo, paths)) {
-        scan_error("can not read the configuration file \"%s\" a second time\n", printable(shown).c_str());
-        return 2;
-    }
 
     // The maps scanned alongside first, then each usable target not among them.
     const bool alongside = !options.inputs.empty();
@@ -177,19 +204,25 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     MapReader reader(scan, alongside && !options.sizes_only);
     ImageRanges ranges;
     int files = 0;
-    for (const std::string& file : find_map_files(options.inputs)) {
+    int errors = 0;
+    for (const std::string& file : find_map_files(options.inputs, errors)) {
         read_once(file, reader, scan, options.list, ranges);
         ++files;
     }
     RenameCheck check(scan);
-    std::size_t renames = 0;
-    for (const ConfigPath& path : paths) {
-        renames += path.renames.size();
-        const int type = types[path.line];
-        if (type == type_unusable)
+    // Every rename line counts, also one that the reader dropped.
+    std::size_t renames = sink.dropped_lines();
+    std::size_t paths = 0;
+    for (const pathentry* path = list.get(); path; path = path->next) {
+        ++paths;
+        for (const mapentry* map = path->maps; map; map = map->next) {
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                ++renames;
+        }
+        if (path->type == type_unusable)
             continue;
-        read_once(path.path, reader, scan, options.list, ranges);
-        check.apply(path, type == type_pak, images_of(path.path, ranges), findings);
+        read_once(path->full, reader, scan, options.list, ranges);
+        check.apply(*path, path->type == type_pak, images_of(path->full, ranges), findings);
     }
     check.check_animations(findings);
 
@@ -207,8 +240,8 @@ int check_configuration(std::FILE* stream, const std::string& shown, const ScanO
     const std::size_t problems = findings.size() + clashes.size();
     const std::string outcome = problems == 0 ? "no problems" : std::to_string(problems) + " problems";
     scan_say("Checked \"%s\"%s: %zu renames under %zu paths, %s\n", printable(shown).c_str(),
-             options.undo ? " in the undo direction" : "", renames, paths.size(), outcome.c_str());
-    if (scan_errors > 0)
+             options.undo ? " in the undo direction" : "", renames, paths, outcome.c_str());
+    if (errors + reader.errors() > 0)
         return 2;
     return problems == 0 ? 0 : 1;
 }

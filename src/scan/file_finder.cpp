@@ -21,7 +21,7 @@ bool has_map_extension(const fs::path& file)
 
 // Adds the map files under `dir` to `found`. Links to folders are not
 // followed, so a link back up the tree cannot make the search endless.
-void search_folder(const fs::path& dir, std::vector<fs::path>& found)
+void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& errors)
 {
     std::vector<FolderEntry> entries;
     std::string why;
@@ -29,38 +29,43 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found)
     for (const FolderEntry& entry : entries) {
         const fs::path path = dir / entry.name;
         if (entry.kind == FolderEntry::folder)
-            search_folder(path, found);
+            search_folder(path, found, errors);
         else if (entry.kind == FolderEntry::regular && has_map_extension(path))
             found.push_back(path);
     }
-    if (!whole)
+    if (!whole) {
         scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), why.c_str());
+        ++errors;
+    }
 }
 
 // The map files of one argument, in their fixed order.
-std::vector<fs::path> files_of(const std::string& arg)
+std::vector<fs::path> files_of(const std::string& arg, int& errors)
 {
     const fs::path path(arg);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {
         scan_error("\"%s\": no such file or folder\n", printable(arg).c_str());
+        ++errors;
         return {};
     }
     if (!fs::is_directory(status)) {
         if (!has_map_extension(path)) {
             scan_error("\"%s\": unknown file type (only .bsp and .pak)\n", printable(arg).c_str());
+            ++errors;
             return {};
         }
         // Opening a pipe or a device could wait for ever.
         if (!fs::is_regular_file(status)) {
             scan_error("\"%s\": not a regular file\n", printable(arg).c_str());
+            ++errors;
             return {};
         }
         return {path};
     }
     std::vector<fs::path> found;
-    search_folder(path, found);
+    search_folder(path, found, errors);
     std::vector<fs::path> shown;
     for (const fs::path& file : found)
         shown.push_back(file.lexically_normal());
@@ -79,12 +84,12 @@ std::string file_identity(const std::string& path)
     return ec ? fs::absolute(file, ec).lexically_normal().string() : canonical.string();
 }
 
-std::vector<std::string> find_map_files(const std::vector<std::string>& args)
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors)
 {
     std::vector<std::string> files;
     std::set<std::string> seen;
     for (const std::string& arg : args) {
-        for (const fs::path& file : files_of(arg)) {
+        for (const fs::path& file : files_of(arg, errors)) {
             if (seen.insert(file_identity(file.string())).second)
                 files.push_back(file.generic_string());
         }

@@ -138,20 +138,25 @@ bool MapReader::read_map_file(const std::string& file)
             scan_error("can not read \"%s\": access refused or not a regular file\n", printable(file).c_str());
         else
             scan_error("can not open \"%s\"\n", printable(file).c_str());
+        ++errors_;
         return false;
     }
     if (chk_extension(file.c_str()) != type_pak) {
         ScanImage image;
         image.file = file;
-        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_))
+        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_)) {
+            ++errors_;
             return false;
+        }
         scan_.images.push_back(std::move(image));
         return true;
     }
     std::unique_ptr<unsigned char[]> directory;
     int32_t dirlen = 0;
-    if (!read_directory(data.get(), printable(file), directory, dirlen))
+    if (!read_directory(data.get(), printable(file), directory, dirlen)) {
+        ++errors_;
         return false;
+    }
     const int32_t entries = dirlen / packfile_t::size;
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory.get(), i);
@@ -163,6 +168,8 @@ bool MapReader::read_map_file(const std::string& file)
             continue;
         if (read_image(data.get(), entry.filepos, entry.filelen, image, scan_.catalog, pictures_, window_))
             scan_.images.push_back(std::move(image));
+        else
+            ++errors_;
     }
     return true;
 }

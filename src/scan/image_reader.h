@@ -22,8 +22,12 @@ public:
     // archive's directory (whatever became of its members).
     bool read_map_file(const std::string& file);
 
+    // Errors reported so far: files and members skipped.
+    [[nodiscard]] int errors() const { return errors_; }
+
 private:
     ScanData& scan_;
     bool pictures_;
     PictureWindow window_;
+    int errors_ = 0;
 };

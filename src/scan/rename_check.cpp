@@ -3,29 +3,14 @@
 #include <algorithm>
 
 #include "base/names.h"
+#include "mapfiles/rename_rule.h"
 #include "scan/name_generator.h"
 
 namespace {
 
-bool same_name(const std::string& a, const std::string& b)
-{
-    return names_equal(a.c_str(), a.size(), b.c_str(), b.size());
-}
-
 std::string quoted(const std::string& text)
 {
     return "\"" + printable(text) + "\"";
-}
-
-// The first texture of the image whose name equals `name` without regard to
-// case, as the renamer looks for it; the image's size when there is none.
-std::size_t find_texture(const ScanImage& image, const TextureCatalog& catalog, const std::string& name)
-{
-    for (std::size_t i = 0; i < image.textures.size(); ++i) {
-        if (same_name(catalog.name_of(image.textures[i]), name))
-            return i;
-    }
-    return image.textures.size();
 }
 
 std::string stem_of(const std::string& frame)
@@ -35,47 +20,61 @@ std::string stem_of(const std::string& frame)
 
 }  // namespace
 
-void RenameCheck::apply(const ConfigPath& path, bool archive, const std::vector<std::size_t>& images,
+void RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
                         std::vector<Finding>& findings)
 {
-    for (const ConfigRename& rename : path.renames) {
-        if (rename.duplicate_of != 0) {
-            findings.push_back({rename.line, "mipshift skips this line: line " + std::to_string(rename.duplicate_of) +
-                                                 " already renames " + quoted(rename.oldname) + " in this map"});
-            continue;
-        }
+    for (const mapentry* map = path.maps; map; map = map->next) {
         bool map_found = false;
         for (std::size_t i : images) {
-            if (archive && !names_equal(scan_.images[i].member.c_str(), rename.map.c_str()))
+            if (archive && !names_equal(scan_.images[i].member.c_str(), map->name))
                 continue;
             map_found = true;
-            rename_in(i, rename, findings);
+            rename_in(i, *map, findings);
         }
-        if (!map_found)
-            findings.push_back({rename.line, "map " + quoted(rename.map) + " is not in " + quoted(path.path)});
+        if (map_found)
+            continue;
+        for (const texentry* tex = map->textures; tex; tex = tex->next)
+            findings.push_back({tex->line, "map " + quoted(map->name) + " is not in " + quoted(path.full)});
     }
 }
 
-void RenameCheck::rename_in(std::size_t image, const ConfigRename& rename, std::vector<Finding>& findings)
+void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings)
 {
-    ScanImage& map = scan_.images[image];
-    const TextureCatalog& catalog = scan_.catalog;
-    const std::size_t old_at = find_texture(map, catalog, rename.oldname);
-    if (old_at == map.textures.size()) {
-        findings.push_back(
-            {rename.line, "no texture " + quoted(rename.oldname) + " (in any case) in " + image_label(map)});
-        return;
+    ScanImage& target = scan_.images[image];
+    TextureCatalog& catalog = scan_.catalog;
+    std::vector<const texentry*> entries;
+    std::vector<NameChange> changes;
+    for (const texentry* tex = map.textures; tex; tex = tex->next) {
+        entries.push_back(tex);
+        changes.push_back({tex->oldname, tex->newname});
     }
-    const std::size_t new_at = find_texture(map, catalog, rename.newname);
-    if (new_at != map.textures.size()) {
-        findings.push_back(
-            {rename.line, image_label(map) + " already holds " + quoted(catalog.name_of(map.textures[new_at])) +
-                              ": mipshift would refuse to rename " + quoted(catalog.name_of(map.textures[old_at]))});
-        return;
+    std::vector<std::string> names;
+    for (uint32_t texture : target.textures)
+        names.push_back(catalog.name_of(texture));
+    const std::vector<RenameOutcome> outcomes = decide_renames(names, changes);
+    // Played in order on the image's own names, so that each message names
+    // the textures as that rename finds them.
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const RenameOutcome& outcome = outcomes[i];
+        const texentry& tex = *entries[i];
+        switch (outcome.kind) {
+        case RenameOutcome::absent:
+            findings.push_back(
+                {tex.line, "no texture " + quoted(tex.oldname) + " (in any case) in " + image_label(target)});
+            break;
+        case RenameOutcome::refused:
+            findings.push_back({tex.line, image_label(target) + " already holds " +
+                                              quoted(catalog.name_of(target.textures[outcome.holder])) +
+                                              ": mipshift would refuse to rename " +
+                                              quoted(catalog.name_of(target.textures[outcome.texture]))});
+            break;
+        case RenameOutcome::renamed:
+            before_.emplace(image, target.textures);
+            target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex.newname);
+            written_[{image, outcome.texture}] = tex.line;
+            break;
+        }
     }
-    before_.emplace(image, map.textures);
-    map.textures[old_at] = scan_.catalog.renamed(map.textures[old_at], rename.newname);
-    written_[{image, old_at}] = rename.line;
 }
 
 void RenameCheck::check_animations(std::vector<Finding>& findings) const

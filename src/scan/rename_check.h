@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/config_lines.h"
+#include "renamelist/renamelist.h"
 #include "scan/scan_model.h"
 
 // A problem of one configuration line.
@@ -23,11 +23,12 @@ class RenameCheck {
 public:
     explicit RenameCheck(ScanData& scan) : scan_(scan) {}
 
-    // Applies the renames of `path` to the images of its file (`images`:
-    // every map of an archive, or the loose map), in the renamer's order.
-    // `archive` tells how the map column is matched: a member name, or the
-    // loose map that the reader already checked.
-    void apply(const ConfigPath& path, bool archive, const std::vector<std::size_t>& images,
+    // Records what the renamer decides (decide_renames) for the renames of
+    // `path`, as the reader listed them, on the images of its file
+    // (`images`: every map of an archive, or the loose map). `archive` tells
+    // how the map column is matched: a member name, or the loose map that the
+    // reader already checked.
+    void apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
                std::vector<Finding>& findings);
 
     // After every path: each animation that the renames split, once per map.
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] int line_of(std::size_t image, std::size_t texture) const;
 
 private:
-    void rename_in(std::size_t image, const ConfigRename& rename, std::vector<Finding>& findings);
+    void rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings);
     void check_animation(std::size_t image, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
                          std::vector<Finding>& findings) const;
 

@@ -1,7 +1,5 @@
 #include "scan/scan_console.h"
 
-int scan_errors = 0;
-
 namespace {
 
 void write_line(std::FILE* stream, const char* lead, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(3, 0);
@@ -32,7 +30,6 @@ void scan_warning(const char* fmt, ...)
 
 void scan_error(const char* fmt, ...)
 {
-    ++scan_errors;
     std::va_list args;
     va_start(args, fmt);
     write_line(console_err, "Error: ", fmt, args);

@@ -5,14 +5,12 @@
 
 #include "base/console.h"
 
-// Errors reported since the run started; any makes the exit status 2.
-extern int scan_errors;
-
 // A line of results on standard output.
 void scan_say(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
 
 // "Warning: ..." on the error stream; does not change the exit status.
 void scan_warning(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
 
-// "Error: ..." on the error stream; counted in `scan_errors`.
+// "Error: ..." on the error stream. The part that reports it also returns
+// it (a count or a false), so that the driver makes the exit status 2.
 void scan_error(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);

@@ -77,32 +77,33 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 }
 
 // Plans the renames and puts them in the -w file, which only a scan without
-// errors may replace.
-void write_renames(const ScanOptions& options, const std::string& target, const ScanData& scan,
-                   const std::vector<Clash>& clashes)
+// errors (`read_errors`) may replace. False after reporting an error.
+bool write_renames(const ScanOptions& options, const std::string& target, const ScanData& scan,
+                   const std::vector<Clash>& clashes, int read_errors)
 {
     const char* const shown = options.config_out.c_str();
-    if (scan_errors > 0) {
+    if (read_errors > 0) {
         scan_error("\"%s\" not written: the scan reported errors (an existing file is left as it was)\n",
                    printable(shown).c_str());
-        return;
+        return false;
     }
     const RenamePlan plan = plan_renames(scan, clashes);
     ConfigOutput out;
     WrittenConfig written;
     if (!out.open(target, shown, options.replace))
-        return;
+        return false;
     if (!write_config(plan, out.stream(), "", written)) {
         scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
-        return;
+        return false;
     }
     if (!out.commit())
-        return;
+        return false;
     scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),
              written.renames, written.maps, written.files);
     const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
+    return true;
 }
 
 // mipscan -c: the configuration file is named relative to the folder mipscan
@@ -145,7 +146,8 @@ int run_scan(int argc, char** argv)
     ScanData scan;
     MapReader reader(scan, !options.sizes_only);
     int files = 0;
-    for (const std::string& file : find_map_files(options.inputs)) {
+    int errors = 0;
+    for (const std::string& file : find_map_files(options.inputs, errors)) {
         const std::size_t first = scan.images.size();
         files += reader.read_map_file(file) ? 1 : 0;
         if (options.list)
@@ -154,9 +156,10 @@ int run_scan(int argc, char** argv)
     const std::vector<Clash> clashes = find_clashes(scan);
     report_clashes(scan.images, clashes);
     report_totals(files, scan.images, clashes);
-    if (!options.config_out.empty())
-        write_renames(options, config_out, scan, clashes);
-    if (scan_errors > 0)
+    errors += reader.errors();
+    if (!options.config_out.empty() && !write_renames(options, config_out, scan, clashes, errors))
+        ++errors;
+    if (errors > 0)
         return 2;
     return clashes.empty() ? 0 : 1;
 }
@@ -166,7 +169,6 @@ int run_scan(int argc, char** argv)
 int mipscan_main(int argc, char** argv)
 {
     start_program();
-    scan_errors = 0;
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {

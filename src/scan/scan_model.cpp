@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mapfiles/formats.h"
+
 namespace {
 
 // 64-bit FNV-1a; the tables it serves hold short keys.
@@ -74,10 +76,7 @@ std::string image_label(const ScanImage& image)
 
 std::string map_column(const std::string& file, const std::string& member)
 {
-    if (!member.empty())
-        return member;
-    const std::size_t slash = file.find_last_of("/\\");
-    return slash == std::string::npos ? file : file.substr(slash + 1);
+    return member.empty() ? std::string(get_filename(file.c_str())) : member;
 }
 
 std::string printable(const std::string& text)

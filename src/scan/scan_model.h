@@ -90,7 +90,7 @@ bool is_sky_name(const std::string& name);
 std::string image_label(const ScanImage& image);
 
 // The map column of the map's configuration lines: the archive member's name,
-// or a loose file's own name (after the last "/" or "\", as the renamer takes it).
+// or a loose file's own name as the renamer takes it (get_filename).
 std::string map_column(const std::string& file, const std::string& member);
 
 // `text` with every control byte (below 32, and 127) written as \xNN, so a
