@@ -17,6 +17,7 @@ struct FolderEntry {
 };
 
 // Fills `entries` with the entries of `dir` other than "." and "..", in no
-// particular order. False when the folder cannot be read to its end, with
-// the system's reason in `why`; `entries` then holds those read before.
+// particular order. False when the folder cannot be read to its end or the
+// kind of an entry cannot be told (that entry is left out), with
+// the system's reason in `why`; `entries` then holds those it could read.
 bool list_folder(const std::string& dir, std::vector<FolderEntry>& entries, std::string& why);

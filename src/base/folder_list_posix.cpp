@@ -29,16 +29,35 @@ private:
     DIR* dir_;
 };
 
-FolderEntry::Kind kind_of(int dir_fd, const char* name)
+// The kind of `entry` into `kind`: from the folder itself where it tells,
+// else from the system. False when the system cannot tell, with errno set; a
+// link that leads nowhere is no map, and no error.
+bool kind_of(int dir_fd, const dirent* entry, FolderEntry::Kind& kind)
 {
+    kind = FolderEntry::other;
+    if (entry->d_type == DT_DIR || entry->d_type == DT_REG) {
+        kind = entry->d_type == DT_DIR ? FolderEntry::folder : FolderEntry::regular;
+        return true;
+    }
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return true;
     struct stat info {};
-    if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return FolderEntry::other;
-    if (S_ISDIR(info.st_mode))
-        return FolderEntry::folder;
-    if (S_ISLNK(info.st_mode) && fstatat(dir_fd, name, &info, 0) != 0)
-        return FolderEntry::other;
-    return S_ISREG(info.st_mode) ? FolderEntry::regular : FolderEntry::other;
+    if (entry->d_type == DT_UNKNOWN) {
+        if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (!S_ISLNK(info.st_mode)) {
+            if (S_ISDIR(info.st_mode))
+                kind = FolderEntry::folder;
+            else if (S_ISREG(info.st_mode))
+                kind = FolderEntry::regular;
+            return true;
+        }
+    }
+    if (fstatat(dir_fd, entry->d_name, &info, 0) != 0)
+        return errno == ENOENT || errno == ELOOP;
+    if (S_ISREG(info.st_mode))
+        kind = FolderEntry::regular;
+    return true;
 }
 
 }  // namespace
@@ -50,6 +69,7 @@ bool list_folder(const std::string& dir, std::vector<FolderEntry>& entries, std:
         why = std::strerror(errno);
         return false;
     }
+    bool whole = true;
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(folder.get());
@@ -57,11 +77,17 @@ bool list_folder(const std::string& dir, std::vector<FolderEntry>& entries, std:
             break;
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        entries.push_back({entry->d_name, kind_of(dirfd(folder.get()), entry->d_name)});
+        FolderEntry::Kind kind = FolderEntry::other;
+        if (!kind_of(dirfd(folder.get()), entry, kind)) {
+            why = std::strerror(errno);
+            whole = false;
+            continue;
+        }
+        entries.push_back({entry->d_name, kind});
     }
     if (errno != 0) {
         why = std::strerror(errno);
         return false;
     }
-    return true;
+    return whole;
 }

@@ -88,15 +88,17 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
         return false;
     }
     const RenamePlan plan = plan_renames(scan, clashes);
-    ConfigOutput out;
-    WrittenConfig written;
-    if (!out.open(target, shown, options.replace))
+    // Checked again: the target may have changed during the scan.
+    if (!config_target_usable(target, shown, options.replace))
         return false;
-    if (!write_config(plan, out.stream(), "", written)) {
-        scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
+    WrittenConfig written;
+    const std::string text = config_text(plan, "", written);
+    if (written.failed) {
+        scan_error("\"%s\" not written: its text is incomplete (an existing file is left as it was)\n",
+                   printable(shown).c_str());
         return false;
     }
-    if (!out.commit())
+    if (!write_config_file(target, shown, options.replace, text))
         return false;
     scan_say("Configuration \"%s\" written: %i renames in %i maps of %i files\n", printable(shown).c_str(),
              written.renames, written.maps, written.files);
