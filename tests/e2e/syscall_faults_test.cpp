@@ -31,6 +31,7 @@
 #include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
+#include "support/real_maps.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,8 @@ struct Fixture {
 
 bool have_real_maps()
 {
-    const fs::path real = REALMAPS_DIR;
-    for (const char* name :
-         {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp", "slowjam_start.bsp"}) {
-        if (!fs::exists(real / name))
-            return false;
-    }
-    return true;
+    return real_maps_present(REALMAPS_DIR, {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp",
+                                            "bsptool_mp_lobby.bsp", "slowjam_start.bsp"});
 }
 
 bytes real_map(const char* name)
