@@ -31,6 +31,7 @@ build-tests:
 test:
 	tools/check_test_deps.sh
 	$(MAKE) --no-print-directory format-check
+	$(MAKE) --no-print-directory include-check
 	$(MAKE) --no-print-directory test-unit
 	$(MAKE) --no-print-directory test-asan
 	@for extra in $(TEST_EXTRAS); do $(MAKE) --no-print-directory $$extra || exit 1; done

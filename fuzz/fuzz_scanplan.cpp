@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/platform.h"
@@ -130,13 +131,20 @@ ScanData scan_folder(int& errors)
     return scan;
 }
 
+// The path line of `file`, relative to the folder of the run; "" when it has none.
+std::string path_line(const std::string& file)
+{
+    std::error_code ec;
+    return config_path(file, "", ec);
+}
+
 // The plan's lines as the reader should build them: "[path] map: old->new ...".
 std::string expected_list(const RenamePlan& plan)
 {
     std::string text;
     std::string last_path;
     for (const MapPlan& map : plan.maps) {
-        const std::string path = config_path(map.file, "");
+        const std::string path = path_line(map.file);
         if (path.empty())
             continue;
         if (path != last_path)
@@ -186,7 +194,7 @@ std::map<std::string, std::string> planned_for(const RenamePlan& plan, const std
 {
     std::map<std::string, std::string> renames;
     for (const MapPlan& map : plan.maps) {
-        if (map.file == file && same_name(map.member, member) && !config_path(map.file, "").empty()) {
+        if (map.file == file && same_name(map.member, member) && !path_line(map.file).empty()) {
             for (const PlannedRename& r : map.renames)
                 renames[r.oldname] = r.newname;
         }
@@ -242,7 +250,7 @@ void check_rescan(const RenamePlan& plan, const ScanData& rescan)
         given_up.insert(key_of(use.name));
     std::set<std::string> unnamed_files;
     for (const MapPlan& map : plan.maps) {
-        if (config_path(map.file, "").empty())
+        if (path_line(map.file).empty())
             unnamed_files.insert(map.file);
     }
     for (const Clash& clash : find_clashes(rescan)) {
@@ -285,10 +293,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     {
-        // Written as -w writes it, less the flush to the disk, which would cost more than the rest.
-        std::FILE* out = std::fopen("plan.ini", "wb");
+        // Written as -w words it, less the flush to the disk, which would cost more than the rest.
         WrittenConfig written;
-        if (!out || !write_config(plan, out, "", written) || std::fclose(out) != 0)
+        const std::string text = config_text(plan, "", written);
+        std::FILE* out = std::fopen("plan.ini", "wb");
+        const bool whole = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (written.failed || !out || std::fclose(out) != 0 || !whole)
             violation("the configuration could not be written", console_text());
     }
 

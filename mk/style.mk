@@ -1,7 +1,8 @@
 # Code style: `make format` lays out every C++ source by .clang-format,
-# `make format-check` (part of `make test`) fails on any source that it would
-# change, `make tidy` runs clang-tidy with the checks in .clang-tidy on the
-# program's own sources (not part of `make test`).
+# `make format-check` fails on any source that it would change, `make tidy`
+# runs clang-tidy with the checks in .clang-tidy on the program's own sources,
+# `make include-check` holds the includes under src/ to the layer table of
+# docs/ARCHITECTURE.md. `make test` runs all but `make format`.
 CLANG_FORMAT  ?= clang-format
 RUN_CLANG_TIDY ?= run-clang-tidy
 STYLE_DIRS    := src tests tools bench fuzz
@@ -10,7 +11,9 @@ STYLE_SOURCES  = $(shell find $(STYLE_DIRS) \( -name '*.cpp' -o -name '*.h' \) |
 # builder (tests and benchmarks have their own idioms, e.g. GoogleTest's macros).
 TIDY_SOURCES  := '^$(abspath .)/(src|tools)/.*\.cpp$$'
 
-.PHONY: format format-check tidy
+.PHONY: format format-check tidy include-check
+
+TEST_EXTRAS += tidy
 
 format:
 	tools/check_test_deps.sh --no-install format
@@ -26,3 +29,6 @@ format-check:
 tidy: build
 	tools/check_test_deps.sh --no-install tidy
 	$(RUN_CLANG_TIDY) -quiet -p $(BUILD) -j $(JOBS) $(TIDY_SOURCES)
+
+include-check:
+	tools/check_includes.sh

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "mapbuilder.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"
 #include "support/console_capture.h"
+#include "support/ordinary_user.h"
 #include "support/scratch.h"
 
 namespace {
@@ -96,6 +96,37 @@ protected:
             EXPECT_EQ(flag_error, c.error);
             EXPECT_EQ(flag_warning, c.out.find("Warning") != std::string::npos ? 1 : 0);
         }
+    }
+
+    // The case read by an ordinary user (root may open a read-only file for
+    // writing), in a child process that owns the folder.
+    void run_as_user(const Case& c, int undo)
+    {
+        SCOPED_TRACE(c.why);
+        dir_.write("test.cfg", c.config);
+        ASSERT_TRUE(hand_to_ordinary_user(dir_.path()));
+        const auto outcome = [](const std::string& list, const std::string& out, const std::string& err, int error,
+                                int warning) {
+            return "list:\n" + list + "standard output:\n" + out + "error stream:\n" + err +
+                   "flag_error: " + std::to_string(error) + ", flag_warning: " + std::to_string(warning) + "\n";
+        };
+        const UserRun run = run_as_ordinary_user([&](std::string& out) {
+            ConsoleCapture capture;
+            flag_undo = undo;
+            cfg = std::fopen("test.cfg", "rb");
+            if (!cfg) {
+                out = "test.cfg does not open";
+                return 1;
+            }
+            pathentry* head = read_cfgfile();
+            const std::string list = render(head);
+            freemen(head);
+            out = outcome(list, capture.out(), capture.err(), flag_error, flag_warning);
+            return 0;
+        });
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out, outcome(c.list, c.out, c.err ? std::string(c.err) : c.out, c.error,
+                                   c.out.find("Warning") != std::string::npos ? 1 : 0));
     }
 
     ScratchDir dir_;
@@ -299,16 +330,11 @@ TEST_F(CfgReader, UndoModeSwapsRolesNotColumns)
 
 TEST_F(CfgReader, ReadOnlyTargetIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "read-only files still open for writing as root";
     chmod("pak0.pak", 0444);
-    run_table(
-        {
-            {"read-only archive", "[pak0.pak]\nmaps/e1m1.bsp wall1 w1\n",
-             "Warning on line 1: can not access file \"pak0.pak\"- write protected or a directory?\n\n", 0,
-             "[pak0.pak type 0]\n  maps/e1m1.bsp: wall1->w1 (5)\n"},
-        },
-        0);
+    run_as_user({"read-only archive", "[pak0.pak]\nmaps/e1m1.bsp wall1 w1\n",
+                 "Warning on line 1: can not access file \"pak0.pak\"- write protected or a directory?\n\n", 0,
+                 "[pak0.pak type 0]\n  maps/e1m1.bsp: wall1->w1 (5)\n"},
+                0);
 }
 
 TEST_F(CfgReader, WarningFlagIsResetAtStart)

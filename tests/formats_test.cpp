@@ -77,7 +77,7 @@ TEST(Formats, ChkFileformat)
         std::FILE* data = std::fopen(file.c_str(), "rb");
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(chk_fileformat(data, c.type), c.expected);
-        EXPECT_EQ(std::ftell(data), static_cast<long>(std::min<size_t>(4, c.content.size())));
+        EXPECT_EQ(std::ftell(data), 0L) << "a positioned read leaves the stream where it is";
         std::fclose(data);
         EXPECT_EQ(console.out(), c.message);
         EXPECT_EQ(console.err(), c.message);

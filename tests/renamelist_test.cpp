@@ -17,13 +17,12 @@
 // freemen() on trees of every shape: a path without maps, a map without
 // textures, several of each. Every record must be released exactly once:
 // AddressSanitizer stops the run on a record released twice, and the leak
-// check here finds one left behind. Records not released would otherwise go
-// unnoticed, so the test needs the sanitizer build.
+// check here finds one left behind. Without the sanitizer nothing would see a
+// record not released, so the test exists only in the sanitizer build
+// (build-asan, which `make test` runs) rather than passing or skipping unseen.
+#ifdef MIPSHIFT_LEAK_CHECK
 TEST(RenameList, FreemenReleasesEveryRecord)
 {
-#ifndef MIPSHIFT_LEAK_CHECK
-    GTEST_SKIP() << "a record left behind is found by the leak check of the AddressSanitizer build";
-#else
     freemen(nullptr);
 
     pathentry* first = new pathentry;  // a path without maps
@@ -39,5 +38,5 @@ TEST(RenameList, FreemenReleasesEveryRecord)
     freemen(first);
 
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "records left behind (see the leak report above)";
-#endif
 }
+#endif

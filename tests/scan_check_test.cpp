@@ -2,9 +2,6 @@
 // one sample folder, with what reaches each stream and the exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "mapbuilder.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
+#include "support/ordinary_user.h"
 #include "support/scratch.h"
 
 namespace {
@@ -43,34 +41,17 @@ CheckRun check(const ScratchDir& dir, const std::string& config, const std::vect
 }
 
 // Runs mipscan -c check.ini -d game as an ordinary user (root may write any
-// file) in a child process; returns its exit status and standard output.
+// file), in a child process; returns its exit status and standard output.
 CheckRun check_as_user(const ScratchDir& dir)
 {
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return {-1, "", "no pipe"};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe_fds[0]);
-        const uid_t nobody = 65534;
-        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
-            _exit(99);
-        const CheckRun run = run_check({});
-        const ssize_t written = write(pipe_fds[1], run.out.data(), run.out.size());
-        _exit(written == ssize_t(run.out.size()) ? run.status : 98);
-    }
-    close(pipe_fds[1]);
-    CheckRun run{-1, "", ""};
-    char chunk[4096];
-    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
-        run.out.append(chunk, std::size_t(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    return run;
+    if (!hand_to_ordinary_user(dir.path()))
+        return {-1, "", "the folder could not be handed to an ordinary user"};
+    const UserRun run = run_as_ordinary_user([](std::string& out) {
+        const CheckRun check = run_check({});
+        out = check.out;
+        return check.status;
+    });
+    return {run.status, run.out, ""};
 }
 
 // The sample: an archive of two maps and a loose map under game/, and a few

@@ -44,21 +44,7 @@ std::string render(const pathentry* head)
 // Writes `plan` to `name` through the same steps as mipscan -w -f.
 bool write_to(const RenamePlan& plan, const std::string& name, const std::string& start_dir, WrittenConfig& written)
 {
-    ConfigOutput out;
-    return out.open(name, name, true) && write_config(plan, out.stream(), start_dir, written) && out.commit();
-}
-
-// The names in `dir`, sorted, to see that no temporary file stays behind.
-std::string folder_listing(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + " ";
-    return text;
+    return write_config_file(name, name, true, config_text(plan, start_dir, written));
 }
 
 }  // namespace
@@ -97,7 +83,9 @@ TEST(ScanConfig, PathLinesAreRelativeToTheStartDirectory)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(config_path(c.file, c.start_dir), c.expected);
+        std::error_code ec;
+        EXPECT_EQ(config_path(c.file, c.start_dir, ec), c.expected);
+        EXPECT_FALSE(ec) << ec.message();
     }
 }
 
@@ -182,31 +170,26 @@ TEST(ScanConfig, NothingToRenameGivesOnlyComments)
     EXPECT_NE(read_text("out.ini").find("; No clashing texture names: nothing to rename.\n"), std::string::npos);
 }
 
-TEST(ScanConfig, OutputReplacesAFileOnlyWhenCompleteAndAllowed)
+// Whether the file is replaced, and what the user is told; a text that is
+// not complete, and a file made meanwhile, are tried in whole_file_test.cpp.
+TEST(ScanConfig, OutputReplacesAFileOnlyWhenAllowed)
 {
     struct Case {
         const char* why;
-        bool replace;         // -f
-        bool exists;          // keep.ini is there before
-        bool locked;          // another program holds a lock on it
-        bool made_meanwhile;  // another program makes keep.ini after open()
-        bool commit;          // the text is complete
-        bool opens;
-        bool commits;
-        const char* result;  // keep.ini afterwards ("" = none)
+        bool replace;  // -f
+        bool exists;   // keep.ini is there before
+        bool locked;   // another program holds a lock on it
+        bool written;
+        const char* result;  // keep.ini afterwards
         const char* error;
     };
     const std::string exists = "Error: the configuration file \"keep.ini\" exists; give -f to replace it\n";
     const Case cases[] = {
-        {"a new file", false, false, false, false, true, true, true, "new", ""},
-        {"an existing file needs -f", false, true, false, false, true, false, false, "old", exists.c_str()},
-        {"-f replaces it", true, true, false, false, true, true, true, "new", ""},
-        {"a file locked by another program stays", true, true, true, false, true, false, false, "old",
+        {"a new file", false, false, false, true, "new", ""},
+        {"an existing file needs -f", false, true, false, false, "old", exists.c_str()},
+        {"-f replaces it", true, true, false, true, "new", ""},
+        {"a file locked by another program stays", true, true, true, false, "old",
          "Error: can not write the configuration file \"keep.ini\": another program has it locked\n"},
-        {"an unfinished text replaces nothing", true, true, false, false, false, true, false, "old", ""},
-        {"a file made meanwhile is not replaced without -f", false, false, false, true, true, true, false, "theirs",
-         exists.c_str()},
-        {"a file made meanwhile is replaced with -f", true, false, false, true, true, true, true, "new", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -220,28 +203,13 @@ TEST(ScanConfig, OutputReplacesAFileOnlyWhenCompleteAndAllowed)
             ASSERT_EQ(flock(lock, LOCK_EX), 0);
         }
         ConsoleCapture capture;
-        bool opened = false;
-        bool committed = false;
-        {
-            ConfigOutput out;
-            opened = out.open(dir.file("keep.ini"), "keep.ini", c.replace);
-            if (opened) {
-                std::fputs("new", out.stream());
-                if (c.made_meanwhile)
-                    dir.write("keep.ini", std::string("theirs"));
-                if (c.commit)
-                    committed = out.commit();
-            }
-        }
+        const bool written = write_config_file(dir.file("keep.ini"), "keep.ini", c.replace, "new");
         if (lock >= 0)
             ::close(lock);
-        EXPECT_EQ(opened, c.opens);
-        EXPECT_EQ(committed, c.commits);
+        EXPECT_EQ(written, c.written);
         EXPECT_EQ(capture.err(), c.error);
-        EXPECT_EQ(folder_listing(dir.path()), std::string(*c.result ? "keep.ini " : "")) << "no temporary file stays";
-        if (*c.result) {
-            EXPECT_EQ(read_text("keep.ini"), c.result);
-        }
+        EXPECT_EQ(folder_listing(dir.path()), "keep.ini ") << "no temporary file stays";
+        EXPECT_EQ(read_text("keep.ini"), c.result);
     }
 }
 
@@ -250,17 +218,13 @@ TEST(ScanConfig, OutputIsNoFolderAndGetsTheUsualPermissions)
     ScratchDir dir;
     WorkingDirectory here(dir.path());
     ConsoleCapture capture;
-    ConfigOutput folder;
-    EXPECT_FALSE(folder.open(dir.path(), "there", true));
+    EXPECT_FALSE(config_target_usable(dir.path(), "there", true));
     EXPECT_EQ(capture.err(), "Error: can not write the configuration file \"there\": not a regular file\n");
 
     const mode_t mask = umask(022);
-    {
-        ConfigOutput out;
-        ASSERT_TRUE(out.open(dir.file("new.ini"), "new.ini", false));
-        ASSERT_TRUE(out.commit());
-    }
+    const bool written = write_config_file(dir.file("new.ini"), "new.ini", false, "");
     umask(mask);
+    ASSERT_TRUE(written);
     struct stat st;
     ASSERT_EQ(stat("new.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);

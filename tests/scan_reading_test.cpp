@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "scan/image_reader.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
+#include "support/ordinary_user.h"
 #include "support/scratch.h"
 
 namespace {
@@ -125,6 +127,40 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     EXPECT_EQ(describe(data.images, find_clashes(data)),
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) id1/pak0.pak(maps/old.bsp) | 32x32 id1/maps/big.bsp |\n");
     EXPECT_EQ(size_text(data.conback_width, data.conback_height), "640x400");
+}
+
+// The folder search: maps in sub-folders, a map reached through a link,
+// nothing through a link to a folder (which could lead back up the tree) or a
+// dangling link, and a folder that cannot be read reported while the search
+// goes on. An ordinary user: root reads any folder.
+TEST(ScanReading, FolderSearchFollowsNoFolderLinkAndReportsUnreadableFolders)
+{
+    ScratchDir dir;
+    dir.write("game/x.bsp", std::string("map"));
+    dir.write("game/sub/y.pak", std::string("pak"));
+    dir.write("game/notes.txt", std::string("no map"));
+    dir.write("other/z.bsp", std::string("map"));
+    dir.write("game/locked/w.bsp", std::string("map"));
+    std::filesystem::create_directory_symlink("..", dir.file("game/up"));
+    std::filesystem::create_symlink("../other/z.bsp", dir.file("game/link.bsp"));
+    std::filesystem::create_symlink("nowhere.bsp", dir.file("game/dangling.bsp"));
+    std::filesystem::create_directory(dir.file("game/maps.pak"));
+    ASSERT_TRUE(hand_to_ordinary_user(dir.path()));
+    chmod(dir.file("game/locked").c_str(), 0);
+
+    const UserRun run = run_as_ordinary_user([&](std::string& out) {
+        WorkingDirectory here(dir.path());
+        ConsoleCapture capture;
+        int errors = 0;
+        for (const std::string& file : find_map_files({"game"}, errors))
+            out += file + "\n";
+        out += "error stream: " + capture.err();
+        return errors;
+    });
+    EXPECT_EQ(run.status, 1) << "the unreadable folder is one error";
+    EXPECT_EQ(run.out,
+              "game/sub/y.pak\ngame/link.bsp\ngame/x.bsp\n"
+              "error stream: Error: can not read folder \"game/locked\": Permission denied\n");
 }
 
 TEST(ScanReading, DamagedFilesAreReportedAndSkipped)

@@ -143,8 +143,9 @@ TEST_F(TargetKinds, ProbeReportsAFailedSignatureRead)
     OpenStatus status;
     unique_file mem = open_target("mem.pak", status);
     unsigned char sig[4];
-    int error = 0;
-    if (!mem || read_here(mem.get(), sig, sizeof sig, error) != 0 || error == 0)
+    const Transfer read = mem ? read_at_position(mem.get(), 0, sig, sizeof sig) : Transfer{};
+    const int error = read.error;
+    if (!mem || read.done != 0 || error == 0)
         GTEST_SKIP() << "no /proc/self/mem that opens and fails to read here";
     mem.reset();
     dir_.write("test.cfg", std::string("[mem.pak]\n[x.pak]\n"));

@@ -12,8 +12,8 @@
 # (clang-format), fuzz (clang and its fuzzing runtime), windows (the mingw-w64
 # cross compiler), wine (wine and wine64), package (what `make dist` needs for
 # the Debian package: dpkg-dev, file), lintian (`make test-dist` checks the
-# package with it), tidy (clang-tidy). Without a group:
-# everything that `make test` needs, i.e. all but tidy.
+# package with it), tidy (clang-tidy and its parallel runner). Without a
+# group: everything that `make test` needs, i.e. all of them.
 set -uo pipefail
 
 install=true
@@ -25,7 +25,7 @@ for arg in "$@"; do
     *) echo "usage: $0 [--no-install] [build|tests|format|fuzz|windows|wine|package|lintian|tidy ...]" >&2; exit 2 ;;
     esac
 done
-[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine package lintian)
+[ "${#groups[@]}" -gt 0 ] || groups=(build tests format fuzz windows wine package lintian tidy)
 
 have() { command -v "$1" >/dev/null 2>&1; }
 
@@ -109,7 +109,10 @@ check_group() {
         need "file (Debian package)" file have file
         ;;
     lintian) need "lintian (Debian package check)" lintian have lintian ;;
-    tidy) need "clang-tidy" clang-tidy have clang-tidy ;;
+    tidy)
+        need "clang-tidy" clang-tidy have clang-tidy
+        need "run-clang-tidy (make tidy)" clang-tidy have run-clang-tidy
+        ;;
     esac
 }
 

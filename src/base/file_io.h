@@ -1,7 +1,9 @@
 // Map files as the system opens, reads and writes them: the checks and the
 // lock of an open, one positioned call per record, and the flush and close
-// that end a written file. Everything that differs between operating systems
-// here lives behind these calls.
+// that end a written file; and the system calls beneath them and beneath the
+// whole-file writer (whole_file.h), which tests replace to fail each one.
+// Each system's side is a file of its own (file_io_posix.cpp,
+// file_io_win32.cpp), chosen by the build.
 #pragma once
 
 #include <cstddef>
@@ -56,14 +58,33 @@ int flush_to_device(std::FILE* stream);
 // was flushed to the device before.
 int close_stream(std::FILE* stream);
 
-// The single system calls beneath the calls above. Each transfers at most
-// `len` bytes at `pos` and returns the count, 0 at the end of the file, or -1
-// with errno set; `sync` and `close` return 0 or -1 with errno set. Tests
-// replace them to make a transfer short, interrupted or failed.
+// The single system calls beneath the calls above and beneath
+// write_whole_file. Tests replace them to make a call short, interrupted or
+// failed. Each returns -1 (nullptr) with errno set on failure.
 struct FileCalls {
+    // Transfer at most `len` bytes at `pos`: the count, or 0 at the end of the file.
     long long (*read)(std::FILE* stream, void* buffer, std::size_t len, long long pos);
     long long (*write)(std::FILE* stream, const void* buffer, std::size_t len, long long pos);
+    // Makes what was written reach the device; 0.
     int (*sync)(std::FILE* stream);
+    // Closes the stream; 0.
     int (*close)(std::FILE* stream);
+    // Locks the existing file `path` against a second writer: 0, with `*held`
+    // the stream that keeps the lock until it is closed, or nullptr when there
+    // is nothing to lock (no such file, one this user may not read, or a
+    // system without such locks). EWOULDBLOCK: another program holds it.
+    int (*hold)(const char* path, std::FILE** held);
+    // Creates `path` for writing where no file of that name is (EEXIST otherwise).
+    std::FILE* (*create)(const char* path);
+    // Puts the file `from` at `to` only where no file of that name is
+    // (EEXIST otherwise); `from` may keep its name as well (a hard link).
+    // EPERM or ENOTSUP: the file system cannot do it in one step.
+    int (*link)(const char* from, const char* to);
+    // Puts the file `from` at `to`, replacing a file there; 0.
+    int (*rename)(const char* from, const char* to);
+    // Removes the name `path`; 0.
+    int (*remove)(const char* path);
+    // Makes the names in the folder that holds `path` reach the device; 0.
+    int (*sync_folder)(const char* path);
 };
 extern FileCalls file_calls;

@@ -1,4 +1,6 @@
-// Everything that differs between operating systems lives behind these calls.
+// Everything that differs between operating systems lives behind these calls
+// and those of file_io and whole_file; each system's side is a file of its own
+// (platform_posix.cpp, platform_win32.cpp), chosen by the build.
 #pragma once
 
 #include <cstdio>
@@ -48,14 +50,14 @@ bool change_directory(const char* path);
 // True when the open stream is a directory.
 bool is_directory(std::FILE* stream);
 
+// Whether the system would let this user open the file at `path` (as the
+// system opens it) for writing: root may write a read-only file. `error` is
+// the errno value of a check that failed (`unknown`).
+enum class write_access { allowed, refused, unknown };
+write_access may_write(const char* path, int& error);
+
 // True when the stream writes to a regular file (not a terminal, pipe or device).
 bool is_regular_file(std::FILE* stream);
-
-#ifndef _WIN32
-struct stat;
-// fstat, tried again when a signal interrupts it; false on failure (errno set).
-bool stat_retrying(int fd, struct stat& st);
-#endif
 
 // Opens the configuration file for reading. Carriage returns and Ctrl-Z are
 // handled by the reader itself, so the stream is opened in binary mode on

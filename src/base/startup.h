@@ -7,8 +7,9 @@
 // configuration could take its number and receive console text), the
 // console streams pass every byte unchanged (no "\r\n" on Windows), and a
 // closed pipe on the console no longer kills the run half-way: console
-// writes then simply fail, which the console writer ignores. Console text
-// that goes to files nobody watches line by line is collected in large writes. Nor does a
+// writes then simply fail, which the console writer ignores. Nor does a
 // file-size limit: a write beyond it fails, and a name cut short by it can be
-// written back.
+// written back. Console text that goes to a regular file of its own (not
+// shared with the other stream), which nobody watches line by line, is
+// collected in large writes.
 void start_program();

@@ -126,9 +126,11 @@ void check_argument(ParamScan& scan)
     if (!chk_paramchar(arg)) {
         report("Error on position %i: \"%s\" is not a parameter\n", p, arg);
         mark_bad(scan);
-    } else if (check_switch(arg, p)) {
-        // taken
-    } else if (is_option(arg, "-c")) {
+        return;
+    }
+    if (check_switch(arg, p))
+        return;
+    if (is_option(arg, "-c")) {
         check_config_option(scan);
     } else if (is_option(arg, "-d")) {
         check_directory_option(scan);

@@ -1,6 +1,5 @@
 #include "mapfiles/binfile.h"
 
-#include <cerrno>
 #include <string>
 
 #include "base/platform.h"
@@ -56,26 +55,6 @@ bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len)
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len)
 {
     return pos >= 0 && write_at_position(data, pos, buffer, len).done == len;
-}
-
-std::size_t read_here(std::FILE* data, void* buffer, std::size_t len, int& error)
-{
-    error = 0;
-    unsigned char* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < len) {
-        errno = 0;
-        done += std::fread(bytes + done, 1, len - done, data);
-        if (done == len || !std::ferror(data))
-            break;
-        if (errno != EINTR) {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
-        // Interrupted before anything more was read: the error mark would end every later read.
-        std::clearerr(data);
-    }
-    return done;
 }
 
 int save_and_close(unique_file data)

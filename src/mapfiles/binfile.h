@@ -39,11 +39,6 @@ bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len);
 // Writes `len` bytes at `pos`; true only once all of them have reached the file.
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len);
 
-// Reads up to `len` bytes at the stream's position and moves past them; the
-// count read, with `error` set to the errno value of a failed read (0 when
-// the file only ended).
-std::size_t read_here(std::FILE* data, void* buffer, std::size_t len, int& error);
-
 // Flushes what was written to the device, then closes the stream. 0, or the
 // errno value of the first failure; the stream is closed in every case.
 int save_and_close(unique_file data);

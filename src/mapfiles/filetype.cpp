@@ -6,7 +6,9 @@
 int chk_fileformat(std::FILE* data, int type, int& read_error)
 {
     unsigned char sig[4];
-    if (read_here(data, sig, sizeof sig, read_error) != sizeof sig) {
+    const Transfer read = read_at_position(data, 0, sig, sizeof sig);
+    read_error = read.error;
+    if (read.done != sizeof sig) {
         if (read_error == 0)
             report("Error: couldn't read fileformat header\n");
         return type_unusable;

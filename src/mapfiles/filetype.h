@@ -5,10 +5,10 @@
 
 #include "mapfiles/formats.h"
 
-// Reads four bytes at the stream's position; returns `type` when they are its
-// signature (29 for a BSP file, "PACK" for an archive), else 0. A file too
-// short for them, or a failed read, is reported, but the error level is left
-// to the caller.
+// Reads the file's first four bytes with one positioned read, leaving the
+// stream where it is; returns `type` when they are its signature (29 for a
+// BSP file, "PACK" for an archive), else 0. A file too short for them, or a
+// failed read, is reported, but the error level is left to the caller.
 int chk_fileformat(std::FILE* data, int type);
 
 // The same, but a read that fails (not a file that is only too short) is left

@@ -36,15 +36,6 @@ miptex_t decode_miptex(const unsigned char* bytes)
     return tex;
 }
 
-void encode_miptex(const miptex_t& tex, unsigned char* bytes)
-{
-    std::memcpy(bytes, tex.name, miptex_t::name_size);
-    write_le32(bytes + 16, static_cast<int32_t>(tex.width));
-    write_le32(bytes + 20, static_cast<int32_t>(tex.height));
-    for (int i = 0; i < 4; ++i)
-        write_le32(bytes + 24 + 4 * i, static_cast<int32_t>(tex.offsets[i]));
-}
-
 packheader_t decode_packheader(const unsigned char* bytes)
 {
     packheader_t header;
@@ -54,13 +45,6 @@ packheader_t decode_packheader(const unsigned char* bytes)
     return header;
 }
 
-void encode_packheader(const packheader_t& header, unsigned char* bytes)
-{
-    std::memcpy(bytes, header.id, 4);
-    write_le32(bytes + 4, header.dirofs);
-    write_le32(bytes + 8, header.dirlen);
-}
-
 packfile_t decode_packfile(const unsigned char* bytes)
 {
     packfile_t entry;
@@ -68,13 +52,6 @@ packfile_t decode_packfile(const unsigned char* bytes)
     entry.filepos = read_le32(bytes + 56);
     entry.filelen = read_le32(bytes + 60);
     return entry;
-}
-
-void encode_packfile(const packfile_t& entry, unsigned char* bytes)
-{
-    std::memcpy(bytes, entry.name, packfile_t::name_size);
-    write_le32(bytes + 56, entry.filepos);
-    write_le32(bytes + 60, entry.filelen);
 }
 
 int chk_extension(const char* filename)

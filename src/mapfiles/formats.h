@@ -58,11 +58,8 @@ struct packfile_t {
 dheader_t decode_dheader(const unsigned char* bytes);
 void encode_dheader(const dheader_t& header, unsigned char* bytes);
 miptex_t decode_miptex(const unsigned char* bytes);
-void encode_miptex(const miptex_t& tex, unsigned char* bytes);
 packheader_t decode_packheader(const unsigned char* bytes);
-void encode_packheader(const packheader_t& header, unsigned char* bytes);
 packfile_t decode_packfile(const unsigned char* bytes);
-void encode_packfile(const packfile_t& entry, unsigned char* bytes);
 
 // File types.
 constexpr int type_unusable = 0;

@@ -1,10 +1,5 @@
 #include "renamelist/mapindex.h"
 
-bool mapindex_add(mapindex& index, mapentry* map)
-{
-    return index.add(map);
-}
-
 bool mapindex_build(mapindex& index, mapentry* maps)
 {
     for (mapentry* map = maps; map; map = map->next) {

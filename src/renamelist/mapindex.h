@@ -13,10 +13,6 @@ struct map_name_key {
 };
 using mapindex = name_index<mapentry, map_name_key>;
 
-// Adds `map` under its name; the caller keeps names unique. False when memory
-// runs out: the index is then unchanged and no longer covers the whole list.
-bool mapindex_add(mapindex& index, mapentry* map);
-
 // Indexes every map of the list that starts at `maps`. False when memory runs out.
 bool mapindex_build(mapindex& index, mapentry* maps);
 

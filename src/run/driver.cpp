@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <cstdio>
+#include <new>
 
 #include "base/platform.h"
 #include "base/startup.h"
@@ -76,20 +77,16 @@ void close_config()
     }
 }
 
-}  // namespace
-
-int mipshift_main(int argc, char** argv)
+// The run after start-up; false when it ends with the options (a bad
+// parameter, the help text, the question declined). `start` receives the
+// rename list, which the caller releases.
+bool run_list(int argc, char** argv, pathentry*& start)
 {
-    start_program();
-    reset_runstate();
-    pathentry* start = nullptr;
     outredirect = is_terminal(console_out) ? 0 : 1;
     print_banner();
 
-    if (chk_param(argc, argv) != 0) {
-        close_config();
-        return flag_error;
-    }
+    if (chk_param(argc, argv) != 0)
+        return false;
     enter_start_directory();
     if (flag_error == 0)
         start = read_cfgfile();
@@ -97,9 +94,29 @@ int mipshift_main(int argc, char** argv)
         process_list(start);
         print_summary(count_flags(start));
     }
+    return true;
+}
+
+}  // namespace
+
+int mipshift_main(int argc, char** argv)
+{
+    start_program();
+    reset_runstate();
+    pathentry* start = nullptr;
+    bool went_on = true;
+    // Memory that runs out where nothing checks for it (a string, a list of
+    // offsets) ends the run with an error. Each rename is one write of a whole
+    // name, so the files hold old and new names, never part of one.
+    try {
+        went_on = run_list(argc, argv, start);
+    } catch (const std::bad_alloc&) {
+        report("Error: out of memory\n");
+        flag_error = 2;
+    }
     freemen(start);
     close_config();
-    if (flag_error != 0)
+    if (!went_on || flag_error != 0)
         return flag_error;
     report("Finished\n");
     return 0;

@@ -20,23 +20,18 @@
 #include "scan/scan_console.h"
 #include "scan/scan_report.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
-// True when the renamer could open the file for writing (root may write a read-only file).
-bool writable(const char* path)
+// True when the renamer could open the file for writing (root may write a
+// read-only file). A check that failed is an error, not a read-only file.
+bool writable(const char* path, int line, const ReaderSink& sink)
 {
-    const std::string native = native_path(path);
-#ifdef _WIN32
-    return _access(native.c_str(), 2) == 0;
-#else
-    return access(native.c_str(), W_OK) == 0;
-#endif
+    int error = 0;
+    const write_access access = may_write(native_path(path).c_str(), error);
+    if (access == write_access::unknown)
+        sink_error(sink, "Error on line %i: couldn't tell whether \"%s\" may be written: %s\n", line, path,
+                   system_reason(error));
+    return access != write_access::refused;
 }
 
 // The reader's probe, opening the target for reading only: the same outcome
@@ -65,8 +60,9 @@ int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::v
         return type_unusable;
     }
     unsigned char signature[4];
-    int read_error = 0;
-    const bool whole = read_here(stream.get(), signature, sizeof signature, read_error) == sizeof signature;
+    const Transfer read = read_at_position(stream.get(), 0, signature, sizeof signature);
+    const int read_error = read.error;
+    const bool whole = read.done == sizeof signature;
     if (read_error != 0) {
         sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
         return type_unusable;
@@ -75,7 +71,7 @@ int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::v
         findings.push_back({line, shown + (type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
         return type_unusable;
     }
-    if (!writable(path))
+    if (!writable(path, line, sink))
         findings.push_back({line, shown + "read-only: mipshift can not rename in it"});
     return type;
 }

@@ -1,7 +1,6 @@
 #include "scan/config_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -22,27 +21,32 @@ const char* const config_header =
     ";   mipshift -c <this file> -d <start directory>\n"
     "; and add -u to rename everything back.\n";
 
-// Writes the lines of one file; false when a write failed.
-bool write_file_block(std::FILE* out, const std::string& path, const std::vector<const MapPlan*>& maps)
+// `text` followed by blanks up to `width` characters.
+std::string padded(const std::string& text, std::size_t width)
 {
-    bool ok = std::fprintf(out, "\n[%s]\n", path.c_str()) > 0;
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+// The lines of one file.
+std::string file_block(const std::string& path, const std::vector<const MapPlan*>& maps)
+{
+    std::string text = "\n[" + path + "]\n";
     std::size_t width = 0;
     for (const MapPlan* map : maps)
         width = std::max(width, map_column(map->file, map->member).size());
     for (const MapPlan* map : maps) {
         for (const PlannedRename& r : map->renames) {
             const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
-            ok = ok && std::fprintf(out, "%-*s  %-15s  %-15s  ; %s\n", static_cast<int>(width),
-                                    map_column(map->file, map->member).c_str(), r.oldname.c_str(), r.newname.c_str(),
-                                    size.c_str()) > 0;
+            text += padded(map_column(map->file, map->member), width) + "  " + padded(r.oldname, 15) + "  " +
+                    padded(r.newname, 15) + "  ; " + size + "\n";
         }
     }
-    return ok;
+    return text;
 }
 
 }  // namespace
 
-std::string config_path(const std::string& file, const std::string& start_dir)
+std::string config_path(const std::string& file, const std::string& start_dir, std::error_code& ec)
 {
     // A path given from the root is written as given: it reaches the file
     // from wherever mipshift is run.
@@ -55,7 +59,7 @@ std::string config_path(const std::string& file, const std::string& start_dir)
     // where it should also past a link; the file keeps its own name, which
     // the renamer compares with the map column of a loose map.
     const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
-    std::error_code ec;
+    ec.clear();
     const fs::path base = fs::weakly_canonical(fs::absolute(start_dir.empty() ? "." : start_dir, ec), ec);
     const fs::path target = ec ? fs::path() : fs::weakly_canonical(fs::absolute(folder, ec), ec) / given.filename();
     if (ec)
@@ -65,9 +69,9 @@ std::string config_path(const std::string& file, const std::string& start_dir)
     return survives_as_path(path) ? path : "";
 }
 
-bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& start_dir, WrittenConfig& written)
+std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written)
 {
-    bool ok = std::fputs(config_header, out) >= 0;
+    std::string text = config_header;
     // The maps of one file stand together under one path line, in scan order.
     for (std::size_t i = 0; i < plan.maps.size();) {
         std::vector<const MapPlan*> maps;
@@ -76,7 +80,15 @@ bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& sta
             maps.push_back(&plan.maps[i]);
             renames += plan.maps[i].renames.size();
         }
-        const std::string path = config_path(maps.front()->file, start_dir);
+        std::error_code ec;
+        const std::string path = config_path(maps.front()->file, start_dir, ec);
+        if (ec) {
+            // A failed look at the folders: the file would lack these renames for no reason of its own.
+            scan_error("can not find the folder of \"%s\": %s\n", printable(maps.front()->file).c_str(),
+                       ec.message().c_str());
+            written.failed = true;
+            continue;
+        }
         if (path.empty()) {
             const std::string left = count_text(renames, "rename is", "renames are");
             if (maps.front()->file.size() > std::size_t(max_path_length))
@@ -90,12 +102,12 @@ bool write_config(const RenamePlan& plan, std::FILE* out, const std::string& sta
             written.skipped += static_cast<int>(renames);
             continue;
         }
-        ok = ok && write_file_block(out, path, maps);
+        text += file_block(path, maps);
         written.files += 1;
         written.maps += static_cast<int>(maps.size());
         written.renames += static_cast<int>(renames);
     }
     if (plan.maps.empty())
-        ok = ok && std::fputs("\n; No clashing texture names: nothing to rename.\n", out) >= 0;
-    return ok;
+        text += "\n; No clashing texture names: nothing to rename.\n";
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/folder_list.h"
 #include "mapfiles/formats.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
@@ -22,19 +23,18 @@ bool has_map_extension(const fs::path& file)
 // followed, so a link back up the tree cannot make the search endless.
 void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& errors)
 {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code type_ec;
-        const bool folder = !entry.is_symlink(type_ec) && entry.is_directory(type_ec);
-        if (folder)
-            search_folder(entry.path(), found, errors);
-        else if (has_map_extension(entry.path()) && entry.is_regular_file(type_ec))
-            found.push_back(entry.path());
+    std::vector<FolderEntry> entries;
+    std::string why;
+    const bool whole = list_folder(dir.string(), entries, why);
+    for (const FolderEntry& entry : entries) {
+        const fs::path path = dir / entry.name;
+        if (entry.kind == FolderEntry::folder)
+            search_folder(path, found, errors);
+        else if (entry.kind == FolderEntry::regular && has_map_extension(path))
+            found.push_back(path);
     }
-    if (ec) {
-        scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), ec.message().c_str());
+    if (!whole) {
+        scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), why.c_str());
         ++errors;
     }
 }

@@ -6,18 +6,10 @@
 
 namespace {
 
-std::string lower(const std::string& text)
-{
-    std::string low = text;
-    for (char& c : low)
-        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-    return low;
-}
-
 bool starts_with_any_case(const std::string& name, const char* prefix)
 {
     const std::string start(prefix);
-    return name.size() >= start.size() && lower(name.substr(0, start.size())) == start;
+    return name.size() >= start.size() && ascii_lowered(name.substr(0, start.size())) == start;
 }
 
 // `base` with its end replaced by the number `n`, or "" when the number would
@@ -54,9 +46,9 @@ bool is_animation_frame(const std::string& name)
 
 void pool_add(NamePool& pool, const std::string& name)
 {
-    pool.names.insert(lower(name));
+    pool.names.insert(ascii_lowered(name));
     if (is_animation_frame(name))
-        pool.stems.insert(lower(name.substr(2)));
+        pool.stems.insert(ascii_lowered(name.substr(2)));
 }
 
 std::size_t kept_prefix_length(const std::string& name)
@@ -80,7 +72,7 @@ std::size_t kept_prefix_length(const std::string& name)
 std::string make_new_name(NamePool& pool, const std::string& old)
 {
     const std::string name = first_free(old, kept_prefix_length(old), [&](const std::string& candidate) {
-        return pool.names.count(lower(candidate)) == 0;
+        return pool.names.count(ascii_lowered(candidate)) == 0;
     });
     if (!name.empty())
         pool_add(pool, name);
@@ -90,10 +82,10 @@ std::string make_new_name(NamePool& pool, const std::string& old)
 std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames)
 {
     const std::string found = first_free(stem, 0, [&](const std::string& candidate) {
-        if (pool.stems.count(lower(candidate)) != 0)
+        if (pool.stems.count(ascii_lowered(candidate)) != 0)
             return false;
         for (const char frame : frames) {
-            if (pool.names.count(lower(std::string("+") + frame + candidate)) != 0)
+            if (pool.names.count(ascii_lowered(std::string("+") + frame + candidate)) != 0)
                 return false;
         }
         return true;

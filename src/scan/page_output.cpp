@@ -35,8 +35,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
         }
     }
     // The folder is tried before a long scan, not after it.
-    ConfigOutput probe(page_word);
-    return probe.open(target, options.html_out, options.replace);
+    return config_target_usable(target, options.html_out, options.replace, page_word);
 }
 
 bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
@@ -55,14 +54,7 @@ bool write_page(const ScanOptions& options, const std::string& target, const std
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
     const std::string shown = printable(options.html_out);
-    ConfigOutput out(page_word);
-    if (!out.open(target, options.html_out, options.replace))
-        return false;
-    if (std::fwrite(page.data(), 1, page.size(), out.stream()) != page.size()) {
-        scan_error("couldn't write the page \"%s\"\n", shown.c_str());
-        return false;
-    }
-    if (!out.commit())
+    if (!write_config_file(target, options.html_out, options.replace, page, page_word))
         return false;
     char size[32];
     if (page.size() < 1000000)

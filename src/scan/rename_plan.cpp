@@ -87,10 +87,7 @@ std::vector<Target> group_targets(const std::vector<ScanImage>& images)
             targets.push_back({{i}});
             continue;
         }
-        std::string member = images[i].member;
-        for (char& c : member)
-            c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-        const auto [it, added] = index.insert({{images[i].file, member}, targets.size()});
+        const auto [it, added] = index.insert({{images[i].file, ascii_lowered(images[i].member)}, targets.size()});
         if (added)
             targets.push_back({});
         targets[it->second].images.push_back(i);

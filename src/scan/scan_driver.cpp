@@ -88,15 +88,17 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
                    printable(shown).c_str());
         return false;
     }
-    ConfigOutput out;
-    WrittenConfig written;
-    if (!out.open(target, shown, options.replace))
+    // Checked again: the target may have changed during the scan.
+    if (!config_target_usable(target, shown, options.replace))
         return false;
-    if (!write_config(plan, out.stream(), "", written)) {
-        scan_error("couldn't write the configuration file \"%s\"\n", printable(shown).c_str());
+    WrittenConfig written;
+    const std::string text = config_text(plan, "", written);
+    if (written.failed) {
+        scan_error("\"%s\" not written: its text is incomplete (an existing file is left as it was)\n",
+                   printable(shown).c_str());
         return false;
     }
-    if (!out.commit())
+    if (!write_config_file(target, shown, options.replace, text))
         return false;
     scan_say("Configuration \"%s\" written: %s in %s of %s\n", printable(shown).c_str(),
              count_text(std::size_t(written.renames), "rename", "renames").c_str(),
@@ -225,13 +227,6 @@ int run_scan(int argc, char** argv)
         return run_check(options, start);
     if (!start.enter(options.start_dir))
         return 2;
-
-    // The folder of -w is tried before a long scan, not after it.
-    if (!options.config_out.empty()) {
-        ConfigOutput probe;
-        if (!probe.open(config_out, options.config_out, options.replace))
-            return 2;
-    }
 
     ScanData scan;
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;

@@ -4,23 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/hash.h"
 #include "base/names.h"
 #include "mapfiles/formats.h"
-
-namespace {
-
-// 64-bit FNV-1a; the tables it serves hold short keys.
-uint64_t mix_bytes(uint64_t hash, const void* data, std::size_t len)
-{
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < len; ++i)
-        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    return hash;
-}
-
-constexpr uint64_t fnv_start = 0xCBF29CE484222325ull;
-
-}  // namespace
 
 TextureName::TextureName(const char* bytes, std::size_t len)
 {
@@ -41,13 +27,13 @@ bool TextureKind::operator==(const TextureKind& other) const
 
 uint64_t TextureNameHash::operator()(const TextureName& name) const
 {
-    return mix_bytes(fnv_start, name.text, name.size);
+    return fnv_bytes(fnv_offset_basis, name.text, name.size);
 }
 
 uint64_t TextureKindHash::operator()(const TextureKind& kind) const
 {
     const uint32_t fields[] = {kind.name, kind.width, kind.height, static_cast<uint32_t>(kind.state)};
-    return mix_bytes(mix_bytes(fnv_start, fields, sizeof fields), &kind.picture, sizeof kind.picture);
+    return fnv_bytes(fnv_bytes(fnv_offset_basis, fields, sizeof fields), &kind.picture, sizeof kind.picture);
 }
 
 uint32_t TextureCatalog::add(const std::string& name, uint32_t width, uint32_t height, PictureState state,

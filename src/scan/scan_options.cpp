@@ -6,14 +6,6 @@
 
 namespace {
 
-std::string lowered(const char* arg)
-{
-    std::string low(arg);
-    for (char& c : low)
-        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-    return low;
-}
-
 // The value after option `i`; false after reporting when there is none or it
 // looks like another option.
 bool take_value(int argc, char** argv, int& i, std::string& value)
@@ -51,7 +43,7 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
 {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = lowered(argv[i]);
+        const std::string arg = ascii_lowered(argv[i]);
         if (!options_end && arg == "/?") {
             options.help = true;
         } else if (options_end || arg.empty() || arg[0] != '-') {

@@ -16,6 +16,7 @@
 #include "e2e/scenario.h"
 #include "file_promise.h"
 #include "mapbuilder.h"
+#include "support/ordinary_user.h"
 #include "support/process_runner.h"
 #include "support/scratch.h"
 
@@ -98,7 +99,7 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
         bool pak_is_file;  // pak0.pak is still a file (not gone, not a folder)
         bytes pak_after;
         bytes custom_after;
-        bool needs_non_root;  // root may write to read-only files
+        bool ordinary_user;  // run as an ordinary user: root may write to read-only files
     };
     int held = -1;  // a descriptor on which this process holds a lock until the run ends
     const Case cases[] = {
@@ -164,10 +165,6 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.needs_non_root && geteuid() == 0) {
-            std::cout << "note: \"" << c.why << "\" is not checked as root, who may write to a read-only file\n";
-            continue;
-        }
         ScratchDir dir;
         dir.write("pak0.pak", pak.data);
         dir.write("custom.bsp", custom.data);
@@ -175,6 +172,10 @@ TEST(Faults, TargetChangedBetweenProbeAndWalk)
         ConfigPipe config(dir.file("glfix.ini"), two_targets + "[gone.pak]\n");
         ASSERT_TRUE(config.ready());
         RunSetup setup;
+        setup.ordinary_user = c.ordinary_user;
+        if (c.ordinary_user) {
+            ASSERT_TRUE(hand_to_ordinary_user(dir.path()));
+        }
         setup.when_output = "Warning on line 5: file \"gone.pak\" not found\n";
         setup.action = [&] {
             c.change(dir);

@@ -8,6 +8,7 @@
 #include "e2e/scenario.h"
 #include "file_promise.h"
 #include "support/process_runner.h"
+#include "support/real_maps.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ int64_t field_of(const std::vector<file_promise::NameField>& fields, const std::
 TEST(RealMaps, RenameAndUndoInRealFiles)
 {
     const fs::path real = REALMAPS_DIR;
-    if (!fs::exists(real / "test.pak") || !fs::exists(real / "slowjam_start.bsp"))
+    if (!real_maps_present(real.string(), {"test.pak", "slowjam_start.bsp", "bsptool_mp_lobby.bsp"}))
         GTEST_SKIP() << "no real maps at " << real;
 
     ScratchDir dir;

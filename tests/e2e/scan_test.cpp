@@ -10,6 +10,7 @@
 #include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
+#include "support/real_maps.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -252,7 +253,8 @@ TEST(ScanEndToEnd, CheckOpensNothingForWriting)
 TEST(ScanEndToEnd, RoundTripOnRealMaps)
 {
     const fs::path real = REALMAPS_DIR;
-    if (!fs::exists(real / "test.pak") || !fs::exists(real / "slowjam_start.bsp"))
+    if (!real_maps_present(real.string(), {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp",
+                                           "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp"}))
         GTEST_SKIP() << "no real maps at " << real;
 
     ScratchDir dir;

@@ -1,10 +1,16 @@
 #include "e2e/strace_faults.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
+#include "e2e/scenario.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +116,16 @@ std::string strace_unavailable()
     return "";
 }
 
+std::string sweep_unavailable()
+{
+    if (!native_run())
+        return "the system calls are the program's only when it runs natively";
+    if (built_with_address_sanitizer())
+        return "the sweep runs on the plain build: under AddressSanitizer the runtime's own calls (memory "
+               "mappings) would be swept too, and their failure ends the run inside the runtime";
+    return strace_unavailable();
+}
+
 std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, const std::string& cwd, std::string& error)
 {
     ScratchDir logs;
@@ -126,11 +142,15 @@ std::vector<TracedCall> trace_calls(const std::vector<std::string>& command, con
         // failure there ends the start, before any code of the program runs.
         started = started || p.own;
         // The call that ends the process: when it fails the C library falls
-        // through to a trap of its own, whatever the program did.
-        if (started && p.call.name != "exit_group" && p.call.name != "exit")
+        // through to a trap of its own, whatever the program did. And brk,
+        // which never fails with an error: the kernel answers a refused
+        // request with the old break, and an error number in its place would
+        // be taken by the C library's allocator as the break itself.
+        if (started && p.call.name != "exit_group" && p.call.name != "exit" && p.call.name != "brk")
             calls.push_back(p.call);
     }
-    if (run.status != 0 && run.status != 2)
+    // 1 is mipscan's status for clashes found.
+    if (run.status < 0 || run.status > 2)
         error = "the traced run ended with status " + std::to_string(run.status) + ":\n" + run.err;
     else if (parsed.empty())
         error = "strace wrote no trace";
@@ -198,4 +218,116 @@ RunResult run_with_delay(const std::vector<std::string>& command, const std::str
         cwd, "", StdoutKind::pipe, setup, timeout_ms);
     run.err = without_strace_lines(run.err);
     return run;
+}
+
+namespace {
+
+// Runs `work(i)` for every i below `count` on a small pool of threads.
+void run_in_parallel(size_t count, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next{0};
+    const unsigned threads = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
+std::string call_label(const TracedCall& call)
+{
+    return call.name + (call.console ? " (console)" : "");
+}
+
+// The number of runs of each outcome per system call and error.
+std::string outcome_table(const std::vector<SweepJob>& jobs, const std::vector<std::string>& errors,
+                          const std::vector<const char*>& outcomes)
+{
+    std::map<std::string, std::map<std::string, std::vector<int>>> counts;
+    for (const SweepJob& job : jobs) {
+        std::vector<int>& row = counts[call_label(job.call)][job.error];
+        row.resize(outcomes.size());
+        ++row.at(static_cast<size_t>(job.outcome));
+    }
+    std::ostringstream table;
+    char line[200];
+    std::snprintf(line, sizeof line, "%-18s %-7s %6s", "system call", "error", "runs");
+    table << line;
+    for (const char* name : outcomes)
+        table << " " << name;
+    table << "\n";
+    for (const auto& [label, by_error] : counts) {
+        for (const std::string& error : errors) {
+            const auto found = by_error.find(error);
+            if (found == by_error.end())
+                continue;
+            int total = 0;
+            for (int n : found->second)
+                total += n;
+            std::snprintf(line, sizeof line, "%-18s %-7s %6d", label.c_str(), error.c_str(), total);
+            table << line;
+            for (size_t o = 0; o < outcomes.size(); ++o) {
+                const std::string n = std::to_string(found->second[o]);
+                const size_t width = std::strlen(outcomes[o]);
+                table << " " << std::string(width - std::min(n.size(), width), ' ') << n;
+            }
+            table << "\n";
+        }
+    }
+    return table.str();
+}
+
+}  // namespace
+
+SweepResult run_sweep(const Sweep& sweep)
+{
+    SweepResult result;
+    ScratchDir trace_dir;
+    sweep.prepare(trace_dir);
+    const std::vector<TracedCall> calls = trace_calls(sweep.command, trace_dir.path(), result.skipped);
+    if (!result.skipped.empty())
+        return result;
+    // MIPSHIFT_FAULT_SWEEP=full tries every call, not a sample of each site.
+    const char* full = std::getenv("MIPSHIFT_FAULT_SWEEP");
+    const bool every = full && std::string(full) == "full";
+    const std::vector<TracedCall> sample = sample_calls(calls, every);
+
+    const std::vector<std::string> errors = {"EIO", "EINTR", "ENOSPC", "EAGAIN"};
+    std::vector<SweepJob> jobs;
+    for (const TracedCall& call : sample) {
+        for (const std::string& error : errors)
+            jobs.push_back({call, error, 0, ""});
+    }
+    run_in_parallel(jobs.size(), [&](size_t i) {
+        SweepJob& job = jobs[i];
+        ScratchDir dir;
+        sweep.prepare(dir);
+        const FaultRun fault = run_with_fault(sweep.command, dir.path(), job.call, job.error, 20000);
+        sweep.judge(dir, fault, job);
+    });
+
+    std::ostringstream report;
+    report << sweep.title << ": " << calls.size() << " system calls after the dynamic loader's (the end of the "
+           << "process and brk left out), " << sample.size() << " of them "
+           << (every ? "(all)" : "(of each site its first three and its last)") << " made to fail with each of "
+           << errors.size() << " errors\n"
+           << outcome_table(jobs, errors, sweep.outcomes);
+    result.report = report.str();
+    std::ostringstream failures;
+    for (const SweepJob& job : jobs) {
+        if (!sweep.fails(job))
+            continue;
+        if (++result.failed <= 60)
+            failures << sweep.outcomes.at(static_cast<size_t>(job.outcome)) << ": " << job.call.name << " #"
+                     << job.call.occurrence << " " << job.error << " [" << job.call.line.substr(0, 70)
+                     << "]: " << job.detail << "\n";
+    }
+    if (result.failed > 60)
+        failures << "... and " << result.failed - 60 << " more\n";
+    result.failures = failures.str();
+    return result;
 }

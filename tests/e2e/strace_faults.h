@@ -3,10 +3,12 @@
 // made to fail with a chosen error (strace's -e inject=NAME:error=ERR:when=N).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/process_runner.h"
+#include "support/scratch.h"
 
 // One system call of a traced run.
 struct TracedCall {
@@ -19,6 +21,10 @@ struct TracedCall {
 
 // Why strace cannot run the program here, or "" when it can.
 std::string strace_unavailable();
+
+// Why a sweep of the program's system calls cannot run here (not started
+// natively, built with AddressSanitizer, no strace), or "" when it can.
+std::string sweep_unavailable();
 
 // Runs `command` (the program and its arguments) in `cwd` under strace with
 // call stacks, and returns the calls that the program makes from its own
@@ -52,3 +58,38 @@ FaultRun run_with_fault(const std::vector<std::string>& command, const std::stri
 // for run_program().
 RunResult run_with_delay(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
                          int delay_ms, const RunSetup& setup, int timeout_ms);
+
+// One fault run of a sweep: the call made to fail, its error, and the
+// verdict (an index into the sweep's outcomes, and what it saw).
+struct SweepJob {
+    TracedCall call;
+    std::string error;
+    int outcome = 0;
+    std::string detail;
+};
+
+// A sweep over the system calls of one run: `command` runs in a fresh folder
+// that `prepare` fills, first undisturbed under a tracer, then once per
+// sampled call and error with that call failed; `judge` gives each fault run
+// its verdict from the folder it left; `fails` tells a verdict that fails the
+// test; `outcomes` names the verdicts in the table.
+struct Sweep {
+    std::string title;
+    std::vector<std::string> command;
+    std::function<void(const ScratchDir& dir)> prepare;
+    std::function<void(const ScratchDir& dir, const FaultRun& fault, SweepJob& job)> judge;
+    std::function<bool(const SweepJob& job)> fails;
+    std::vector<const char*> outcomes;
+};
+
+struct SweepResult {
+    std::string skipped;   // why the run could not be traced, else ""
+    std::string report;    // what was tried, and a table of outcomes per system call and error
+    int failed = 0;        // runs that fail the test
+    std::string failures;  // the first 60 of them
+};
+
+// Runs the sweep: of each site its first three calls and its last, or every
+// call with MIPSHIFT_FAULT_SWEEP=full, each failed with EIO, EINTR, ENOSPC
+// and EAGAIN, on two threads.
+SweepResult run_sweep(const Sweep& sweep);

@@ -31,6 +31,7 @@
 #include "file_promise.h"
 #include "mapbuilder.h"
 #include "support/process_runner.h"
+#include "support/real_maps.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +49,8 @@ struct Fixture {
 
 bool have_real_maps()
 {
-    const fs::path real = REALMAPS_DIR;
-    for (const char* name :
-         {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp", "bsptool_mp_lobby.bsp", "slowjam_start.bsp"}) {
-        if (!fs::exists(real / name))
-            return false;
-    }
-    return true;
+    return real_maps_present(REALMAPS_DIR, {"room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp",
+                                            "bsptool_mp_lobby.bsp", "slowjam_start.bsp"});
 }
 
 bytes real_map(const char* name)
@@ -192,69 +188,9 @@ Verdict judge(const Files& before, const Files& clean, const Files& after, const
     return {silent, detail + (said.empty() ? ", no message" : ": " + said)};
 }
 
-struct Job {
-    TracedCall call;
-    std::string error;
-    Verdict verdict;
-};
-
-// Runs `work(i)` for every i below `count` on a small pool of threads.
-void run_in_parallel(size_t count, const std::function<void(size_t)>& work)
+bool fails_the_test(const SweepJob& job)
 {
-    std::atomic<size_t> next{0};
-    const unsigned threads = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                work(i);
-        });
-    }
-    for (std::thread& thread : pool)
-        thread.join();
-}
-
-std::string row_label(const TracedCall& call)
-{
-    return call.name + (call.console ? " (console)" : "");
-}
-
-// The outcomes per system call and error, and every run that failed the test.
-std::string outcome_table(const std::vector<Job>& jobs, const std::vector<std::string>& errors)
-{
-    std::map<std::string, std::map<std::string, std::array<int, outcome_count>>> counts;
-    for (const Job& job : jobs)
-        ++counts[row_label(job.call)][job.error][job.verdict.outcome];
-    std::ostringstream table;
-    char line[200];
-    std::snprintf(line, sizeof line, "%-18s %-7s %6s", "system call", "error", "runs");
-    table << line;
-    for (const char* name : outcome_names)
-        table << " " << name;
-    table << "\n";
-    for (const auto& [label, by_error] : counts) {
-        for (const std::string& error : errors) {
-            const auto found = by_error.find(error);
-            if (found == by_error.end())
-                continue;
-            int runs = 0;
-            for (int n : found->second)
-                runs += n;
-            std::snprintf(line, sizeof line, "%-18s %-7s %6d", label.c_str(), error.c_str(), runs);
-            table << line;
-            for (int o = 0; o < outcome_count; ++o)
-                table << " "
-                      << std::string(std::strlen(outcome_names[o]) - std::to_string(found->second[o]).size(), ' ')
-                      << found->second[o];
-            table << "\n";
-        }
-    }
-    return table.str();
-}
-
-bool fails_the_test(const Job& job)
-{
-    const Outcome o = job.verdict.outcome;
+    const int o = job.outcome;
     // Console text is lost by design when its write fails; the run goes on as if nothing happened.
     return o == silent || o == torn || o == crash || o == hang || o == not_injected ||
            (job.call.console && o != absorbed);
@@ -274,54 +210,25 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
     const Files clean = read_files(clean_dir, before);
     ASSERT_NE(clean, before);
 
-    ScratchDir trace_dir;
-    write_files(trace_dir, before, config);
-    std::string trace_error;
-    const std::vector<TracedCall> calls = trace_calls(mipshift_command(args), trace_dir.path(), trace_error);
-    if (!trace_error.empty())
-        GTEST_SKIP() << trace_error;
-    // MIPSHIFT_FAULT_SWEEP=full tries every call, not a sample of each site.
-    const char* full = std::getenv("MIPSHIFT_FAULT_SWEEP");
-    const bool every = full && std::string(full) == "full";
-    const std::vector<TracedCall> sample = sample_calls(calls, every);
-
-    const std::vector<std::string> errors = {"EIO", "EINTR", "ENOSPC", "EAGAIN"};
-    std::vector<Job> jobs;
-    for (const TracedCall& call : sample) {
-        for (const std::string& error : errors)
-            jobs.push_back({call, error, {}});
-    }
-    run_in_parallel(jobs.size(), [&](size_t i) {
-        Job& job = jobs[i];
-        ScratchDir dir;
-        write_files(dir, before, config);
-        const FaultRun fault = run_with_fault(mipshift_command(args), dir.path(), job.call, job.error, 20000);
-        job.verdict = judge(before, clean, read_files(dir, before), fault, job.call, job.error);
-    });
-
-    std::ostringstream report;
-    report << "mipshift";
+    Sweep spec;
+    spec.title = "mipshift";
     for (const std::string& arg : args)
-        report << " " << arg;
-    report << ": " << calls.size() << " system calls after the dynamic loader's (the end of the process, "
-           << "exit_group, left out), " << sample.size() << " of them "
-           << (every ? "(all)" : "(of each site its first three and its last)") << " made to fail with each of "
-           << errors.size() << " errors\n"
-           << outcome_table(jobs, errors);
-    std::ostringstream failures;
-    int failed = 0;
-    for (const Job& job : jobs) {
-        if (!fails_the_test(job))
-            continue;
-        if (++failed <= 60)
-            failures << outcome_names[job.verdict.outcome] << ": " << job.call.name << " #" << job.call.occurrence
-                     << " " << job.error << " [" << job.call.line.substr(0, 70) << "]: " << job.verdict.detail << "\n";
-    }
-    if (failed > 60)
-        failures << "... and " << failed - 60 << " more\n";
-    std::cout << report.str();
-    EXPECT_EQ(failed, 0) << "runs that were silent, torn, crashed, hung, or lost more than console text:\n"
-                         << failures.str();
+        spec.title += " " + arg;
+    spec.command = mipshift_command(args);
+    spec.prepare = [&](const ScratchDir& dir) { write_files(dir, before, config); };
+    spec.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
+        const Verdict verdict = judge(before, clean, read_files(dir, before), fault, job.call, job.error);
+        job.outcome = verdict.outcome;
+        job.detail = verdict.detail;
+    };
+    spec.fails = fails_the_test;
+    spec.outcomes = {std::begin(outcome_names), std::end(outcome_names)};
+    const SweepResult result = run_sweep(spec);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    std::cout << result.report;
+    EXPECT_EQ(result.failed, 0) << "runs that were silent, torn, crashed, hung, or lost more than console text:\n"
+                                << result.failures;
 }
 
 bool sweep_possible(std::string& why)

@@ -13,6 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/ordinary_user.h"
+
 namespace {
 
 struct Pipe {
@@ -98,7 +100,7 @@ bool change_streams(const RunSetup& setup)
         tcsetattr(out_fd, TCSANOW, &mode);
     }
     if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 || chdir(cwd.c_str()) != 0 ||
-        !change_streams(setup))
+        !change_streams(setup) || (setup.ordinary_user && !become_ordinary_user()))
         _exit(126);
     for (int fd = 3; fd < 1024; ++fd)
         close(fd);

@@ -37,6 +37,9 @@ struct RunSetup {
     // The reader of standard output (a pipe of one page) closes its end after
     // the first line, as `| head -1` does: later writes meet a closed pipe.
     bool stdout_reader_quits = false;
+    // As root, the program runs as the user nobody (see support/ordinary_user.h),
+    // to whom the caller has handed the files it may write.
+    bool ordinary_user = false;
     // Runs once while the program runs, as soon as its standard output or
     // error stream holds `when_output`; `input` is written only after it.
     std::string when_output;

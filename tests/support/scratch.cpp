@@ -1,11 +1,13 @@
 #include "support/scratch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include <unistd.h>
 
@@ -71,4 +73,16 @@ WorkingDirectory::~WorkingDirectory()
 {
     std::error_code ec;
     fs::current_path(previous_, ec);
+}
+
+std::string folder_listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
 }

@@ -26,6 +26,10 @@ private:
 bytes read_bytes(const std::string& path);
 std::string read_text(const std::string& path);
 
+// The names in `dir`, sorted, each followed by a blank: to see that no
+// temporary file stays behind.
+std::string folder_listing(const std::string& dir);
+
 // Runs the test body inside `dir` and goes back to the previous folder after.
 class WorkingDirectory {
 public:

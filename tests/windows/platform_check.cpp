@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/platform.h"
+#include "base/whole_file.h"
 #include "mapfiles/binfile.h"
 
 namespace {
@@ -197,6 +198,32 @@ void check_write_sharing(const std::string& dir)
     check(open_outcome("NUL") == Outcome::refused, "a device is refused");
 }
 
+// The whole-file writer's moves: a new file, one that may not be replaced,
+// one replaced, one that another program holds open; no temporary file stays.
+void check_whole_file(const std::string& dir)
+{
+    CreateDirectoryA((dir + "\\whole").c_str(), nullptr);
+    const std::string path = dir + "\\whole\\out.ini";
+    check(write_whole_file(path, "one", false).result == whole_file_result::written && read_file(path) == "one",
+          "a whole file is written");
+    check(write_whole_file(path, "two", false).result == whole_file_result::exists && read_file(path) == "one",
+          "an existing file is not replaced without leave");
+    check(write_whole_file(path, "three", true).result == whole_file_result::written && read_file(path) == "three",
+          "an existing file is replaced with leave");
+    const HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const WholeFileStatus held = write_whole_file(path, "four", true);
+    CloseHandle(holder);
+    check(held.result == whole_file_result::failed && read_file(path) == "three",
+          "a file held open without delete sharing stays as it was");
+    int names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "\\whole")) {
+        (void)entry;
+        ++names;
+    }
+    check(names == 1, "no temporary file stays");
+}
+
 // The descriptor that a file opened first gets in a copy of this program
 // started without any standard handle, or -1 when it cannot be told.
 int first_descriptor_without_standard_handles(const std::string& file)
@@ -244,6 +271,7 @@ int main(int argc, char** argv)
     check_paths_and_streams(dir);
     check_positioned_io(dir);
     check_write_sharing(dir);
+    check_whole_file(dir);
     check_missing_standard_handles(dir);
     // Leave the folder before removing it with everything in it.
     std::error_code ec;

@@ -1,0 +1,129 @@
+#include "base/whole_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/file_io.h"
+#include "base/retry.h"
+#include "base/system_calls.h"
+
+namespace {
+
+bool no_stream(std::FILE* stream)
+{
+    return stream == nullptr;
+}
+
+// Keeps the lock of write_whole_file until the end of the call.
+class Held {
+public:
+    explicit Held(std::FILE* stream) : stream_(stream) {}
+    ~Held()
+    {
+        // Only read through, if at all: closing lets go of the lock, and nothing can be lost.
+        if (stream_)
+            std::fclose(stream_);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held(Held&&) = delete;
+    Held& operator=(Held&&) = delete;
+
+private:
+    std::FILE* stream_;
+};
+
+// The new file beside `path`, of a name that no other file has; nullptr
+// with errno set when none could be made.
+std::FILE* create_beside(const std::string& path, std::string& temp)
+{
+    constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        temp = path + ".tmp" + std::to_string(process_number()) + "-" + std::to_string(attempt);
+        std::FILE* stream = retry_interrupted([&] { return file_calls.create(temp.c_str()); }, no_stream);
+        if (stream || errno != EEXIST)
+            return stream;
+    }
+    return nullptr;
+}
+
+// Removes the temporary name `temp`; one that is gone already (moved into
+// place) is no failure. A name that stays is told in `status`.
+void remove_temp(const std::string& temp, WholeFileStatus& status)
+{
+    if (retry_interrupted([&] { return file_calls.remove(temp.c_str()); }) == 0 || errno == ENOENT)
+        return;
+    status.left = temp;
+    status.left_error = errno != 0 ? errno : EIO;
+}
+
+WholeFileStatus ended(WholeFileStatus& status, whole_file_result result, int error)
+{
+    status.result = result;
+    status.error = error;
+    return status;
+}
+
+int last_error()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// Puts `temp` at `path` without replacing a file there: 0, or -1 with errno
+// (EEXIST: a file is there).
+int place_new(const std::string& temp, const std::string& path)
+{
+    if (retry_interrupted([&] { return file_calls.link(temp.c_str(), path.c_str()); }) == 0)
+        return 0;
+    if (errno != EPERM && errno != ENOTSUP)
+        return -1;
+    // A file system without hard links: the check and the rename are two steps.
+    std::error_code ec;
+    const std::filesystem::file_status there = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(there)) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (ec && there.type() != std::filesystem::file_type::not_found) {
+        errno = ec.value();
+        return -1;
+    }
+    return retry_interrupted([&] { return file_calls.rename(temp.c_str(), path.c_str()); });
+}
+
+}  // namespace
+
+WholeFileStatus write_whole_file(const std::string& path, const std::string& text, bool replace)
+{
+    WholeFileStatus status;
+    std::FILE* lock = nullptr;
+    if (retry_interrupted([&] { return file_calls.hold(path.c_str(), &lock); }) != 0)
+        return ended(status, errno == EWOULDBLOCK ? whole_file_result::held : whole_file_result::failed, last_error());
+    const Held held(lock);
+
+    std::string temp;
+    std::FILE* stream = create_beside(path, temp);
+    if (!stream)
+        return ended(status, whole_file_result::failed, last_error());
+    int error = write_at_position(stream, 0, text.data(), text.size()).error;
+    if (error == 0)
+        error = flush_to_device(stream);
+    const int closed = close_stream(stream);
+    if (error == 0)
+        error = closed;
+    if (error == 0 && (replace ? retry_interrupted([&] { return file_calls.rename(temp.c_str(), path.c_str()); })
+                               : place_new(temp, path)) != 0)
+        error = last_error();
+    if (error != 0) {
+        remove_temp(temp, status);
+        return ended(status, error == EEXIST && !replace ? whole_file_result::exists : whole_file_result::failed,
+                     error);
+    }
+    // A hard link leaves the temporary name beside the new one.
+    if (!replace)
+        remove_temp(temp, status);
+    if (retry_interrupted([&] { return file_calls.sync_folder(path.c_str()); }) != 0)
+        return ended(status, whole_file_result::unsynced, last_error());
+    return status;
+}
