@@ -4,6 +4,23 @@
 
 #include "base/names.h"
 
+namespace {
+
+// A texture name beyond the limit; the error stream's shorter copy does not
+// say which of the two names it is.
+bool name_too_long(const ReaderSink& sink, int line, const char* which)
+{
+    sink.error(
+        MessageText("Error on line %i: %s texture name too long, only %i characters allowed\n", line, which,
+                    max_texname_length)
+            .c_str(),
+        MessageText("Error on line %i: texture name too long, only %i characters allowed\n", line, max_texname_length)
+            .c_str());
+    return false;
+}
+
+}  // namespace
+
 bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, int line, const ReaderSink& sink)
 {
     // Without both names there is nothing to look for or to write.
@@ -18,24 +35,10 @@ bool texture_line_is_valid(const TextureFields& fields, const pathentry* path, i
         sink_error(sink, "Error on line %i: mapname too long, only %i characters allowed\n", line, max_path_length);
         return false;
     }
-    if (length_a > max_name) {
-        sink.error(MessageText("Error on line %i: old texture name too long, only %i characters allowed\n", line,
-                               max_texname_length)
-                       .c_str(),
-                   MessageText("Error on line %i: texture name too long, only %i characters allowed\n", line,
-                               max_texname_length)
-                       .c_str());
-        return false;
-    }
-    if (length_b > max_name) {
-        sink.error(MessageText("Error on line %i: new texture name too long, only %i characters allowed\n", line,
-                               max_texname_length)
-                       .c_str(),
-                   MessageText("Error on line %i: texture name too long, only %i characters allowed\n", line,
-                               max_texname_length)
-                       .c_str());
-        return false;
-    }
+    if (length_a > max_name)
+        return name_too_long(sink, line, "old");
+    if (length_b > max_name)
+        return name_too_long(sink, line, "new");
     if (length_b > length_a) {
         sink.error(
             MessageText("Error on line %i: new texture name can not be longer than the original one\n", line).c_str(),
