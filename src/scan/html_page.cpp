@@ -82,7 +82,7 @@ std::string picture_box(int number, uint32_t width, uint32_t height, uint32_t sc
         return "<div class=\"none\">" + label + "</div>";
     return "<div class=\"pic p" + std::to_string(number) + (tiled ? " tiled" : "") +
            "\" style=\"width:" + std::to_string(width * scale) + "px;height:" + std::to_string(height * scale) +
-           "px\" role=\"img\" aria-label=\"" + label + "\"></div>";
+           R"(px" role="img" aria-label=")" + label + "\"></div>";
 }
 
 // How much a picture is enlarged: to about 256 pixels, at least twice, at most 8 times.
@@ -186,14 +186,14 @@ private:
         return text;
     }
 
-    std::string page(const std::string& title, const std::string& body) const;
-    std::string summary() const;
+    [[nodiscard]] std::string page(const std::string& title, const std::string& body) const;
+    [[nodiscard]] std::string summary() const;
     std::vector<Variant> variants_of(const ClashEntry& entry, std::vector<std::vector<Row>>& rows);
     std::string entry_html(const ClashEntry& entry, const std::vector<Variant>& variants,
                            const std::vector<std::vector<Row>>& rows);
-    std::string maps_html(const std::vector<std::size_t>& images, const std::string& name) const;
-    std::string rename_html(const ClashEntry& entry, const Variant& variant) const;
-    std::string map_label(std::size_t image, const std::string& name) const;
+    [[nodiscard]] std::string maps_html(const std::vector<std::size_t>& images, const std::string& name) const;
+    [[nodiscard]] std::string rename_html(const ClashEntry& entry, const Variant& variant) const;
+    [[nodiscard]] std::string map_label(std::size_t image, const std::string& name) const;
 
     const PageInput& in_;
     const ScanData& scan_;
@@ -263,6 +263,7 @@ std::string PageWriter::maps_html(const std::vector<std::size_t>& images, const 
            " more</summary><ul>" + all + "</ul></details>";
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 std::string PageWriter::rename_html(const ClashEntry& entry, const Variant& variant) const
 {
     // The new names of each map of the variant, the frames' joined.
@@ -306,6 +307,7 @@ std::string PageWriter::rename_html(const ClashEntry& entry, const Variant& vari
     return text;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 std::vector<Variant> PageWriter::variants_of(const ClashEntry& entry, std::vector<std::vector<Row>>& rows)
 {
     for (const Clash* frame : entry.frames)
@@ -350,6 +352,7 @@ std::vector<Variant> PageWriter::variants_of(const ClashEntry& entry, std::vecto
     return variants;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Variant>& variants,
                                    const std::vector<std::vector<Row>>& rows)
 {
@@ -526,10 +529,10 @@ std::string PageWriter::browser_page()
             }
             const int picture = book_.picture(i, s);
             const std::string label = html_escape(name, true) + ", " + size_text(kind.width, kind.height);
-            body += "<figure class=\"" + cls + "\">" +
-                    picture_box(picture, kind.width, kind.height, 1, false, picture < 0 ? "no picture" : label) +
-                    "<figcaption><code>" + html_escape(name, true) + "</code> " + size_text(kind.width, kind.height) +
-                    said + "</figcaption></figure>\n";
+            body += "<figure class=\"" + cls + "\">";
+            body += picture_box(picture, kind.width, kind.height, 1, false, picture < 0 ? "no picture" : label);
+            body += "<figcaption><code>" + html_escape(name, true) + "</code> ";
+            body += size_text(kind.width, kind.height) + said + "</figcaption></figure>\n";
         }
         body += "</div>\n";
     }

@@ -38,7 +38,7 @@ void palette_in_archive(const std::string& file, Palette& palette)
         const packfile_t entry = pack_entry(directory.get(), i);
         const std::string member(entry.name, field_length(entry.name, packfile_t::name_size));
         if (names_equal(member.c_str(), "gfx/palette.lmp") && entry.filelen >= int32_t(Palette::bytes))
-            take_colours(data.get(), entry.filepos, palette, file + "(" + member + ")");
+            take_colours(data.get(), entry.filepos, palette, std::string(file).append("(").append(member).append(")"));
     }
 }
 

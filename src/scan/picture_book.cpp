@@ -87,6 +87,7 @@ int PictureBook::encode(const std::vector<unsigned char>& indexes, const Texture
     return number;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 void PictureBook::read_all()
 {
     // Each image's uses together, the images in scan order.

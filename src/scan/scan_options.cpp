@@ -39,6 +39,7 @@ bool options_fit(const ScanOptions& options)
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 bool parse_scan_options(int argc, char** argv, ScanOptions& options)
 {
     bool options_end = false;

@@ -18,6 +18,8 @@ public:
     ~ScanProgress();
     ScanProgress(const ScanProgress&) = delete;
     ScanProgress& operator=(const ScanProgress&) = delete;
+    ScanProgress(ScanProgress&&) = delete;
+    ScanProgress& operator=(ScanProgress&&) = delete;
 
     // Before `file` (of `size` bytes) is read.
     void next_file(const std::string& file, int64_t size);

@@ -70,8 +70,8 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
         }
         for (std::size_t p = 0; p < size.pictures.size(); ++p) {
             const std::string picture = "picture " + std::to_string(p + 1);
-            rows.push_back(
-                {label + (label.empty() ? "" : " ") + picture, row_maps(images, size.pictures[p].images, clash.name)});
+            rows.push_back({std::string(label).append(label.empty() ? "" : " ").append(picture),
+                            row_maps(images, size.pictures[p].images, clash.name)});
         }
     }
 }
@@ -105,7 +105,7 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
         label.resize(width, ' ');
         if (every_map || row.maps.size() == 1) {
             for (const std::string& map : row.maps)
-                text += "  " + label + "  " + map + "\n";
+                text.append("  ").append(label).append("  ").append(map).append("\n");
             continue;
         }
         text +=
