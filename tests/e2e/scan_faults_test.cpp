@@ -145,20 +145,20 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
         ASSERT_EQ(clean.count(config), 1u);
     }
 
-    Sweep spec;
-    spec.title = "mipscan";
+    Sweep plan;
+    plan.title = "mipscan";
     for (const std::string& arg : args)
-        spec.title += " " + arg;
-    spec.command = mipscan_command(args);
-    spec.prepare = [&](const ScratchDir& dir) { write_files(dir, before); };
-    spec.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
+        plan.title += " " + arg;
+    plan.command = mipscan_command(args);
+    plan.prepare = [&](const ScratchDir& dir) { write_files(dir, before); };
+    plan.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
         const Verdict verdict = judge(before, clean, clean_run, snapshot(dir.path()), fault, job.call, config);
         job.outcome = verdict.outcome;
         job.detail = verdict.detail;
     };
-    spec.fails = fails_the_test;
-    spec.outcomes = outcome_names;
-    const SweepResult result = run_sweep(spec);
+    plan.fails = fails_the_test;
+    plan.outcomes = outcome_names;
+    const SweepResult result = run_sweep(plan);
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     std::cout << result.report;

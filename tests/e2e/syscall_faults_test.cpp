@@ -210,20 +210,20 @@ void sweep(const std::vector<std::string>& args, const Files& before, const std:
     const Files clean = read_files(clean_dir, before);
     ASSERT_NE(clean, before);
 
-    Sweep spec;
-    spec.title = "mipshift";
+    Sweep plan;
+    plan.title = "mipshift";
     for (const std::string& arg : args)
-        spec.title += " " + arg;
-    spec.command = mipshift_command(args);
-    spec.prepare = [&](const ScratchDir& dir) { write_files(dir, before, config); };
-    spec.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
+        plan.title += " " + arg;
+    plan.command = mipshift_command(args);
+    plan.prepare = [&](const ScratchDir& dir) { write_files(dir, before, config); };
+    plan.judge = [&](const ScratchDir& dir, const FaultRun& fault, SweepJob& job) {
         const Verdict verdict = judge(before, clean, read_files(dir, before), fault, job.call, job.error);
         job.outcome = verdict.outcome;
         job.detail = verdict.detail;
     };
-    spec.fails = fails_the_test;
-    spec.outcomes = {std::begin(outcome_names), std::end(outcome_names)};
-    const SweepResult result = run_sweep(spec);
+    plan.fails = fails_the_test;
+    plan.outcomes = {std::begin(outcome_names), std::end(outcome_names)};
+    const SweepResult result = run_sweep(plan);
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     std::cout << result.report;
