@@ -82,5 +82,10 @@ test-dist: dist
 	if [ -n "$$left" ]; then echo "make uninstall left:" $$left >&2; exit 1; fi; echo "make uninstall removed every file"
 	cd "$(DIST_DIR)" && sha256sum --quiet -c SHA256SUMS
 	tests/release/check_deb.sh "$(DIST_DIR)"/mipshift_*.deb $(BUILD)/make_demo
-	$(WINE_ENV) WINE="$(WINE)" tests/release/check_archives.sh "$(DIST_DIR)/$(DIST_NAME)" $(BUILD)/make_demo
+	@# One wine server for all the runs: one that quits between two runs can
+	@# drop the next run's connection ("Connection reset by peer").
+	$(WINE_ENV) wineserver -p
+	$(WINE_ENV) WINE="$(WINE)" tests/release/check_archives.sh "$(DIST_DIR)/$(DIST_NAME)" $(BUILD)/make_demo || \
+	    { $(WINE_ENV) wineserver -k; exit 1; }
+	$(WINE_ENV) wineserver -k
 	$(WINE_ENV) wineserver --wait
