@@ -17,29 +17,12 @@
 #include "scan/png_picture.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
+#include "support/scan_run.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ScanRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ScanRun run_scan(std::vector<std::string> args)
-{
-    ConsoleCapture capture;
-    args.insert(args.begin(), "mipscan");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int status = mipscan_main(static_cast<int>(args.size()), argv.data());
-    return {status, capture.out(), capture.err()};
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {

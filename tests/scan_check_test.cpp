@@ -10,27 +10,18 @@
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/ordinary_user.h"
+#include "support/scan_run.h"
 #include "support/scratch.h"
 
 namespace {
 
-struct CheckRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using CheckRun = ScanRun;
 
 // Runs mipscan -c check.ini -d game, plus `args`.
 CheckRun run_check(std::vector<std::string> args)
 {
-    ConsoleCapture capture;
-    args.insert(args.begin(), {"mipscan", "-c", "check.ini", "-d", "game"});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int status = mipscan_main(static_cast<int>(args.size()), argv.data());
-    return {status, capture.out(), capture.err()};
+    args.insert(args.begin(), {"-c", "check.ini", "-d", "game"});
+    return run_scan(args);
 }
 
 // The same with `config` as check.ini.
