@@ -99,16 +99,23 @@ bool change_streams(const RunSetup& setup)
         cfmakeraw(&mode);
         tcsetattr(out_fd, TCSANOW, &mode);
     }
+    // The program is opened before the switch to an ordinary user, who may
+    // not reach the build folder (a checkout under a private folder).
+    const int exe_fd = setup.ordinary_user ? open(exe.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 || chdir(cwd.c_str()) != 0 ||
-        !change_streams(setup) || (setup.ordinary_user && !become_ordinary_user()))
+        !change_streams(setup) || (setup.ordinary_user && (exe_fd < 0 || !become_ordinary_user())))
         _exit(126);
-    for (int fd = 3; fd < 1024; ++fd)
-        close(fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != exe_fd)
+            close(fd);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (exe_fd >= 0)
+        fexecve(exe_fd, argv.data(), environ);
     // A launcher such as wine is named without a folder and found on PATH.
     execvp(exe.c_str(), argv.data());
     _exit(127);
