@@ -5,7 +5,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What `make`, `make demo` and `make install` build: the programs and the
 # sample maker (and the gzipped manual pages), none of the tests, so that they
-# need no GoogleTest.
+# need no GoogleTest. They first check (as root on Debian: install) the
+# packages of the build, as `make test` does its own.
 PROGRAM_TARGETS := mipshift mipscan make_demo gzipped_docs
 
 # Further checks that `make test` runs after the sanitizer build; files in mk/
@@ -17,6 +18,7 @@ TEST_EXTRAS :=
 all: build
 
 build:
+	tools/check_test_deps.sh build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 

@@ -2,15 +2,15 @@
 # Tries the README's quick start as a new user on a new machine would: makes a
 # minimal Debian 12 root with debootstrap, adds the packages that the machines
 # this project targets come with (compilers, CMake, GoogleTest, clang with its
-# fuzzing runtime; no mingw-w64, no wine), clones a branch into it with a copy
-# of ../shared beside the clone, and runs `make demo` then `make test` there as
-# root, with no standard input and CI=true, timing each. `make test` has to
-# install the rest by itself.
+# fuzzing runtime; no stb, no libpng, no mingw-w64, no wine), clones a branch
+# into it with a copy of ../shared beside the clone, and runs `make demo` then
+# `make test` there as root, with no standard input and CI=true, timing each.
+# Each has to install the rest of what it needs by itself.
 #
 # Not run by `make test`: it needs root, mount, the Debian mirror and, on two
 # cores, about 35 minutes.
 #
-#   tools/fresh_machine_check.sh [--root DIR] [--branch NAME] [--reformat] [--keep]
+#   tools/fresh_machine_check.sh [--root DIR] [--branch NAME] [--reformat] [--keep] [--demo-only]
 #
 #   --root DIR     where the root is made (default /var/tmp/mipshift-fresh-root);
 #                  anything there is deleted first
@@ -18,6 +18,7 @@
 #   --reformat     runs `make format` in the clone before entering the root, for
 #                  a branch whose sources are not formatted yet
 #   --keep         leaves the root in place afterwards (it is deleted otherwise)
+#   --demo-only    stops after `make demo` (a few minutes: the build's own packages)
 #
 # The mirror is the first Debian one in the apt sources of this machine, or
 # $MIRROR. The log of each step is in $ROOT.logs/.
@@ -28,17 +29,19 @@ root=/var/tmp/mipshift-fresh-root
 branch=$(git -C "$repo" rev-parse --abbrev-ref HEAD)
 reformat=false
 keep=false
+demo_only=false
 while [ $# -gt 0 ]; do
     case $1 in
     --root) root=$2; shift 2 ;;
     --branch) branch=$2; shift 2 ;;
     --reformat) reformat=true; shift ;;
     --keep) keep=true; shift ;;
-    *) echo "usage: $0 [--root DIR] [--branch NAME] [--reformat] [--keep]" >&2; exit 2 ;;
+    --demo-only) demo_only=true; shift ;;
+    *) echo "usage: $0 [--root DIR] [--branch NAME] [--reformat] [--keep] [--demo-only]" >&2; exit 2 ;;
     esac
 done
 
-base_packages=(g++ cmake make libstb-dev libgtest-dev clang libclang-rt-14-dev git ca-certificates)
+base_packages=(g++ cmake make libgtest-dev clang libclang-rt-14-dev git ca-certificates)
 shared=$repo/../shared
 logs=$root.logs
 
@@ -146,5 +149,5 @@ mount_all
 step base-packages add_base_packages
 step clone copy_project
 step make-demo in_project make demo
-step make-test in_project make test
+$demo_only || step make-test in_project make test
 echo "all steps passed in $((SECONDS - total)) s"
