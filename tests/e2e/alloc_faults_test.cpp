@@ -284,3 +284,17 @@ TEST(AllocFaults, MipscanCheck)
     ASSERT_FALSE(written.after.at("clash.ini").empty());
     sweep("mipscan -c", {MIPSCAN_ALLOCFAIL_BINARY, {"-c", "clash.ini", "-d", "game"}, written.after, {}}, 0);
 }
+
+// The page reads the pictures back, finds the palette and encodes the PNGs:
+// allocations of their own, on a small fixture so that the loop stays quick.
+TEST(AllocFaults, MipscanPage)
+{
+    sweep("mipscan --html",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"--html", "clash.html", "-d", "game"}, scan_files(), {"clash.html"}}, 1);
+}
+
+TEST(AllocFaults, MipscanBrowserPage)
+{
+    sweep("mipscan -l --html",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"-l", "--html", "list.html", "-d", "game"}, scan_files(), {"list.html"}}, 1);
+}

@@ -1,6 +1,7 @@
 // mipscan when the system fails it: every system call of a run of -w (over
-// an existing configuration with -f, and to a new one), of -c and of -l made
-// to fail in turn. Whatever happens, the failure is reported (status 2 and
+// an existing configuration with -f, and to a new one), of --html (its
+// folder's probe, its pictures read back, the page written), of -c and of -l
+// made to fail in turn. Whatever happens, the failure is reported (status 2 and
 // an error; always for a write to standard output) or absorbed (the run as
 // if nothing happened, only error-stream text lost where its own write
 // failed); the maps stay as they are; the
@@ -213,4 +214,12 @@ TEST(ScanSyscallFaults, EveryCallOfAListingFails)
     if (!why.empty())
         GTEST_SKIP() << why;
     sweep({"-l", "."}, scanned_maps(), "");
+}
+
+TEST(ScanSyscallFaults, EveryCallOfAPageFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    sweep({"--html", "clashes.html", "."}, scanned_maps(), "clashes.html");
 }
