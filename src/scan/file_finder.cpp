@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "base/folder_list.h"
 #include "base/platform.h"
@@ -105,8 +105,9 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
     for (const std::string& arg : args) {
         for (const fs::path& file : files_of(arg, errors)) {
             const FileIdentity id = identify_file(file.string());
-            const bool first = id.kind == FileIdentity::existing ? seen.insert({id.device, id.index}).second
-                                                                 : seen_by_name.insert(file_identity(file.string())).second;
+            const bool first = id.kind == FileIdentity::existing
+                                   ? seen.insert({id.device, id.index}).second
+                                   : seen_by_name.insert(file_identity(file.string())).second;
             if (first)
                 files.push_back(file.generic_string());
         }

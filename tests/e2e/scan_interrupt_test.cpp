@@ -40,8 +40,7 @@ std::vector<std::string> mipscan_command(const std::vector<std::string>& args)
 }
 
 // The first call of the traced run named `name` whose trace line holds `holding`.
-const TracedCall* first_call(const std::vector<TracedCall>& calls, const std::string& name,
-                             const std::string& holding)
+const TracedCall* first_call(const std::vector<TracedCall>& calls, const std::string& name, const std::string& holding)
 {
     for (const TracedCall& call : calls) {
         if (call.name == name && !call.console && call.line.find(holding) != std::string::npos)
@@ -91,7 +90,12 @@ TEST(ScanInterrupt, RemovesWhatItMadeAndKeepsTheOldFile)
          "pwrite64",
          "",
          "SIGTERM"},
-        {"Ctrl-C as the page's folder is tried", {"--html", "page.html", "maps"}, nullptr, "openat", ".probe", "SIGINT"},
+        {"Ctrl-C as the page's folder is tried",
+         {"--html", "page.html", "maps"},
+         nullptr,
+         "openat",
+         ".probe",
+         "SIGINT"},
         {"Ctrl-C as the page's temporary file is made",
          {"--html", "page.html", "maps"},
          nullptr,
@@ -121,8 +125,9 @@ TEST(ScanInterrupt, RemovesWhatItMadeAndKeepsTheOldFile)
         EXPECT_EQ(run.status, 130) << run.err;
         EXPECT_NE(run.err.find("Interrupted\n"), std::string::npos) << run.err;
         EXPECT_EQ(folder_listing(dir.path()), before);
-        if (c.old)
+        if (c.old) {
             EXPECT_EQ(read_text(dir.file("page.html")), c.old);
+        }
     }
 }
 
