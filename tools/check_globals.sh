@@ -4,10 +4,10 @@
 # .bss, which nm shows as B, D, b, d, u or V) that the objects of
 # mipshift_core and mipscan_core define must be a row of the table under "## Process-wide
 # values", and every row must be such a symbol of its file (rows of a file
-# that this build does not compile, such as the Windows twins, are not
-# looked for). Left out: what the compiler adds (guard variables, vtables,
-# typeinfo, exception references) and what the standard library's headers
-# instantiate. A function's static variable is named `function()::name`, a
+# that this build does not compile, such as the Windows twins, and rows that
+# say "may be optimised away" are not looked for). Left out: what the compiler adds (guard variables, vtables,
+# typeinfo, exception references, a sanitizer's twins) and what the
+# standard library's headers instantiate. A function's static variable is named `function()::name`, a
 # name in an anonymous namespace without the namespace. Prints the symbols
 # found, each breach, and fails on any.
 #
@@ -47,22 +47,24 @@ found=$(for object in "${objects[@]}"; do
                 next
             if (name ~ /^(guard variable for |vtable for |VTT for |typeinfo for |typeinfo name for |DW\.ref\.)/)
                 next
-            if (name ~ /^(std|__gnu_cxx|__cxxabiv1)::/)
+            if (name ~ /^(std|__gnu_cxx|__cxxabiv1)::/ || name ~ /^__odr_asan[.]/)
                 next
             print file "\t" name
         }'
 done | sed -E 's/\(anonymous namespace\):://g; :a; s/\([^()]*\)/@/; ta; s/@+/()/g' | sort -u)
 
-# "file<TAB>name" per row of the table: the name, then the file, each in backticks.
-listed=$(awk '
+# "file<TAB>name<TAB>optional" per row of the table: the name, then the file,
+# each in backticks; optional (1) when the row says the compiler may drop it.
+rows=$(awk '
     /^## / { inside = ($0 == "## Process-wide values") ; next }
     inside && /^\| `/ {
         split($0, cells, "|")
         name = cells[2]; file = cells[3]
         gsub(/^[ `]+|[ `]+$/, "", name)
         gsub(/^[ `]+|[ `]+$/, "", file)
-        print file "\t" name
+        print file "\t" name "\t" (cells[4] ~ /may be optimised away/ ? 1 : 0)
     }' "$doc" | sort -u)
+listed=$(cut -f1,2 <<<"$rows")
 
 if [ -z "$listed" ]; then
     echo "check_globals: no table under \"## Process-wide values\" in $doc" >&2
@@ -80,8 +82,8 @@ while IFS=$'\t' read -r file name; do
         status=1
     fi
 done <<<"$found"
-while IFS=$'\t' read -r file name; do
-    [ -n "$file" ] || continue
+while IFS=$'\t' read -r file name optional; do
+    [ -n "$file" ] && [ "$optional" = 0 ] || continue
     # A file this build does not compile (another system's) is not looked for.
     built=0
     for object in "${objects[@]}"; do
@@ -91,6 +93,6 @@ while IFS=$'\t' read -r file name; do
         echo "$file: docs/ARCHITECTURE.md lists \"$name\", which the objects do not hold"
         status=1
     fi
-done <<<"$listed"
+done <<<"$rows"
 [ "$status" -eq 0 ] && echo "check_globals: every process-wide value is listed"
 exit "$status"
