@@ -2,7 +2,8 @@
 # `make format-check` fails on any source that it would change, `make tidy`
 # runs clang-tidy with the checks in .clang-tidy on the program's own sources,
 # `make include-check` holds the includes under src/ to the layer table of
-# docs/ARCHITECTURE.md. `make test` runs all but `make format`.
+# docs/ARCHITECTURE.md, `make globals-check` holds the process-wide values of
+# the built objects to the list there. `make test` runs all but `make format`.
 CLANG_FORMAT  ?= clang-format
 RUN_CLANG_TIDY ?= run-clang-tidy
 STYLE_DIRS    := src tests tools bench fuzz
@@ -32,3 +33,9 @@ tidy: build
 
 include-check:
 	tools/check_includes.sh
+
+# The process-wide values of the built objects against the list in docs/ARCHITECTURE.md.
+.PHONY: globals-check
+TEST_EXTRAS += globals-check
+globals-check: build
+	tools/check_globals.sh $(BUILD)

@@ -113,3 +113,38 @@ TEST(WholeFile, FileMadeMeanwhile)
         EXPECT_EQ(folder_listing(dir.path()), "t.ini ");
     }
 }
+
+// The probe of a folder goes through the seam: each of its calls failed in
+// turn is told, and no probe stays unless the result names it; a file of the
+// probe's name that is there already is left alone.
+TEST(WholeFile, FolderProbe)
+{
+    struct Case {
+        int fail_call;  // 0: none
+        folder_probe_result result;
+        const char* calls;
+        const char* listing;
+    } cases[] = {
+        {0, folder_probe_result::takes_files, "create close remove", ""},
+        {1, folder_probe_result::refused, "create", ""},
+        {2, folder_probe_result::takes_files, "create close remove", ""},  // nothing was written
+        {3, folder_probe_result::left, "create close remove", "cfg.ini.probe "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail_call);
+        ScratchDir dir;
+        FileCallFaults faults;
+        faults->fail_call = c.fail_call;
+        const FolderProbe probe = probe_folder(dir.file("cfg.ini"));
+        EXPECT_EQ(joined(faults->calls), c.calls);
+        EXPECT_EQ(probe.result, c.result);
+        EXPECT_EQ(probe.error, c.result == folder_probe_result::takes_files ? 0 : EIO);
+        EXPECT_EQ(probe.probe, dir.file("cfg.ini.probe"));
+        EXPECT_EQ(folder_listing(dir.path()), c.listing);
+    }
+    ScratchDir dir;
+    dir.write("cfg.ini.probe", std::string("theirs"));
+    EXPECT_EQ(probe_folder(dir.file("cfg.ini")).result, folder_probe_result::takes_files);
+    EXPECT_EQ(read_text(dir.file("cfg.ini.probe")), "theirs");
+    EXPECT_EQ(probe_folder(dir.file("missing/cfg.ini")).result, folder_probe_result::refused);
+}

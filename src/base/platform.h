@@ -3,6 +3,7 @@
 // (platform_posix.cpp, platform_win32.cpp), chosen by the build.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -71,3 +72,59 @@ int read_char(std::FILE* stream);
 
 // The system's words for an error code (errno values on every system).
 const char* system_reason(int error);
+
+// Which file a path names, however it is spelled (links, "..", another name
+// of a folder): the device and inode, or on Windows the volume's serial
+// number and the file index. A file that does not exist yet is known by its
+// folder's identity and its name there; `unknown` when neither can be told.
+struct FileIdentity {
+    enum Kind { unknown, existing, not_yet };
+    Kind kind = unknown;
+    unsigned long long device = 0;
+    unsigned long long index = 0;
+    std::string name;  // not_yet: the name in the folder
+};
+FileIdentity identify_file(const std::string& path);
+
+// True when both name one file (a name not there yet: the same name in one
+// folder, without regard to case on Windows). An unknown identity is no file's.
+bool same_file(const FileIdentity& a, const FileIdentity& b);
+
+// An interrupt (Ctrl-C or SIGTERM; on Windows Ctrl-C, Ctrl-Break and a
+// closed console) ends the program from now on: the files marked with
+// remove_on_interrupt() are removed, the status line is blanked, `text` is
+// written to the error stream, and the process ends with status 130 (2 on
+// Windows). `text` is copied (up to 127 bytes). Without this call the
+// system's default stands.
+void end_on_interrupt(const char* text);
+
+// Marks `path`, a file this process makes, for removal by an interrupt; the
+// mark to pass to keep_on_interrupt(), or -1 when the path is too long or too
+// many are marked (the file then stays behind after an interrupt). Kept in
+// fixed storage, as the interrupt may come at any point.
+int remove_on_interrupt(const std::string& path);
+
+// Takes back the mark once the file is moved into place or removed.
+void keep_on_interrupt(int mark);
+
+// The width of the status line on the error stream (0: none shown), which an
+// interrupt blanks before its text.
+void interrupt_blanks(std::size_t columns);
+
+// Holds back an interrupt while it lives, so that a file is made and marked
+// as one step; an interrupt meanwhile comes when it ends.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+    InterruptsHeld(InterruptsHeld&&) = delete;
+    InterruptsHeld& operator=(InterruptsHeld&&) = delete;
+};
+
+// Where an interrupt that came while a marked file was open takes effect
+// (Windows removes no open file): after the file is closed, before it is
+// moved into place. Nothing to do on POSIX, where the interrupt ends the
+// program at once.
+void interrupt_point();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "base/platform.h"
 #include "base/retry.h"
 #include "base/system_calls.h"
 
@@ -34,19 +35,50 @@ private:
     std::FILE* stream_;
 };
 
+// Makes `path` where no file of that name is, marked for removal by an
+// interrupt in the same step (`mark`); nullptr with errno set, unmarked, when
+// it could not be made.
+std::FILE* create_marked(const std::string& path, int& mark)
+{
+    const InterruptsHeld held;
+    mark = remove_on_interrupt(path);
+    std::FILE* stream = retry_interrupted([&] { return file_calls.create(path.c_str()); }, no_stream);
+    if (!stream) {
+        const int error = errno;
+        keep_on_interrupt(mark);
+        mark = -1;
+        errno = error;
+    }
+    return stream;
+}
+
 // The new file beside `path`, of a name that no other file has; nullptr
 // with errno set when none could be made.
-std::FILE* create_beside(const std::string& path, std::string& temp)
+std::FILE* create_beside(const std::string& path, std::string& temp, int& mark)
 {
     constexpr int attempts = 100;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         temp = path + ".tmp" + std::to_string(process_number()) + "-" + std::to_string(attempt);
-        std::FILE* stream = retry_interrupted([&] { return file_calls.create(temp.c_str()); }, no_stream);
+        std::FILE* stream = create_marked(temp, mark);
         if (stream || errno != EEXIST)
             return stream;
     }
     return nullptr;
 }
+
+// Takes back an interrupt's mark when the call that made the file returns.
+class Marked {
+public:
+    explicit Marked(int& mark) : mark_(mark) {}
+    ~Marked() { keep_on_interrupt(mark_); }
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    Marked(Marked&&) = delete;
+    Marked& operator=(Marked&&) = delete;
+
+private:
+    int& mark_;
+};
 
 // Removes the temporary name `temp`; one that is gone already (moved into
 // place) is no failure. A name that stays is told in `status`.
@@ -103,7 +135,9 @@ WholeFileStatus write_whole_file(const std::string& path, const std::string& tex
     const Held held(lock);
 
     std::string temp;
-    std::FILE* stream = create_beside(path, temp);
+    int mark = -1;
+    const Marked marked(mark);
+    std::FILE* stream = create_beside(path, temp, mark);
     if (!stream)
         return ended(status, whole_file_result::failed, last_error());
     int error = write_at_position(stream, 0, text.data(), text.size()).error;
@@ -112,6 +146,7 @@ WholeFileStatus write_whole_file(const std::string& path, const std::string& tex
     const int closed = close_stream(stream);
     if (error == 0)
         error = closed;
+    interrupt_point();
     if (error == 0 && (replace ? retry_interrupted([&] { return file_calls.rename(temp.c_str(), path.c_str()); })
                                : place_new(temp, path)) != 0)
         error = last_error();
@@ -126,4 +161,28 @@ WholeFileStatus write_whole_file(const std::string& path, const std::string& tex
     if (retry_interrupted([&] { return file_calls.sync_folder(path.c_str()); }) != 0)
         return ended(status, whole_file_result::unsynced, last_error());
     return status;
+}
+
+FolderProbe probe_folder(const std::string& path)
+{
+    FolderProbe probe;
+    probe.probe = path + ".probe";
+    int mark = -1;
+    const Marked marked(mark);
+    std::FILE* const stream = create_marked(probe.probe, mark);
+    if (!stream) {
+        if (errno != EEXIST) {
+            probe.result = folder_probe_result::refused;
+            probe.error = last_error();
+        }
+        return probe;
+    }
+    // Nothing was written: a failed close loses nothing.
+    close_stream(stream);
+    interrupt_point();
+    if (retry_interrupted([&] { return file_calls.remove(probe.probe.c_str()); }) != 0 && errno != ENOENT) {
+        probe.result = folder_probe_result::left;
+        probe.error = last_error();
+    }
+    return probe;
 }

@@ -27,3 +27,20 @@ struct WholeFileStatus {
 // without it a file made there meanwhile by another program is not replaced
 // either.
 WholeFileStatus write_whole_file(const std::string& path, const std::string& text, bool replace);
+
+enum class folder_probe_result {
+    takes_files,  // a new file could be made beside `path` (and was removed), or one of the probe's name is there
+    refused,      // no file could be made there (`error`)
+    left,         // the probe was made, but could not be removed (`error`): it is `probe`
+};
+
+struct FolderProbe {
+    folder_probe_result result = folder_probe_result::takes_files;
+    int error = 0;
+    std::string probe;  // the name tried: `path` + ".probe"
+};
+
+// Whether the folder of `path` takes a new file, tried with `<path>.probe`,
+// made and removed at once through `file_calls`; a file of that name already
+// there is left alone. An interrupt meanwhile removes the probe.
+FolderProbe probe_folder(const std::string& path);

@@ -1,7 +1,5 @@
 #include "scan/config_output.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -17,26 +15,23 @@ namespace {
 const char* const exists_message = "the %s \"%s\" exists; give -f to replace it\n";
 
 // Whether the target's folder takes a new file, tried with one beside the
-// target that is removed at once (a file of that name already there is left
-// alone); so a missing or read-only folder stops the run before a long scan.
+// target that is removed at once; so a missing or read-only folder stops the
+// run before a long scan.
 bool folder_takes_files(const std::string& target, const std::string& shown, const char* what)
 {
-    const std::string probe = target + ".probe";
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(probe, ec)))
+    const FolderProbe probe = probe_folder(target);
+    switch (probe.result) {
+    case folder_probe_result::takes_files:
         return true;
-    std::FILE* const file = std::fopen(probe.c_str(), "wb");
-    if (!file) {
-        scan_error("can not write the %s \"%s\": %s\n", what, printable(shown).c_str(), system_reason(errno));
+    case folder_probe_result::refused:
+        scan_error("can not write the %s \"%s\": %s\n", what, printable(shown).c_str(), system_reason(probe.error));
         return false;
+    case folder_probe_result::left:
+        break;
     }
-    std::fclose(file);
-    if (std::remove(probe.c_str()) != 0) {
-        scan_error("couldn't remove \"%s\", made to try the %s's folder: %s\n", printable(probe).c_str(), what,
-                   system_reason(errno));
-        return false;
-    }
-    return true;
+    scan_error("couldn't remove \"%s\", made to try the %s's folder: %s\n", printable(probe.probe).c_str(), what,
+               system_reason(probe.error));
+    return false;
 }
 
 }  // namespace
@@ -84,4 +79,44 @@ bool write_config_file(const std::string& target, const std::string& shown, bool
         scan_error("couldn't remove the temporary file \"%s\": %s\n", printable(status.left).c_str(),
                    system_reason(status.left_error));
     return status.result == whole_file_result::written && status.left.empty();
+}
+
+bool outputs_apart(const std::vector<OutputFile>& outputs, const std::string& palette)
+{
+    std::vector<FileIdentity> ids;
+    for (const OutputFile& output : outputs)
+        ids.push_back(identify_file(output.target));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (same_file(ids[i], ids[j])) {
+                scan_error("the %s \"%s\" and the %s \"%s\" name the same file: give each its own\n", outputs[i].what,
+                           printable(outputs[i].shown).c_str(), outputs[j].what, printable(outputs[j].shown).c_str());
+                return false;
+            }
+        }
+        if (!palette.empty() && same_file(ids[i], identify_file(palette))) {
+            scan_error("the %s \"%s\" is the palette \"%s\": give each its own\n", outputs[i].what,
+                       printable(outputs[i].shown).c_str(), printable(palette).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files)
+{
+    for (const OutputFile& output : outputs) {
+        const FileIdentity id = identify_file(output.target);
+        // A file not there yet is none of the maps, which are all there.
+        if (id.kind != FileIdentity::existing)
+            continue;
+        for (const std::string& file : files) {
+            if (same_file(id, identify_file(file))) {
+                scan_error("the %s \"%s\" is the scanned map file \"%s\": it would be overwritten\n", output.what,
+                           printable(output.shown).c_str(), printable(file).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
 }

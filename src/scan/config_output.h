@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Checks before the scan whether `target` may be written: an existing file
 // only with `replace` (-f), a new one only where its folder takes a file. False after reporting; `shown` is the name as
@@ -17,3 +18,19 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
 // there, or not certainly on the disk.
 bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what = "configuration file");
+
+// A file the run writes: the -w file or the page of --html.
+struct OutputFile {
+    std::string target;  // the path as it is opened
+    std::string shown;   // the name as the user gave it
+    const char* what;    // the file in messages
+};
+
+// Checks before the scan that no two of `outputs` are one file, and that
+// none is the --palette file `palette` ("" for none), by what the system
+// says each path is; false after reporting.
+bool outputs_apart(const std::vector<OutputFile>& outputs, const std::string& palette);
+
+// Checks, after the file search and before anything is read, that none of
+// `outputs` is one of the map `files` to be scanned; false after reporting.
+bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files);

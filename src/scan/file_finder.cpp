@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "base/folder_list.h"
+#include "base/platform.h"
 #include "mapfiles/formats.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
@@ -98,10 +100,15 @@ std::string file_identity(const std::string& path)
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors)
 {
     std::vector<std::string> files;
-    std::set<std::string> seen;
+    std::set<std::pair<unsigned long long, unsigned long long>> seen;
+    std::set<std::string> seen_by_name;
     for (const std::string& arg : args) {
         for (const fs::path& file : files_of(arg, errors)) {
-            if (seen.insert(file_identity(file.string())).second)
+            const FileIdentity id = identify_file(file.string());
+            const bool first = id.kind == FileIdentity::existing
+                                   ? seen.insert({id.device, id.index}).second
+                                   : seen_by_name.insert(file_identity(file.string())).second;
+            if (first)
                 files.push_back(file.generic_string());
         }
     }

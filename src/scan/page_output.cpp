@@ -13,18 +13,13 @@ const char* const page_word = "page";
 
 }  // namespace
 
-bool page_usable(const ScanOptions& options, const std::string& target, const std::string& config_target,
-                 Palette& palette)
+bool page_usable(const ScanOptions& options, const std::string& target, Palette& palette)
 {
     if (options.html_out.empty())
         return true;
     const std::string shown = printable(options.html_out);
     if (chk_extension(options.html_out.c_str()) != type_unusable) {
         scan_error("the page \"%s\" would overwrite a map file\n", shown.c_str());
-        return false;
-    }
-    if (target == config_target) {
-        scan_error("--html and -w name the same file \"%s\": give each its own\n", shown.c_str());
         return false;
     }
     if (!options.palette.empty()) {

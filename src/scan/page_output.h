@@ -14,9 +14,8 @@
 
 // Checks before the scan that the page of --html (at the absolute path
 // `target`) may be written and that a --palette file can be read into
-// `palette`; false after reporting. `config_target` is the -w file's absolute path.
-bool page_usable(const ScanOptions& options, const std::string& target, const std::string& config_target,
-                 Palette& palette);
+// `palette`; false after reporting.
+bool page_usable(const ScanOptions& options, const std::string& target, Palette& palette);
 
 // Writes the page: the clash report, or with -l the texture browser. The
 // colours are `palette` when one was given, else the game's among the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/platform.h"
+
 namespace {
 
 // Characters of the status line on the screen; 0 when none is shown.
@@ -14,6 +16,7 @@ void erase_status()
         return;
     console_write(console_err, "\r%*s\r", static_cast<int>(status_shown), "");
     status_shown = 0;
+    interrupt_blanks(0);
 }
 
 void write_line(std::FILE* stream, const char* lead, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(3, 0);
@@ -62,4 +65,10 @@ void scan_status(const std::string& text)
     const int blank = status_shown > text.size() ? static_cast<int>(status_shown - text.size()) : 0;
     console_write(console_err, "\r%s%*s", text.c_str(), blank, "");
     status_shown = std::max(status_shown, text.size());
+    interrupt_blanks(status_shown);
+}
+
+void scan_end_on_interrupt()
+{
+    end_on_interrupt("Interrupted\n");
 }

@@ -21,3 +21,9 @@ void scan_error(const char* fmt, ...) MIPSHIFT_PRINTF(1, 2);
 // replaces the line shown before (empty text erases it). Every other text
 // erases it first, so that no message is written into it.
 void scan_status(const std::string& text);
+
+// From now on an interrupt (Ctrl-C, SIGTERM) removes the files mipscan is
+// making (marked by the base layer's writers), blanks the status line, says
+// "Interrupted" and ends the run (status 130; 2 on Windows): the file being
+// replaced stays as it was.
+void scan_end_on_interrupt();

@@ -219,8 +219,14 @@ int run_scan(int argc, char** argv)
     std::error_code ec;
     const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
     const std::string html_out = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    std::vector<OutputFile> outputs;
+    if (!config_out.empty())
+        outputs.push_back({config_out, options.config_out, "configuration file"});
+    if (!html_out.empty())
+        outputs.push_back({html_out, options.html_out, "page"});
     Palette palette;
-    if (!settings_usable(options, config_out) || !page_usable(options, html_out, config_out, palette))
+    if (!outputs_apart(outputs, options.palette) || !settings_usable(options, config_out) ||
+        !page_usable(options, html_out, palette))
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
@@ -232,6 +238,8 @@ int run_scan(int argc, char** argv)
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
     const std::vector<std::string> map_files = find_map_files(inputs, errors);
+    if (!outputs_apart_from_scanned(outputs, map_files))
+        return 2;
     const int files = read_files(options, map_files, scan, errors);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
@@ -273,6 +281,7 @@ int output_checked(int status)
 int mipscan_main(int argc, char** argv)
 {
     start_program();
+    scan_end_on_interrupt();
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {

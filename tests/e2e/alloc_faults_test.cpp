@@ -39,6 +39,10 @@ struct Setting {
     std::vector<std::string> args;
     Files before;                   // the files at the start
     std::vector<std::string> made;  // files the run may create, complete or not at all
+    // A page is written after a scan that reported errors too, of the maps
+    // that could be read: such a run may leave a page of other content, but
+    // a whole one, ending in this text ("" for none).
+    std::string whole_end;
 };
 
 struct AllocRun {
@@ -105,16 +109,21 @@ Verdict judge(const Setting& setting, const AllocRun& clean, const AllocRun& run
         if (!torn.empty())
             return {broken_file, name + ": " + torn};
     }
+    const bool error_reported = r.status == 2 && console.find("Error") != std::string::npos;
     for (const std::string& name : setting.made) {
         const bytes& now = run.after.at(name);
-        if (!now.empty() && now != clean.after.at(name))
+        const std::string end = setting.whole_end;
+        const bool whole_of_less =
+            error_reported && !end.empty() && now.size() >= end.size() &&
+            std::equal(end.begin(), end.end(), now.end() - static_cast<std::ptrdiff_t>(end.size()));
+        if (!now.empty() && now != clean.after.at(name) && !whole_of_less)
             return {broken_file, name + " is neither absent nor complete"};
     }
     const bool same_as_clean = r.status == clean.result.status && r.out == clean.result.out &&
                                r.err == clean.result.err && run.after == clean.after;
     if (!run.failed)
         return same_as_clean ? Verdict{completed, ""} : Verdict{silent, "no allocation failed, yet the run differs"};
-    if (r.status == 2 && console.find("Error") != std::string::npos)
+    if (error_reported)
         return {reported, ""};
     if (same_as_clean)
         return {completed, "the failure absorbed"};
@@ -283,4 +292,24 @@ TEST(AllocFaults, MipscanCheck)
     ASSERT_EQ(written.result.status, 1) << written.result.err;
     ASSERT_FALSE(written.after.at("clash.ini").empty());
     sweep("mipscan -c", {MIPSCAN_ALLOCFAIL_BINARY, {"-c", "clash.ini", "-d", "game"}, written.after, {}}, 0);
+}
+
+// The page reads the pictures back, finds the palette and encodes the PNGs:
+// allocations of their own, on a small fixture so that the loop stays quick.
+TEST(AllocFaults, MipscanPage)
+{
+    sweep("mipscan --html",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"--html", "clash.html", "-d", "game"}, scan_files(), {"clash.html"}, "</html>\n"},
+          1);
+}
+
+TEST(AllocFaults, MipscanBrowserPage)
+{
+    sweep("mipscan -l --html",
+          {MIPSCAN_ALLOCFAIL_BINARY,
+           {"-l", "--html", "list.html", "-d", "game"},
+           scan_files(),
+           {"list.html"},
+           "</html>\n"},
+          1);
 }

@@ -1,6 +1,7 @@
 // mipscan when the system fails it: every system call of a run of -w (over
-// an existing configuration with -f, and to a new one), of -c and of -l made
-// to fail in turn. Whatever happens, the failure is reported (status 2 and
+// an existing configuration with -f, and to a new one), of --html (its
+// folder's probe, its pictures read back, the page written), of -c and of -l
+// made to fail in turn. Whatever happens, the failure is reported (status 2 and
 // an error; always for a write to standard output) or absorbed (the run as
 // if nothing happened, only error-stream text lost where its own write
 // failed); the maps stay as they are; the
@@ -8,6 +9,7 @@
 // file stays behind that no message names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -75,7 +77,17 @@ struct Verdict {
     std::string detail;
 };
 
-// `config`: the configuration file a run of -w writes ("" for -c and -l).
+// The end of a whole page: a page is written after a scan that reported
+// errors too, of the maps that could be read.
+const std::string page_end = "</html>\n";
+
+bool whole_page(const bytes& content)
+{
+    return content.size() >= page_end.size() &&
+           std::equal(page_end.begin(), page_end.end(), content.end() - static_cast<std::ptrdiff_t>(page_end.size()));
+}
+
+// `config`: the file a run of -w or --html writes ("" for -c and -l).
 Verdict judge(const Files& before, const Files& clean, const RunResult& clean_run, const Files& after,
               const FaultRun& fault, const TracedCall& call, const std::string& config)
 {
@@ -96,7 +108,9 @@ Verdict judge(const Files& before, const Files& clean, const RunResult& clean_ru
         const bool as_before =
             old == before.end() ? now == after.end() : now != after.end() && now->second == old->second;
         const bool as_written = now != after.end() && now->second == clean.at(config);
-        if (!as_before && !as_written)
+        const bool page_of_less = now != after.end() && fs::path(config).extension() == ".html" && run.status == 2 &&
+                                  run.err.find("Error") != std::string::npos && whole_page(now->second);
+        if (!as_before && !as_written && !page_of_less)
             return {torn, now == after.end() ? config + " is gone" : config + " is neither the old nor the new file"};
     }
     const bool error_text = run.err.find("Error") != std::string::npos;
@@ -213,4 +227,12 @@ TEST(ScanSyscallFaults, EveryCallOfAListingFails)
     if (!why.empty())
         GTEST_SKIP() << why;
     sweep({"-l", "."}, scanned_maps(), "");
+}
+
+TEST(ScanSyscallFaults, EveryCallOfAPageFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    sweep({"--html", "clashes.html", "."}, scanned_maps(), "clashes.html");
 }

@@ -220,6 +220,17 @@ RunResult run_with_delay(const std::vector<std::string>& command, const std::str
     return run;
 }
 
+RunResult run_with_signal(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
+                          const std::string& signal, int timeout_ms)
+{
+    const std::string inject = "inject=" + call.name + ":signal=" + signal + ":when=" + std::to_string(call.occurrence);
+    RunResult run = run_program(
+        "strace", strace_command({"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e", inject}, command),
+        cwd, "", StdoutKind::pipe, RunSetup{}, timeout_ms);
+    run.err = without_strace_lines(run.err);
+    return run;
+}
+
 namespace {
 
 // Runs `work(i)` for every i below `count` on a small pool of threads.

@@ -59,6 +59,11 @@ FaultRun run_with_fault(const std::vector<std::string>& command, const std::stri
 RunResult run_with_delay(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
                          int delay_ms, const RunSetup& setup, int timeout_ms);
 
+// Runs `command` in `cwd` under strace, sending the program `signal` (e.g.
+// "SIGINT") as it enters the `call.occurrence`th call named `call.name`.
+RunResult run_with_signal(const std::vector<std::string>& command, const std::string& cwd, const TracedCall& call,
+                          const std::string& signal, int timeout_ms);
+
 // One fault run of a sweep: the call made to fail, its error, and the
 // verdict (an index into the sweep's outcomes, and what it saw).
 struct SweepJob {
