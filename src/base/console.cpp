@@ -45,13 +45,15 @@ bool may_hold(std::FILE* stream)
 
 void console_vwrite(std::FILE* stream, const char* fmt, std::va_list args)
 {
+    // The caller's errno stays as it was: a console text never changes the run.
+    const int caller_errno = errno;
     const bool failed_before = std::ferror(stream) != 0;
-    errno = 0;
     std::vfprintf(stream, fmt, args);
     if (!may_hold(stream))
         std::fflush(stream);
     if (!failed_before && std::ferror(stream))
         note_write_failure(stream, errno);
+    errno = caller_errno;
 }
 
 int console_write_error(std::FILE* stream)
