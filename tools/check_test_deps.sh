@@ -26,7 +26,8 @@ read -r -d '' package_table <<'LIST'
 build   | g++                        | have g++                | the C++ compiler g++
 build   | cmake                      | have cmake              | CMake
 build   | make                       | have make               | make
-build   | libstb-dev                 | has_stb                 | stb's headers (PNG pictures of mipscan --html)
+build   | libstb-dev                 | has_stb                 | stb's headers (the Windows build's PNG pictures, the tests' decoder)
+build   | libpng-dev                 | have libpng-config      | libpng (the indexed PNG pictures of mipscan --html)
 tests   | libgtest-dev               | has_gtest               | GoogleTest
 tests   | strace                     | have strace             | strace (fault tests)
 tests   | chromium                   | have chromium           | Chromium (the page test renders mipscan --html)

@@ -36,7 +36,7 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& error
             found.push_back(path);
     }
     if (!whole) {
-        scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), why.c_str());
+        scan_error("can not read folder \"%s\": %s\n", shown_path(dir.generic_string()).c_str(), why.c_str());
         ++errors;
     }
 }

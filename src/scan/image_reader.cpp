@@ -169,9 +169,9 @@ bool MapReader::read_map_file(const std::string& file)
     const unique_file data = open_for_reading(file.c_str(), refused);
     if (!data) {
         if (refused)
-            scan_error("can not read \"%s\": access refused or not a regular file\n", printable(file).c_str());
+            scan_error("can not read \"%s\": access refused or not a regular file\n", shown_path(file).c_str());
         else
-            scan_error("can not open \"%s\"\n", printable(file).c_str());
+            scan_error("can not open \"%s\"\n", shown_path(file).c_str());
         ++errors_;
         return false;
     }
@@ -190,7 +190,7 @@ bool MapReader::read_map_file(const std::string& file)
     }
     std::unique_ptr<unsigned char[]> directory;
     int32_t dirlen = 0;
-    if (!read_directory(data.get(), printable(file), directory, dirlen)) {
+    if (!read_directory(data.get(), shown_path(file), directory, dirlen)) {
         ++errors_;
         return false;
     }

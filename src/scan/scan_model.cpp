@@ -6,6 +6,7 @@
 
 #include "base/hash.h"
 #include "base/names.h"
+#include "base/platform.h"
 #include "mapfiles/formats.h"
 
 TextureName::TextureName(const char* bytes, std::size_t len)
@@ -115,8 +116,8 @@ bool is_tool_texture(const std::string& name)
 std::string image_label(const ScanImage& image)
 {
     if (image.member.empty())
-        return printable(image.file);
-    return printable(image.file) + "(" + printable(image.member) + ")";
+        return shown_path(image.file);
+    return shown_path(image.file) + "(" + printable(image.member) + ")";
 }
 
 std::string map_column(const std::string& file, const std::string& member)
@@ -138,6 +139,11 @@ std::string printable(const std::string& text)
         }
     }
     return shown;
+}
+
+std::string shown_path(const std::string& path)
+{
+    return printable(path_for_display(path));
 }
 
 std::string count_text(std::size_t count, const char* one, const char* many)

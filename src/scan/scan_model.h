@@ -117,7 +117,9 @@ bool is_sky_name(const std::string& name);
 // compared without case. The engine still caches them, so their size matters.
 bool is_tool_texture(const std::string& name);
 
-// The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
+// The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)"
+// (the file's path as the system writes it: "maps\custom.bsp" on Windows; an
+// archive member's name as the archive holds it).
 std::string image_label(const ScanImage& image);
 
 // The map column of the map's configuration lines: the archive member's name,
@@ -127,6 +129,10 @@ std::string map_column(const std::string& file, const std::string& member);
 // `text` with every control byte (below 32, and 127) written as \xNN, so a
 // damaged name can neither break a line nor hide characters.
 std::string printable(const std::string& text);
+
+// A scanned file's path as the user reads it: printable, with the system's
+// folder separator.
+std::string shown_path(const std::string& path);
 
 // "1 map", "2 maps".
 std::string count_text(std::size_t count, const char* one, const char* many);

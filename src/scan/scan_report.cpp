@@ -212,7 +212,7 @@ void report_archive_renames(const RenamePlan& plan, bool every_archive)
     for (std::size_t i = 0; i < plan.maps.size(); ++i) {
         const MapPlan& map = plan.maps[i];
         if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
-            archives.push_back(printable(map.file));
+            archives.push_back(shown_path(map.file));
     }
     if (archives.empty())
         return;
