@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "mapbuilder.h"
+#include "scan/game_lumps.h"
 #include "scan/html_page.h"
 #include "scan/palette.h"
 #include "scan/png_picture.h"
@@ -183,10 +184,12 @@ TEST(HtmlPage, ColoursFromTheScannedGameOrTheGivenPalette)
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(read_text("given.html").find("the palette of <code>other.lmp</code>"), std::string::npos);
 
-    Palette found = find_game_palette({"id1", "mod"}, {"id1/pak0.pak", "mod/m.bsp"});
+    ScanData scan;
+    scan.lumps = {{palette_lump, "id1/pak0.pak", 0}};
+    Palette found = find_game_palette(scan);
     EXPECT_FALSE(found.grey);
     EXPECT_EQ(found.rgb[3 * 0x55], 0xAB);
-    found = find_game_palette({"mod"}, {"mod/m.bsp"});
+    found = find_game_palette(ScanData{});
     EXPECT_TRUE(found.grey);
     EXPECT_EQ(found.rgb[3 * 200 + 1], 200) << "grey level = index";
 }

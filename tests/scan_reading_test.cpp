@@ -13,6 +13,7 @@
 #include "mapfiles/formats.h"
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
+#include "scan/game_lumps.h"
 #include "scan/image_reader.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
@@ -30,8 +31,13 @@ ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& 
     MapReader reader(data, true);
     files = 0;
     int found_errors = 0;
-    for (const std::string& file : find_map_files(args, found_errors))
+    std::vector<std::string> lumps;
+    const std::vector<std::string> found = find_map_files(args, found_errors, lumps);
+    for (const std::string& lump : lumps)
+        data.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& file : found)
         files += reader.read_map_file(file) ? 1 : 0;
+    read_conback_size(data);
     if (errors)
         *errors = found_errors + reader.errors();
     return data;
@@ -99,9 +105,9 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     ScratchDir dir;
     // BSP2 and 2PSB maps keep the texture lump of version 29 and are read;
     // another game's map is named in a warning and left out, not an error.
-    bytes conback(16, 0);
-    put_le32(conback, 0, 640);
-    put_le32(conback, 4, 400);
+    bytes conback(8 + 64 * 40, 0);
+    put_le32(conback, 0, 64);
+    put_le32(conback, 4, 40);
     dir.write("id1/pak0.pak", make_pak({{"gfx/CONBACK.lmp", conback},
                                         {"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data},
                                         {"maps/old.bsp", make_bsp({{"wall1", 64, 64}}, bsp2psb_version).data}})
@@ -126,7 +132,8 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     EXPECT_EQ(data.images[2].source, ImageSource::bsp2);
     EXPECT_EQ(describe(data.images, find_clashes(data)),
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) id1/pak0.pak(maps/old.bsp) | 32x32 id1/maps/big.bsp |\n");
-    EXPECT_EQ(size_text(data.conback_width, data.conback_height), "640x400");
+    EXPECT_TRUE(data.conback_known);
+    EXPECT_EQ(size_text(data.conback_width, data.conback_height), "64x40");
 }
 
 // The folder search: maps in sub-folders, a map reached through a link,
