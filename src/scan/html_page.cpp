@@ -396,7 +396,7 @@ std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Va
             const Row& row = rows[f][std::size_t(variant.rows[f])];
             const uint32_t w = row.size->width;
             const uint32_t h = row.size->height;
-            const std::string size = w == 0 && h == 0 ? "size of the game's" : size_text(w, h);
+            const std::string size = row.size->known ? size_text(w, h) : "size of the game's";
             const int picture =
                 variant.slots[f] == std::string::npos ? -1 : book_.picture(variant.images.front(), variant.slots[f]);
             const std::string missing = scan_.images[variant.images.front()].source == ImageSource::engine

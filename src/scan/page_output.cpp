@@ -4,6 +4,7 @@
 
 #include "mapfiles/formats.h"
 #include "scan/config_output.h"
+#include "scan/game_lumps.h"
 #include "scan/html_page.h"
 #include "scan/scan_console.h"
 
@@ -33,18 +34,18 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
     return config_target_usable(target, options.html_out, options.replace, page_word);
 }
 
-bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const std::vector<Clash>& clashes,
-                const RenamePlan* plan, Palette palette, const ScanTotals& totals)
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan,
+                const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette, const ScanTotals& totals)
 {
     PageInput input;
     if (palette.grey)
-        palette = find_game_palette(inputs, files);
+        palette = find_game_palette(scan);
     input.scan = &scan;
     input.clashes = &clashes;
     input.plan = plan;
     input.palette = &palette;
-    input.grey_why = "no gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
+    input.grey_why =
+        "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 

@@ -18,9 +18,8 @@
 bool page_usable(const ScanOptions& options, const std::string& target, Palette& palette);
 
 // Writes the page: the clash report, or with -l the texture browser. The
-// colours are `palette` when one was given, else the game's among the
-// scanned `inputs` and their map `files`.
+// colours are `palette` when one was given, else the last usable
+// gfx/palette.lmp among the scan's lumps.
 // `plan`: the renames of -w, or nullptr. False after reporting.
-bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const std::vector<Clash>& clashes,
-                const RenamePlan* plan, Palette palette, const ScanTotals& totals);
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan,
+                const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette, const ScanTotals& totals);

@@ -278,7 +278,7 @@ struct Planner {
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
         if (!scan.images[targets[t].images.front()].editable()) {
-            unfixed(t, profile.begin()->first, "mipshift can not rename textures in BSP2 maps");
+            unfixed(t, profile.begin()->first, not_renamable_why(scan.images[targets[t].images.front()]));
             return;
         }
         for (const auto& entry : profile) {

@@ -58,8 +58,8 @@ void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const st
 {
     const bool sized = clash.by_size();
     for (const SizeGroup& size : clash.sizes) {
-        // The engine's console background, when the game's gfx/conback.lmp was not scanned.
-        const std::string size_label = size.width == 0 && size.height == 0 ? "?" : size_text(size.width, size.height);
+        // The engine's console background, when the game's gfx/conback.lmp was not read.
+        const std::string size_label = size.known ? size_text(size.width, size.height) : "?";
         // A plain name's only size stands in its title; a frame's in its rows.
         std::string label = prefix;
         if (sized || !prefix.empty())
