@@ -107,6 +107,8 @@ check_group() {
         # programs; dpkg-parsechangelog dates the package.
         need "dpkg-shlibdeps (Debian package)" dpkg-dev have dpkg-shlibdeps
         need "file (Debian package)" file have file
+        need "python3 (release archives)" python3 have python3
+        need "hardening-check (make test-dist)" devscripts have hardening-check
         ;;
     lintian) need "lintian (Debian package check)" lintian have lintian ;;
     tidy)
