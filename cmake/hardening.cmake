@@ -8,6 +8,12 @@ option(MIPSHIFT_HARDEN "Hardening flags and build-folder-free paths (off with th
 if(MIPSHIFT_HARDEN AND NOT MIPSHIFT_SANITIZE AND NOT MIPSHIFT_FUZZ)
   # The last map that matches wins: the build folder may lie inside the sources.
   add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  # ccache's base_dir hands the compiler paths relative to the build folder,
+  # which no map above matches: the programs would then depend on where the
+  # build folder lies. The release build keeps ccache but not that rewriting.
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR= ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   if(WIN32)
     # Address space randomisation (64-bit too), no code in data pages, and no
     # link time in the header.

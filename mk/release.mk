@@ -51,7 +51,8 @@ dist: build windows
 	rm -rf "$(DIST_DIR)"
 	mkdir -p "$(DIST_DIR)/$(DIST_NAME)/linux-x86_64" "$(DIST_DIR)/$(DIST_NAME)/windows-x86_64" \
 	    "$(DIST_DIR)/$(DIST_NAME)/man"
-	@for p in $(RELEASE_PROGRAMS); do \
+	@# mingw's strip dates the Windows programs by SOURCE_DATE_EPOCH, else by the clock.
+	@export SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH); for p in $(RELEASE_PROGRAMS); do \
 	    [ -f "$(WIN_BUILD)/$$p.exe" ] || { echo "$(WIN_BUILD)/$$p.exe is missing" >&2; exit 1; }; \
 	    echo "packing $$p"; \
 	    strip -o "$(DIST_DIR)/$(DIST_NAME)/linux-x86_64/$$p" "$(BUILD)/$$p" && \
@@ -63,7 +64,8 @@ dist: build windows
 	cp LICENSE "$(DIST_DIR)/$(DIST_NAME)/LICENSE.txt"
 	cp examples/glfix.ini "$(DIST_DIR)/$(DIST_NAME)/glfix-sample.ini"
 	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) packaging/pack_archives.py "$(DIST_DIR)" "$(DIST_NAME)" $(DIST_TEXT_FILES)
-	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack --config $(BUILD)/CPackConfig.cmake -B "$(abspath $(DIST_DIR))/deb" >/dev/null
+	@# Under umask 077, cpack would make the package's folders 0700.
+	umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack --config $(BUILD)/CPackConfig.cmake -B "$(abspath $(DIST_DIR))/deb" >/dev/null
 	mv "$(DIST_DIR)"/deb/*.deb "$(DIST_DIR)/" && rm -rf "$(DIST_DIR)/deb"
 	cd "$(DIST_DIR)" && sha256sum "$(DIST_NAME).tar.gz" "$(DIST_NAME).zip" mipshift_*.deb > SHA256SUMS
 	@cat "$(DIST_DIR)/SHA256SUMS"

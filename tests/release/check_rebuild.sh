@@ -62,5 +62,8 @@ for first in "$dist"/*.tar.gz "$dist"/*.zip "$dist"/*.deb; do
         status=1
     fi
 done
-[ "$status" -eq 0 ] && rm -rf "$work"
-exit "$status"
+if [ "$status" -ne 0 ]; then
+    echo "the second build is kept in $work" >&2
+    exit 1
+fi
+rm -rf "$work"
