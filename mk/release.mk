@@ -75,7 +75,8 @@ dist: build windows
 # zip under wine: each runs both programs on the demo sample, and every program
 # must be hardened. Then the release is built once more elsewhere and must give
 # the same bytes. About a minute, most of it lintian and wine, plus the second
-# build of the programs; `make test` runs it after the sanitizer build.
+# build (about 7 minutes on a busy two-core machine, less than 3 of processor
+# time); `make test` runs it after the sanitizer build.
 TEST_EXTRAS += test-dist
 RELEASE_CHECK = $(BUILD)/release-check
 

@@ -41,7 +41,8 @@ for lib in libc6 libstdc++6 libgcc-s1; do
     *) fail "Depends has no $lib: $depends" ;;
     esac
 done
-field Description | grep -q 'cache mismatch' || fail "the description does not say what the programs are for"
+# Not piped into grep -q: grep's early exit would fail the pipe (pipefail).
+grep -q 'cache mismatch' <<<"$(field Description)" || fail "the description does not say what the programs are for"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,7 +57,7 @@ expect_stripped "$root"/usr/bin/mipshift "$root"/usr/bin/mipscan
 expect_hardened "$root"/usr/bin/mipshift "$root"/usr/bin/mipscan
 expect_users_readme "$root/usr/share/doc/mipshift/README"
 expect_manual_pages "$root/usr/share/man/man1"
-gzip -dc "$root/usr/share/doc/mipshift/changelog.Debian.gz" | head -n1 | grep -q "^mipshift ($version) " ||
+[[ $(gzip -dc "$root/usr/share/doc/mipshift/changelog.Debian.gz" | head -n1) == "mipshift ($version) "* ]] ||
     fail "the changelog's latest entry is not for $version"
 
 play_sample "$work" "$make_demo" "$root/usr/bin/mipscan" "$root/usr/bin/mipshift" \

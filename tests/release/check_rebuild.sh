@@ -66,4 +66,6 @@ if [ "$status" -ne 0 ]; then
     echo "the second build is kept in $work" >&2
     exit 1
 fi
+echo "the second build's SHA256SUMS:"
+cat "$work/dist/SHA256SUMS"
 rm -rf "$work"

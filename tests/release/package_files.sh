@@ -46,7 +46,7 @@ expect_users_readme() {
 expect_manual_pages() {
     local p
     for p in mipshift mipscan; do
-        gzip -dc "$1/$p.1.gz" | grep -q "^\.TH ${p^^} 1 " || { echo "$1/$p.1.gz is not the manual page of $p" >&2; exit 1; }
+        grep -q "^\.TH ${p^^} 1 " <<<"$(gzip -dc "$1/$p.1.gz")" || { echo "$1/$p.1.gz is not the manual page of $p" >&2; exit 1; }
     done
 }
 
