@@ -24,6 +24,15 @@ foreach(doc man/mipshift.1 man/mipscan.1 changelog.Debian)
 endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${mipshift_gzipped})
 
+# The programs as installed and packed carry no .comment section: only the
+# compilers' versions, which lintian calls unneeded (strip leaves it in).
+if(CMAKE_OBJCOPY)
+  foreach(program mipshift mipscan)
+    add_custom_command(TARGET ${program} POST_BUILD COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                       $<TARGET_FILE:${program}> VERBATIM)
+  endforeach()
+endif()
+
 install(TARGETS mipshift mipscan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/mipshift.1.gz ${CMAKE_CURRENT_BINARY_DIR}/man/mipscan.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)

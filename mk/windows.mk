@@ -8,6 +8,8 @@ WIN_BUILD ?= build-windows
 WINE_E2E  ?= build-wine-e2e
 WINE      ?= wine
 MINGW     ?= x86_64-w64-mingw32
+# Built beside the programs; the release's rebuild check needs only the programs.
+WIN_CHECK_TARGETS ?= platform_check
 
 # One prefix for every run, made once; nothing in it needs a display.
 # mscoree and mshtml are turned off so that wine never offers to install its
@@ -26,7 +28,7 @@ windows:
 	@# The programs: mipscan joins as soon as the tree has its target.
 	@programs=$$(cmake --build $(WIN_BUILD) --target help | sed -n 's/^\.\.\. \(mipshift\|mipscan\)$$/\1/p'); \
 	echo "Windows programs:" $$programs; \
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target $$programs platform_check
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target $$programs $(WIN_CHECK_TARGETS)
 	@# Static means no DLL of the compiler's runtime (libstdc++, libgcc, winpthread).
 	@for exe in $(WIN_BUILD)/*.exe; do \
 	    dlls=$$($(MINGW)-objdump -p $$exe | sed -n 's/^\tDLL Name: //p' | tr '\n' ' '); \

@@ -42,7 +42,9 @@ wine    | wine                       | have wine               | wine (Windows c
 wine    | wine64                     | has_wine64              | wine64 (Windows checks)
 package | dpkg-dev                   | have dpkg-shlibdeps     | dpkg-shlibdeps (Debian package)
 package | file                       | have file               | file (Debian package)
+package | python3                    | have python3            | python3 (release archives)
 lintian | lintian                    | have lintian            | lintian (Debian package check)
+lintian | devscripts                 | have hardening-check    | hardening-check (make test-dist)
 LIST
 
 purpose_groups() {

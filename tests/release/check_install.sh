@@ -17,6 +17,7 @@ expect_files "$prefix" "make install" \
     share/doc/mipshift/LICENSE share/doc/mipshift/README share/doc/mipshift/examples/glfix.ini \
     share/man/man1/mipscan.1.gz share/man/man1/mipshift.1.gz
 expect_stripped "$prefix"/bin/mipshift "$prefix"/bin/mipscan
+expect_hardened "$prefix"/bin/mipshift "$prefix"/bin/mipscan
 expect_users_readme "$prefix/share/doc/mipshift/README"
 expect_manual_pages "$prefix/share/man/man1"
 cmp "$here/../../LICENSE" "$prefix/share/doc/mipshift/LICENSE"

@@ -46,6 +46,36 @@ expect_users_readme() {
 expect_manual_pages() {
     local p
     for p in mipshift mipscan; do
-        gzip -dc "$1/$p.1.gz" | grep -q "^\.TH ${p^^} 1 " || { echo "$1/$p.1.gz is not the manual page of $p" >&2; exit 1; }
+        grep -q "^\.TH ${p^^} 1 " <<<"$(gzip -dc "$1/$p.1.gz")" || { echo "$1/$p.1.gz is not the manual page of $p" >&2; exit 1; }
     done
+}
+
+# expect_hardened PROGRAM...: Linux programs built with the release's hardening
+# (PIE, stack protector, fortified functions, RELRO, immediate binding), as
+# hardening-check reports them. Control-flow protection is not asked for: the
+# C library's startup files of Debian 12 carry no CET mark, so no program
+# linked there has one.
+expect_hardened() {
+    local p
+    for p in "$@"; do
+        hardening-check --quiet --nocfprotection "$p" >&2 || { echo "$p is not hardened (hardening-check above)" >&2; exit 1; }
+    done
+    echo "hardened:" "$@"
+}
+
+# expect_hardened_exe OBJDUMP PROGRAM.exe...: Windows programs that load at a
+# random address (64-bit too) and keep data pages not executable.
+expect_hardened_exe() {
+    local objdump=$1 p flags flag
+    shift
+    for p in "$@"; do
+        flags=$("$objdump" -p "$p" | sed -n '/^DllCharacteristics/,/^[^\t]/p')
+        for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+            case $flags in
+            *"$flag"*) ;;
+            *) echo "$p lacks $flag: $flags" >&2; exit 1 ;;
+            esac
+        done
+    done
+    echo "hardened:" "$@"
 }
