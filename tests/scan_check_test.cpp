@@ -68,6 +68,21 @@ std::string checked(int renames, int paths, const std::string& outcome)
            std::to_string(paths) + (paths == 1 ? " path, " : " paths, ") + outcome + "\n";
 }
 
+// The note that a configuration renames inside pak0.pak, as -w gives it.
+const std::string pak_note =
+    "Note: the fix renames textures inside the archive: pak0.pak.\n"
+    "Other players keep their own copies of an archive and servers may check its contents,\n"
+    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
+
+// The next step after a check that found nothing in the way.
+std::string next_step(const std::string& undo = "")
+{
+    return "Next: mipshift -c check.ini -d game -t\n"
+           "      shows each rename without writing; then mipshift -c check.ini -d game" +
+           undo + " applies them\n";
+}
+
 }  // namespace
 
 TEST(ScanCheck, EachCheckOfAConfiguration)
@@ -88,7 +103,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "; ok\n[pak0.pak]\nmaps/e1m2.bsp WALL1 w2\nMAPS/E1M2.BSP w2 w3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {},
          0,
-         checked(3, 2, "no problems"),
+         pak_note + checked(3, 2, "no problems") + next_step(),
          ""},
         {"targets that are missing or no map file",
          "[nosuch.pak]\nmaps/e1m1.bsp wall1 wall2\n[notes.txt]\n[fake.pak]\n[tiny.bsp]\n[maps]\n",
@@ -126,7 +141,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n",
          {},
          1,
-         "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" +
+         "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" + pak_note +
              checked(2, 1, "1 problem"),
          ""},
         {"some frames of an animation renamed",
@@ -134,7 +149,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          {},
          1,
          "Line 2: this splits the animation of \"+0lava\" in pak0.pak(maps/e1m1.bsp): \"+1lava\" keeps its name\n\n" +
-             checked(1, 1, "1 problem"),
+             pak_note + checked(1, 1, "1 problem"),
          ""},
         {"frames renamed to different stems",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n",
@@ -142,31 +157,32 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          1,
          "Line 2: this splits the animation of \"+1lava\" in pak0.pak(maps/e1m1.bsp): \"+1lav2\" and \"+0lav1\" "
          "have different stems\n\n" +
-             checked(2, 1, "1 problem"),
+             pak_note + checked(2, 1, "1 problem"),
          ""},
         {"the frames move together",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
          {},
          0,
-         checked(2, 1, "no problems"),
+         pak_note + checked(2, 1, "no problems") + next_step(),
          ""},
         {"the undo direction swaps the columns",
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {"-u"},
          0,
-         "Checked \"check.ini\" in the undo direction: 1 rename under 1 path, no problems\n",
+         pak_note + "Checked \"check.ini\" in the undo direction: 1 rename under 1 path, no problems\n" +
+             next_step(" -u"),
          ""},
         {"the normal direction of the same line: the new name there and the old one gone, so already applied",
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {},
          0,
-         checked(1, 1, "1 already applied, no problems"),
+         checked(1, 1, "1 already applied, no problems") + next_step(),
          ""},
         {"an applied configuration checked again reassures; a line that does nothing is still a problem",
          "[pak0.pak]\nmaps/e1m2.bsp Wall9 WALL1\nmaps/e1m2.bsp door dr\nmaps/e1m2.bsp nosuch other\n",
          {},
          1,
-         "Line 4: no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" +
+         "Line 4: no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" + pak_note +
              checked(3, 1, "1 already applied, 1 problem"),
          ""},
         {"a member written with \"\\\": a hint",
@@ -195,14 +211,14 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "  32x32  pak0.pak(maps/e1m1.bsp)\n"
          "  16x16  maps/custom.bsp\n\n"
          "After the renames, with 1 file scanned alongside: texture names still clash\n" +
-             checked(2, 2, "1 problem"),
+             pak_note + checked(2, 2, "1 problem"),
          ""},
         {"with the maps alongside: every clash removed",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {"pak0.pak", "maps"},
          0,
-         "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
-             checked(2, 2, "no problems"),
+         "After the renames, with 2 files scanned alongside: no clashing texture names\n" + pak_note +
+             checked(2, 2, "no problems") + next_step(),
          ""},
         {"a bad line: the reader's own message (as mipshift shows it on a terminal), nothing checked",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2345678901234\n",

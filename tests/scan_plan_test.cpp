@@ -169,8 +169,8 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const RenamePlan plan = plan_renames(data, find_clashes(data));
         EXPECT_EQ(describe(plan), c.plan);
         std::string unfixed;
-        for (const UnfixedUse& use : plan.unfixed)
-            unfixed += use.map + " \"" + use.name + "\": " + use.why + "\n";
+        for (const LeftUse& use : plan.unfixed)
+            unfixed += image_label(data.images[use.map]) + " \"" + use.name + "\": " + obstacle_text(use.why) + "\n";
         EXPECT_EQ(unfixed, c.unfixed);
         EXPECT_EQ(capture.err() + capture.out(), "") << "the planner prints nothing";
     }

@@ -120,85 +120,24 @@ std::string drawn_note(const std::string& name)
     return "";
 }
 
-// The place in `image` of the texture called `name` at `width` x `height`
-// (with the picture `picture` when one is given); npos when it holds none.
-std::size_t slot_of(const ScanData& scan, std::size_t image, const std::string& name, uint32_t width, uint32_t height,
-                    const uint64_t* picture)
-{
-    const std::vector<uint32_t>& textures = scan.images[image].textures;
-    for (std::size_t s = 0; s < textures.size(); ++s) {
-        const TextureKind& kind = scan.catalog.kind(textures[s]);
-        if (kind.width == width && kind.height == height && scan.catalog.name(kind.name).str() == name &&
-            (!picture || (kind.state == PictureState::read && kind.picture == *picture)))
-            return s;
-    }
-    return std::string::npos;
-}
-
-// One row of a frame: the maps of one size (and picture, where a size holds several).
-struct Row {
-    const SizeGroup* size = nullptr;
-    const PictureGroup* picture = nullptr;
-    int picture_number = 0;  // 1, 2, ... when the size holds several pictures
-    [[nodiscard]] const std::vector<std::size_t>& images() const { return picture ? picture->images : size->images; }
-};
-
-// The rows of one clashing name, as the text report has them.
-std::vector<Row> rows_of(const Clash& clash)
-{
-    std::vector<Row> rows;
-    for (const SizeGroup& size : clash.sizes) {
-        if (size.pictures.empty()) {
-            rows.push_back({&size, nullptr, 0});
-            continue;
-        }
-        for (std::size_t p = 0; p < size.pictures.size(); ++p)
-            rows.push_back({&size, &size.pictures[p], int(p + 1)});
-    }
-    return rows;
-}
-
-// A variant of an entry: the maps that agree on every frame.
-struct Variant {
-    std::vector<int> rows;            // per frame, the row of its maps, -1 where they lack the frame
-    std::vector<std::size_t> images;  // in the order met
-    std::vector<std::size_t> slots;   // per frame, the texture's place in the first image (npos: none)
-};
-
 class PageWriter {
 public:
-    explicit PageWriter(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette)
-    {
-        if (input.plan) {
-            for (const MapPlan& map : input.plan->maps)
-                plans_[{map.file, lowered(map.member)}] = &map;
-        }
-    }
+    explicit PageWriter(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette) {}
 
     std::string clash_page();
     std::string browser_page();
 
 private:
-    static std::string lowered(std::string text)
-    {
-        for (char& c : text)
-            c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-        return text;
-    }
-
     [[nodiscard]] std::string page(const std::string& title, const std::string& body) const;
     [[nodiscard]] std::string summary() const;
-    std::vector<Variant> variants_of(const ClashEntry& entry, std::vector<std::vector<Row>>& rows);
-    std::string entry_html(const ClashEntry& entry, const std::vector<Variant>& variants,
-                           const std::vector<std::vector<Row>>& rows);
-    [[nodiscard]] std::string maps_html(const std::vector<std::size_t>& images, const std::string& name) const;
-    [[nodiscard]] std::string rename_html(const ClashEntry& entry, const Variant& variant) const;
-    [[nodiscard]] std::string map_label(std::size_t image, const std::string& name) const;
+    std::string entry_html(const FindingEntry& entry);
+    [[nodiscard]] std::string maps_html(const FindingVariant& variant, const std::string& name) const;
+    [[nodiscard]] static std::string rename_html(const FindingVariant& variant);
+    [[nodiscard]] std::string map_label(std::size_t map) const;
 
     const PageInput& in_;
     const ScanData& scan_;
     PictureBook book_;
-    std::map<std::pair<std::string, std::string>, const MapPlan*> plans_;
 };
 
 std::string PageWriter::page(const std::string& title, const std::string& body) const
@@ -211,16 +150,10 @@ std::string PageWriter::page(const std::string& title, const std::string& body) 
 
 std::string PageWriter::summary() const
 {
-    std::size_t maps = 0;
-    std::size_t textures = 0;
-    for (const ScanImage& image : scan_.images) {
-        if (image.source == ImageSource::engine)
-            continue;
-        ++maps;
-        textures += image.textures.size();
-    }
+    const Findings& found = *in_.found;
     std::string text = "<p>Scanned " + count_text(std::size_t(in_.totals.files), "file", "files") + ": " +
-                       count_text(maps, "map", "maps") + ", " + count_text(textures, "texture", "textures") + ".";
+                       count_text(found.maps, "map", "maps") + ", " +
+                       count_text(found.textures, "texture", "textures") + ".";
     if (in_.totals.left_out > 0)
         text += " Left out: " + count_text(std::size_t(in_.totals.left_out), "map", "maps") + " of another game.";
     text += "</p>\n";
@@ -239,61 +172,59 @@ std::string PageWriter::summary() const
     return text;
 }
 
-std::string PageWriter::map_label(std::size_t image, const std::string& name) const
+std::string PageWriter::map_label(std::size_t map) const
 {
-    const ScanImage& map = scan_.images[image];
-    if (map.source == ImageSource::engine)
-        return html_escape(engine_texture_role(name));
-    return "<code>" + html_escape(image_label(map)) + "</code>";
+    return "<code>" + html_escape(image_label(scan_.images[map])) + "</code>";
 }
 
-std::string PageWriter::maps_html(const std::vector<std::size_t>& images, const std::string& name) const
+std::string PageWriter::maps_html(const FindingVariant& variant, const std::string& name) const
 {
+    std::vector<std::string> labels;
+    if (variant.engine)
+        labels.push_back(html_escape(engine_texture_role(name)));
+    for (const std::size_t map : variant.maps)
+        labels.push_back(map_label(map));
     std::string list;
-    const std::size_t shown = images.size() > maps_shown ? maps_shown : images.size();
+    const std::size_t shown = labels.size() > maps_shown ? maps_shown : labels.size();
     for (std::size_t m = 0; m < shown; ++m)
-        list += (m == 0 ? "" : ", ") + map_label(images[m], name);
-    const std::string count = count_text(images.size(), "map", "maps");
-    if (images.size() <= maps_shown)
+        list += (m == 0 ? "" : ", ") + labels[m];
+    const std::string count = count_text(labels.size(), "map", "maps");
+    if (labels.size() <= maps_shown)
         return count + ": " + list;
     std::string all;
-    for (const std::size_t image : images)
-        all += "<li>" + map_label(image, name) + "</li>";
-    return "<details><summary>" + count + ": " + list + " and " + num(images.size() - maps_shown) +
+    for (const std::string& label : labels)
+        all += "<li>" + label + "</li>";
+    return "<details><summary>" + count + ": " + list + " and " + num(labels.size() - maps_shown) +
            " more</summary><ul>" + all + "</ul></details>";
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::string PageWriter::rename_html(const ClashEntry& entry, const Variant& variant) const
+// What the plan does with the maps of a variant: the new names, with how
+// many maps take each, how many keep the name and how many are left.
+std::string PageWriter::rename_html(const FindingVariant& variant)
 {
-    // The new names of each map of the variant, the frames' joined.
     std::map<std::string, std::size_t> renamed;
     std::size_t kept = 0;
     std::size_t left = 0;
-    for (const std::size_t image : variant.images) {
-        const ScanImage& map = scan_.images[image];
-        std::string names;
-        const auto plan = plans_.find({map.file, lowered(map.member)});
-        for (const Clash* frame : entry.frames) {
-            if (plan == plans_.end())
-                break;
-            for (const PlannedRename& rename : plan->second->renames) {
-                if (rename.oldname == frame->name)
-                    names += (names.empty() ? "" : ", ") + html_escape(rename.newname, true);
-            }
-        }
-        bool unfixed = false;
-        for (const UnfixedUse& use : in_.plan->unfixed) {
-            for (const Clash* frame : entry.frames)
-                unfixed = unfixed || (use.name == frame->name && use.map == image_label(map));
-        }
-        if (!names.empty())
+    for (const MapFate& fate : variant.fates) {
+        switch (fate.kind) {
+        case MapFate::renamed: {
+            std::string names;
+            for (const std::string& name : fate.new_names)
+                names += (names.empty() ? "" : ", ") + html_escape(name, true);
             ++renamed[names];
-        else if (unfixed)
+            break;
+        }
+        case MapFate::left:
             ++left;
-        else
+            break;
+        case MapFate::keeps:
             ++kept;
+            break;
+        }
     }
+    // The engine's own textures keep their names.
+    if (variant.engine)
+        ++kept;
     std::string text;
     for (const auto& [names, count] : renamed)
         text += "<p class=\"rename\">&rarr; " + names + " in " + count_text(count, "map", "maps") + "</p>";
@@ -307,101 +238,50 @@ std::string PageWriter::rename_html(const ClashEntry& entry, const Variant& vari
     return text;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::vector<Variant> PageWriter::variants_of(const ClashEntry& entry, std::vector<std::vector<Row>>& rows)
+const char* effect_html(Consequence consequence)
 {
-    for (const Clash* frame : entry.frames)
-        rows.push_back(rows_of(*frame));
-    // Each map's row in every frame; the maps that agree make one variant.
-    std::map<std::size_t, std::vector<int>> row_of;
-    std::vector<std::size_t> order;
-    for (std::size_t f = 0; f < rows.size(); ++f) {
-        for (std::size_t r = 0; r < rows[f].size(); ++r) {
-            for (const std::size_t image : rows[f][r].images()) {
-                auto [it, added] = row_of.emplace(image, std::vector<int>(rows.size(), -1));
-                if (added)
-                    order.push_back(image);
-                if (it->second[f] < 0)
-                    it->second[f] = int(r);
-            }
-        }
+    switch (consequence) {
+    case Consequence::stopping:
+        return "<span class=\"stops\">Stops GL engines:</span> more than one size under one name; the second "
+               "one loaded ends the game with &ldquo;cache mismatch&rdquo;.";
+    case Consequence::picture:
+        return "<span class=\"wrong\">Shows the wrong picture:</span> one name and size, other pixels; the "
+               "picture loaded first is shown in every map after it.";
+    case Consequence::harmless:
+        break;
     }
-    std::vector<Variant> variants;
-    std::map<std::vector<int>, std::size_t> index;
-    for (const std::size_t image : order) {
-        const std::vector<int>& key = row_of[image];
-        const auto [it, added] = index.emplace(key, variants.size());
-        if (added)
-            variants.push_back({key, {}, {}});
-        variants[it->second].images.push_back(image);
-    }
-    for (Variant& variant : variants) {
-        const std::size_t first = variant.images.front();
-        for (std::size_t f = 0; f < rows.size(); ++f) {
-            std::size_t slot = std::string::npos;
-            if (variant.rows[f] >= 0 && scan_.images[first].source != ImageSource::engine) {
-                const Row& row = rows[f][std::size_t(variant.rows[f])];
-                slot = slot_of(scan_, first, entry.frames[f]->name, row.size->width, row.size->height,
-                               row.picture ? &row.picture->picture : nullptr);
-            }
-            variant.slots.push_back(slot);
-            if (slot != std::string::npos)
-                book_.want(first, slot);
-        }
-    }
-    return variants;
+    return "Harmless: a tool texture that marks brushes for the map compiler and is never drawn, so its "
+           "picture does not matter; not renamed.";
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Variant>& variants,
-                                   const std::vector<std::vector<Row>>& rows)
+std::string PageWriter::entry_html(const FindingEntry& entry)
 {
     std::string names;
-    for (const Clash* frame : entry.frames)
-        names += (names.empty() ? "" : " ") + html_escape(frame->name, true);
+    for (const FindingFrame& frame : entry.frames)
+        names += (names.empty() ? "" : " ") + html_escape(frame.name, true);
     std::string html = "<section class=\"entry\">\n<h3>" + names + "</h3>\n<p class=\"effect\">";
-    const Clash& first = *entry.frames.front();
-    switch (entry.consequence()) {
-    case Consequence::stopping:
-        html +=
-            "<span class=\"stops\">Stops GL engines:</span> more than one size under one name; the second "
-            "one loaded ends the game with &ldquo;cache mismatch&rdquo;.";
-        break;
-    case Consequence::picture:
-        html +=
-            "<span class=\"wrong\">Shows the wrong picture:</span> one name and size, other pixels; the "
-            "picture loaded first is shown in every map after it.";
-        break;
-    case Consequence::harmless:
-        html +=
-            "Harmless: a tool texture that marks brushes for the map compiler and is never drawn, so its "
-            "picture does not matter; not renamed.";
-        break;
-    }
+    html += effect_html(entry.consequence);
     if (entry.animation)
         html += " Frames of one animation, renamed together.";
-    const std::string note = drawn_note(first.name);
+    const std::string note = drawn_note(entry.frames.front().name);
     if (!note.empty())
         html += " <em>" + html_escape(note) + ".</em>";
     html += "</p>\n<div class=\"variants\">\n";
-    int number = 0;
-    for (const Variant& variant : variants) {
-        ++number;
+    for (const FindingVariant& variant : entry.variants) {
         html += "<figure class=\"variant\">\n<div class=\"frames\">";
         std::string sizes;
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             if (variant.rows[f] < 0)
                 continue;
-            const std::string& name = entry.frames[f]->name;
-            const Row& row = rows[f][std::size_t(variant.rows[f])];
-            const uint32_t w = row.size->width;
-            const uint32_t h = row.size->height;
-            const std::string size = w == 0 && h == 0 ? "size of the game's" : size_text(w, h);
+            const std::string& name = entry.frames[f].name;
+            const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+            const uint32_t w = row.width;
+            const uint32_t h = row.height;
+            const std::string size = row.size_known ? size_text(w, h) : "size of the game's";
             const int picture =
-                variant.slots[f] == std::string::npos ? -1 : book_.picture(variant.images.front(), variant.slots[f]);
-            const std::string missing = scan_.images[variant.images.front()].source == ImageSource::engine
-                                            ? "the engine's own picture"
-                                            : "no picture";
+                variant.slots[f] == std::string::npos ? -1 : book_.picture(variant.maps.front(), variant.slots[f]);
+            const std::string missing = variant.engine ? "the engine's own picture" : "no picture";
             const std::string label = html_escape(name, true) + ", " + size;
             html += "<div class=\"frame\">";
             if (entry.animation)
@@ -412,17 +292,17 @@ std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Va
                                                label + ", enlarged")) +
                     "</div></div>";
             std::string sized = "<strong>" + size + "</strong>";
-            if (row.picture_number > 0)
-                sized += " picture " + std::to_string(row.picture_number);
+            if (row.picture > 0)
+                sized += " picture " + std::to_string(row.picture);
             if (sizes.find(sized) == std::string::npos)
                 sizes += (sizes.empty() ? "" : "; ") + sized;
         }
         // A <div>, not a <p>: the maps may fold into <details>, which no paragraph may hold.
         html += "</div>\n<figcaption><p>" + sizes + "</p><div class=\"maps\">" +
-                maps_html(variant.images, entry.frames.front()->name) + "</div>";
+                maps_html(variant, entry.frames.front().name) + "</div>";
         // A harmless clash is never planned: nothing to say.
-        if (in_.plan && entry.consequence() != Consequence::harmless)
-            html += rename_html(entry, variant);
+        if (in_.with_plan && entry.consequence != Consequence::harmless)
+            html += rename_html(variant);
         html += "</figcaption>\n</figure>\n";
     }
     return html + "</div>\n</section>\n";
@@ -430,17 +310,14 @@ std::string PageWriter::entry_html(const ClashEntry& entry, const std::vector<Va
 
 std::string PageWriter::clash_page()
 {
-    const std::vector<ClashEntry> entries = entries_of(*in_.clashes);
-    struct Shown {
-        const ClashEntry* entry;
-        std::vector<std::vector<Row>> rows;
-        std::vector<Variant> variants;
-    };
-    std::vector<Shown> shown;
-    for (const ClashEntry& entry : entries) {
-        Shown item{&entry, {}, {}};
-        item.variants = variants_of(entry, item.rows);
-        shown.push_back(std::move(item));
+    const Findings& found = *in_.found;
+    for (const FindingEntry& entry : found.entries) {
+        for (const FindingVariant& variant : entry.variants) {
+            for (const std::size_t slot : variant.slots) {
+                if (slot != std::string::npos)
+                    book_.want(variant.maps.front(), slot);
+            }
+        }
     }
     book_.read_all();
 
@@ -449,34 +326,32 @@ std::string PageWriter::clash_page()
         "<p class=\"note\">The OpenGL versions of Quake keep every texture by its exact name for the whole "
         "session. Each name below is used by more than one map with another picture; the maps of each "
         "picture are listed under it.</p>\n";
-    std::size_t counts[3] = {};
-    for (const ClashEntry& entry : entries)
-        ++counts[int(entry.consequence())];
     const struct {
         Consequence what;
+        std::size_t count;
         const char* title;
     } groups[] = {
-        {Consequence::stopping, "<h2 class=\"stops\">Texture names that stop GL engines: "},
-        {Consequence::picture, "<h2 class=\"wrong\">Texture names shown with the wrong picture: "},
-        {Consequence::harmless, "<h2>Harmless: tool textures with other pictures, never drawn: "},
+        {Consequence::stopping, found.counts.stopping, "<h2 class=\"stops\">Texture names that stop GL engines: "},
+        {Consequence::picture, found.counts.pictures,
+         "<h2 class=\"wrong\">Texture names shown with the wrong picture: "},
+        {Consequence::harmless, found.counts.harmless,
+         "<h2>Harmless: tool textures with other pictures, never drawn: "},
     };
     for (const auto& group : groups) {
-        if (counts[int(group.what)] == 0)
+        if (group.count == 0)
             continue;
-        body += group.title + num(counts[int(group.what)]) + "</h2>\n";
-        for (Shown& item : shown) {
-            if (item.entry->consequence() == group.what)
-                body += entry_html(*item.entry, item.variants, item.rows);
+        body += group.title + num(group.count) + "</h2>\n";
+        for (const FindingEntry& entry : found.entries) {
+            if (entry.consequence == group.what)
+                body += entry_html(entry);
         }
     }
-    const std::size_t stopping = counts[int(Consequence::stopping)];
-    const std::size_t wrong = counts[int(Consequence::picture)];
-    const std::size_t tools = counts[int(Consequence::harmless)];
-    if (stopping + wrong == 0)
-        body += in_.totals.errors > 0 ? "<p>No clashes found in what could be read.</p>\n"
-                                      : "<p><strong>No clashing texture names" +
-                                            std::string(tools > 0 ? " that matter" : "") + ".</strong></p>\n";
-    else if (!in_.plan)
+    if (found.counts.harmful() == 0)
+        body += in_.totals.errors > 0
+                    ? "<p>No clashes found in what could be read.</p>\n"
+                    : "<p><strong>No clashing texture names" +
+                          std::string(found.counts.harmless > 0 ? " that matter" : "") + ".</strong></p>\n";
+    else if (!in_.with_plan)
         body +=
             "<p class=\"note\">Next: <code>mipscan -w glfix.ini</code> with the same files writes the renames "
             "that remove these clashes, for mipshift to apply; with <code>--html</code> too, the page shows "
@@ -488,9 +363,9 @@ std::string PageWriter::browser_page()
 {
     // Each clashing name with what it does, an animation's frames alike.
     std::map<std::string, Consequence> marks;
-    for (const ClashEntry& entry : entries_of(*in_.clashes)) {
-        for (const Clash* frame : entry.frames)
-            marks[frame->name] = entry.consequence();
+    for (const FindingEntry& entry : in_.found->entries) {
+        for (const FindingFrame& frame : entry.frames)
+            marks[frame.name] = entry.consequence;
     }
     for (std::size_t i = 0; i < scan_.images.size(); ++i) {
         if (scan_.images[i].source == ImageSource::engine)

@@ -39,15 +39,15 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
 }
 
 bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const std::vector<Clash>& clashes,
-                const RenamePlan* plan, Palette palette, const ScanTotals& totals)
+                const std::vector<std::string>& files, const ScanData& scan, const Findings& found, bool with_plan,
+                Palette palette, const ScanTotals& totals)
 {
     PageInput input;
     if (palette.grey)
         palette = find_game_palette(inputs, files);
     input.scan = &scan;
-    input.clashes = &clashes;
-    input.plan = plan;
+    input.found = &found;
+    input.with_plan = with_plan && found.planned;
     input.palette = &palette;
     input.grey_why = "no gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;

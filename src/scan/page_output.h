@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/palette.h"
-#include "scan/rename_plan.h"
 #include "scan/scan_model.h"
 #include "scan/scan_options.h"
 #include "scan/scan_report.h"
@@ -21,7 +20,8 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
 // Writes the page: the clash report, or with -l the texture browser. The
 // colours are `palette` when one was given, else the game's among the
 // scanned `inputs` and their map `files`.
-// `plan`: the renames of -w, or nullptr. False after reporting.
+// `with_plan`: show the plan that `found` holds (the renames of -w, once
+// written). False after reporting.
 bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const std::vector<Clash>& clashes,
-                const RenamePlan* plan, Palette palette, const ScanTotals& totals);
+                const std::vector<std::string>& files, const ScanData& scan, const Findings& found, bool with_plan,
+                Palette palette, const ScanTotals& totals);
