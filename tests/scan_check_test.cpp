@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "mapfiles/formats.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/ordinary_user.h"
@@ -328,4 +329,62 @@ TEST(ScanCheck, EveryReaderErrorEndsTheCheck)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error in line 1: couldn't read configuration file\n");
+}
+
+// What mipshift would refuse, or do in a way that its undo could not take
+// back, is a problem of the line, in the words that -w warns with.
+TEST(ScanCheck, WhatMipshiftRefusesOrCouldNotUndo)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("game/pak0.pak",
+              make_pak({{"maps/b2.bsp", make_bsp({{"wall1", 64, 64}}, bsp2_version).data},
+                        {"maps/twice.bsp", make_bsp({{"metal2_2", 32, 32}, {"door"}, {"metal2_2", 32, 32}}).data},
+                        {"maps/cases.bsp", make_bsp({{"Metal1"}, {"metal1"}}).data},
+                        {"maps/once.bsp", make_bsp({{"metal2_2", 32, 32}}).data}})
+                  .data);
+    const std::string twice =
+        ": the map holds it more than once, or also in another case: mipshift renames the first, and mipshift -u "
+        "could not rename it back\n";
+    const CheckRun run = check(dir,
+                               "[pak0.pak]\n"
+                               "maps/b2.bsp wall1 wall2\n"
+                               "maps/twice.bsp metal2_2 metal2_9\n"
+                               "maps/cases.bsp metal1 metal7\n"
+                               "maps/once.bsp metal2_2 metal2_9\n",
+                               {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Line 2: pak0.pak(maps/b2.bsp): can not rename \"wall1\": mipshift can not rename textures in BSP2 maps "
+              "(mipshift ends with \"unknown BSP version\")\n"
+              "Line 3: pak0.pak(maps/twice.bsp): can not rename \"metal2_2\"" +
+                  twice + "Line 4: pak0.pak(maps/cases.bsp): can not rename \"metal1\"" + twice + "\n" + pak_note +
+                  checked(4, 1, "3 problems"));
+    EXPECT_EQ(run.err, "");
+}
+
+// The archives that a configuration renames inside are named, as -w names
+// them, whatever the outcome; loose maps are not.
+TEST(ScanCheck, TheArchivesAConfigurationChangesAreNamed)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    dir.write("game/id1/pak0.pak", make_pak({{"maps/start.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    const std::string note =
+        "Note: the fix renames textures inside the archives: pak0.pak, id1/pak0.pak.\n"
+        "Other players keep their own copies of an archive and servers may check its contents,\n"
+        "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+        "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
+    const CheckRun run = check(dir,
+                               "[maps/custom.bsp]\ncustom.bsp wall1 wall3\n"
+                               "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n"
+                               "[id1/pak0.pak]\nmaps/start.bsp wall1 wall4\n",
+                               {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, note + checked(3, 3, "no problems") + next_step());
+    // A configuration that renames nothing inside an archive says nothing of archives.
+    const CheckRun loose = check(dir, "[maps/custom.bsp]\ncustom.bsp wall1 wall3\n", {});
+    EXPECT_EQ(loose.status, 0);
+    EXPECT_EQ(loose.out, checked(1, 1, "no problems") + next_step());
 }

@@ -93,26 +93,18 @@ uint32_t enlargement(uint32_t width, uint32_t height)
 }
 
 // What the engine does with a "*" texture, for the page: "water", "lava", ...
-std::string liquid_of(const std::string& name)
+std::string liquid_shown(const std::string& name)
 {
     if (name.empty() || name[0] != '*')
         return "";
-    std::string low = name.substr(1);
-    for (char& c : low)
-        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-    if (low.compare(0, 4, "lava") == 0)
-        return "lava";
-    if (low.compare(0, 5, "slime") == 0)
-        return "slime";
-    if (low.compare(0, 4, "tele") == 0)
-        return "teleport";
-    return "water";
+    const Liquid* liquid = liquid_of(name);
+    return liquid ? liquid->shown : "water";
 }
 
 // A note on how the game draws a texture of this name, or "".
 std::string drawn_note(const std::string& name)
 {
-    const std::string liquid = liquid_of(name);
+    const std::string liquid = liquid_shown(name);
     if (!liquid.empty())
         return liquid + ": drawn rippling and unlit in the game; shown tiled";
     if (!name.empty() && name[0] == '{')
@@ -288,7 +280,7 @@ std::string PageWriter::entry_html(const FindingEntry& entry)
                 html += "<code>" + html_escape(name, true) + "</code>";
             html += "<div class=\"pics\">" + picture_box(picture, w, h, 1, false, picture < 0 ? missing : label) +
                     (picture < 0 ? ""
-                                 : picture_box(picture, w, h, enlargement(w, h), !liquid_of(name).empty(),
+                                 : picture_box(picture, w, h, enlargement(w, h), !liquid_shown(name).empty(),
                                                label + ", enlarged")) +
                     "</div></div>";
             std::string sized = "<strong>" + size + "</strong>";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "base/names.h"
+#include "scan/scan_model.h"
 
 namespace {
 
@@ -59,10 +61,10 @@ std::size_t kept_prefix_length(const std::string& name)
 {
     // Longer liquid names some engines read for their own effects; kept only
     // where a number still fits after them.
-    for (const char* liquid : {"*slime", "*lava", "*tele"}) {
-        const std::string prefix(liquid);
-        if (starts_with_any_case(name, liquid) && name.size() > prefix.size())
-            return prefix.size();
+    if (const Liquid* liquid = liquid_of(name)) {
+        const std::size_t length = std::strlen(liquid->prefix);
+        if (name.size() > length)
+            return length;
     }
     if (starts_with_any_case(name, "sky"))
         return 3;

@@ -14,11 +14,7 @@
 namespace {
 
 // A texture as the planner compares it: its size, and its picture when that was read.
-struct Version {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool known = false;  // `picture` holds the picture's hash
-    uint64_t picture = 0;
+struct Version : TextureLook {
     bool operator<(const Version& other) const
     {
         return std::tie(width, height, known, picture) <
@@ -29,20 +25,17 @@ struct Version {
 // A tool texture's picture is never shown, so only its size is compared.
 Version version_of(const TextureKind& kind, bool tool)
 {
-    const bool known = kind.state == PictureState::read && !tool;
-    return {kind.width, kind.height, known, known ? kind.picture : 0};
+    Version version{look_of(kind)};
+    if (tool) {
+        version.known = false;
+        version.picture = 0;
+    }
+    return version;
 }
 
 bool same_size(const Version& a, const Version& b)
 {
     return a.width == b.width && a.height == b.height;
-}
-
-// Two uses that the engine can hold under one name: one size, and one
-// picture unless one of them was not read.
-bool compatible(const Version& a, const Version& b)
-{
-    return same_size(a, b) && (!a.known || !b.known || a.picture == b.picture);
 }
 
 // What a clash is about: one plain name, or every frame of one animation stem.

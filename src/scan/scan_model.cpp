@@ -93,6 +93,28 @@ std::string engine_texture_role(const std::string& name)
     return "the engine";
 }
 
+const Liquid* liquid_of(const std::string& name)
+{
+    static const Liquid liquids[] = {{"*lava", "lava"}, {"*slime", "slime"}, {"*tele", "teleport"}};
+    for (const Liquid& liquid : liquids) {
+        const std::size_t length = std::strlen(liquid.prefix);
+        if (name.size() >= length && names_equal(name.c_str(), length, liquid.prefix, length))
+            return &liquid;
+    }
+    return nullptr;
+}
+
+TextureLook look_of(const TextureKind& kind)
+{
+    const bool known = kind.state == PictureState::read;
+    return {kind.width, kind.height, known, known ? kind.picture : 0};
+}
+
+bool compatible(const TextureLook& a, const TextureLook& b)
+{
+    return a.width == b.width && a.height == b.height && (!a.known || !b.known || a.picture == b.picture);
+}
+
 bool is_sky_name(const std::string& name)
 {
     return name.compare(0, 3, "sky") == 0;

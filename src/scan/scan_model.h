@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "mapfiles/formats.h"
 #include "scan/intern_table.h"
 
 // A texture name as its 16-byte field holds it: the bytes up to the first
 // NUL, all 16 without one.
 struct TextureName {
-    static constexpr int field_size = 16;
+    static constexpr int field_size = miptex_t::name_size;
     unsigned char size = 0;
     char text[field_size] = {};
 
@@ -116,6 +117,31 @@ bool is_sky_name(const std::string& name);
 // engine never draws (clip, skip, trigger, hint, origin and the like),
 // compared without case. The engine still caches them, so their size matters.
 bool is_tool_texture(const std::string& name);
+
+// A liquid whose name's start the engine (and some engines' effects) read:
+// "*lava...", "*slime...", "*tele..."; any other "*" name is water.
+struct Liquid {
+    const char* prefix;  // "*lava"
+    const char* shown;   // what the page calls it: "lava"
+};
+
+// The liquid that `name` starts with, in any case, or nullptr.
+const Liquid* liquid_of(const std::string& name);
+
+// How a texture looks to the engine's cache, as far as the scan knows it.
+struct TextureLook {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool known = false;  // `picture` holds the hash of the picture
+    uint64_t picture = 0;
+};
+
+// A kind's look; a picture that was not read (or was damaged) is unknown.
+TextureLook look_of(const TextureKind& kind);
+
+// True when the engine can hold both under one name: one size, and one
+// picture unless either picture is unknown.
+bool compatible(const TextureLook& a, const TextureLook& b);
 
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
 std::string image_label(const ScanImage& image);
