@@ -3,8 +3,10 @@
 // How a browser shows it is tested in e2e/html_page_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -12,6 +14,7 @@
 #include <stb_image.h>
 
 #include "mapbuilder.h"
+#include "scan/game_lumps.h"
 #include "scan/html_page.h"
 #include "scan/palette.h"
 #include "scan/png_picture.h"
@@ -183,10 +186,12 @@ TEST(HtmlPage, ColoursFromTheScannedGameOrTheGivenPalette)
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(read_text("given.html").find("the palette of <code>other.lmp</code>"), std::string::npos);
 
-    Palette found = find_game_palette({"id1", "mod"}, {"id1/pak0.pak", "mod/m.bsp"});
+    ScanData scan;
+    scan.lumps = {{palette_lump, "id1/pak0.pak", 0}};
+    Palette found = find_game_palette(scan);
     EXPECT_FALSE(found.grey);
     EXPECT_EQ(found.rgb[3 * 0x55], 0xAB);
-    found = find_game_palette({"mod"}, {"mod/m.bsp"});
+    found = find_game_palette(ScanData{});
     EXPECT_TRUE(found.grey);
     EXPECT_EQ(found.rgb[3 * 200 + 1], 200) << "grey level = index";
 }
@@ -253,4 +258,60 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     page = read_text("page.html");
     EXPECT_NE(page.find("<strong>Incomplete:</strong> 1 error"), std::string::npos);
     EXPECT_EQ(page.find("No clashing texture names"), std::string::npos);
+}
+
+TEST(HtmlPage, ThePictureOfAMapIsReadFromItsOwnMember)
+{
+    // Two members of one name: the first is left out (a version-30 map) or
+    // damaged, the second is read. Its picture on the page is its own, read
+    // from the second member, and the page never calls it unreadable.
+    bytes damaged = make_bsp({{"wall1", 16, 16, false, "", 0x11}}).data;
+    put_le32(damaged, make_bsp({{"wall1", 16, 16, false, "", 0x11}}).texture_lump, -1);
+    const std::vector<std::pair<const char*, bytes>> firsts = {
+        {"a version-30 map", make_bsp({{"wall1", 16, 16, false, "", 0x11}}, 30).data},
+        {"a damaged map", damaged},
+    };
+    for (const auto& [why, first] : firsts) {
+        SCOPED_TRACE(why);
+        ScratchDir dir;
+        WorkingDirectory here(dir.path());
+        dir.write("a.pak",
+                  make_pak({{"maps/x.bsp", first}, {"maps/x.bsp", make_bsp({{"wall1", 16, 16, false, "", 0x22}}).data}})
+                      .data);
+        dir.write("b.bsp", make_bsp({{"wall1", 16, 16, false, "", 0x33}}).data);
+        const ScanRun run = run_scan({"-l", "--html", "list.html", "a.pak", "b.bsp"});
+        EXPECT_EQ(run.err.find("can no longer be read"), std::string::npos) << run.err;
+        const std::string page = read_text("list.html");
+        std::vector<int> levels;
+        const std::string rule = "{background-image:url(";
+        for (std::size_t at = page.find(rule); at != std::string::npos; at = page.find(rule, at + 1)) {
+            const std::size_t start = at + rule.size();
+            int width = 0;
+            int height = 0;
+            int channels = 0;
+            const std::vector<unsigned char> rgba =
+                decoded(page.substr(start, page.find(')', start) - start), width, height, channels);
+            ASSERT_FALSE(rgba.empty());
+            levels.push_back(rgba[0]);
+        }
+        std::sort(levels.begin(), levels.end());
+        EXPECT_EQ(levels, (std::vector<int>{0x22, 0x33})) << "grey level = index: the second member's own picture";
+    }
+}
+
+TEST(HtmlPage, ATexturesSizeIsItsOwnEvenAt0x0)
+{
+    // Only the engine's console background, without a gfx/conback.lmp to
+    // give its size, has none.
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"wall1", 0, 0}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 16, 16}, {"conback", 320, 200}}).data);
+    const ScanRun run = run_scan({"--html", "p.html", "a.bsp", "b.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("  0x0    a.bsp\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  ?        the engine's console background\n"), std::string::npos) << run.out;
+    const std::string page = read_text("p.html");
+    EXPECT_NE(page.find("<strong>0x0</strong></p><div class=\"maps\">1 map: <code>a.bsp</code>"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "size of the game's"), 1u) << "the engine's console background alone";
 }

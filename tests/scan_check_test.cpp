@@ -388,3 +388,25 @@ TEST(ScanCheck, TheArchivesAConfigurationChangesAreNamed)
     EXPECT_EQ(loose.status, 0);
     EXPECT_EQ(loose.out, checked(1, 1, "no problems") + next_step());
 }
+
+// A member that lies inside another: mipshift refuses it once both are
+// listed ("couldn't read texture headers"), so its lines are problems.
+TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage first = make_bsp({{"wall1", 64, 64}});
+    const BspImage inner = make_bsp({{"wall1", 32, 32}});
+    bytes outer = first.data;
+    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
+    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
+    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    dir.write("game/pak0.pak", pak.data);
+    const CheckRun run = check(dir, "[pak0.pak]\nmaps/a.bsp wall1 wall2\nmaps/b.bsp wall1 wall3\n", {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Line 3: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
+              "leads to them, another header or another map of its archive (mipshift ends with \"couldn't read "
+              "texture headers\")\n\n" +
+                  pak_note + checked(2, 1, "1 problem"));
+}

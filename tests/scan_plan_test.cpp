@@ -197,6 +197,7 @@ TEST(ScanPlan, TheEnginesOwnTexturesKeepTheirNames)
               "c.bsp: charset->charse1 64x64\n");
 
     ScanData sized = scan_of({{"a.bsp", "", {{"conback", 320, 200, 1}, {"crosshair", 8, 8, 1}}}});
+    sized.conback_known = true;
     sized.conback_width = 320;
     sized.conback_height = 200;
     add_engine_textures(sized);

@@ -13,6 +13,7 @@
 #include "mapfiles/formats.h"
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
+#include "scan/game_lumps.h"
 #include "scan/image_reader.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
@@ -30,8 +31,13 @@ ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& 
     MapReader reader(data, true);
     files = 0;
     int found_errors = 0;
-    for (const std::string& file : find_map_files(args, found_errors))
+    std::vector<std::string> lumps;
+    const std::vector<std::string> found = find_map_files(args, found_errors, lumps);
+    for (const std::string& lump : lumps)
+        data.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& file : found)
         files += reader.read_map_file(file) ? 1 : 0;
+    read_conback_size(data);
     if (errors)
         *errors = found_errors + reader.errors();
     return data;
@@ -99,9 +105,9 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     ScratchDir dir;
     // BSP2 and 2PSB maps keep the texture lump of version 29 and are read;
     // another game's map is named in a warning and left out, not an error.
-    bytes conback(16, 0);
-    put_le32(conback, 0, 640);
-    put_le32(conback, 4, 400);
+    bytes conback(8 + 64 * 40, 0);
+    put_le32(conback, 0, 64);
+    put_le32(conback, 4, 40);
     dir.write("id1/pak0.pak", make_pak({{"gfx/CONBACK.lmp", conback},
                                         {"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}}).data},
                                         {"maps/old.bsp", make_bsp({{"wall1", 64, 64}}, bsp2psb_version).data}})
@@ -126,7 +132,8 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     EXPECT_EQ(data.images[2].source, ImageSource::bsp2);
     EXPECT_EQ(describe(data.images, find_clashes(data)),
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) id1/pak0.pak(maps/old.bsp) | 32x32 id1/maps/big.bsp |\n");
-    EXPECT_EQ(size_text(data.conback_width, data.conback_height), "640x400");
+    EXPECT_TRUE(data.conback_known);
+    EXPECT_EQ(size_text(data.conback_width, data.conback_height), "64x40");
 }
 
 // The folder search: maps in sub-folders, a map reached through a link,
@@ -255,4 +262,92 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     EXPECT_TRUE(scan(dir, {"."}, files, &errors).images.empty());
     EXPECT_EQ(errors, 1);
     EXPECT_NE(capture.err().find("Error: \".\": no .bsp or .pak file in this folder\n"), std::string::npos);
+}
+
+TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
+{
+    // maps/b.bsp lies inside the bytes of maps/a.bsp: the renamer refuses b
+    // ("couldn't read texture headers") when both are listed, so b's names
+    // are kept and never planned. a's own headers lie before b and stay editable.
+    const BspImage first = make_bsp({{"wall1", 64, 64}});
+    const BspImage inner = make_bsp({{"wall1", 32, 32}});
+    bytes outer = first.data;
+    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
+    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
+    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    ScratchDir dir;
+    dir.write("b.pak", pak.data);
+
+    ConsoleCapture capture;
+    int files = 0;
+    int errors = -1;
+    ScanData data = scan(dir, {"b.pak"}, files, &errors);
+    EXPECT_EQ(capture.err(),
+              "Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
+              "or another map of its archive; mipshift refuses to rename in it\n");
+    EXPECT_EQ(errors, 0);
+    ASSERT_EQ(data.images.size(), 2u);
+    EXPECT_TRUE(data.images[0].editable());
+    EXPECT_EQ(data.images[1].source, ImageSource::overlapping);
+    EXPECT_EQ(data.images[1].member_index, 1);
+    EXPECT_EQ(describe(data.images, find_clashes(data)),
+              "wall1: 64x64 b.pak(maps/a.bsp) | 32x32 b.pak(maps/b.bsp) |\n");
+}
+
+TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
+{
+    bytes conback(8 + 32 * 20, 0);
+    put_le32(conback, 0, 32);
+    put_le32(conback, 4, 20);
+    bytes wide_conback = conback;
+    put_le32(wide_conback, 0, 64);
+    bytes palette(768, 0x40);
+    const bytes map = make_bsp({{"wall1", 64, 64}}).data;
+    PakArchive cut_palette = make_pak({{"maps/a.bsp", map}, {"gfx/palette.lmp", palette}});
+    put_le32(cut_palette.data, cut_palette.directory + 64 + 56, int32_t(cut_palette.data.size() - 100));
+    struct Case {
+        const char* why;
+        std::vector<std::pair<std::string, bytes>> files;
+        std::string warnings;
+        bool conback_known;
+        bool palette_used;
+    };
+    const Case cases[] = {
+        {"loose lumps under the folder are read",
+         {{"id1/maps/a.bsp", map}, {"id1/GFX/conback.lmp", conback}, {"id1/gfx/palette.lmp", palette}},
+         "",
+         true,
+         true},
+        {"a palette member that runs past the end of the archive",
+         {{"id1/pak0.pak", cut_palette.data}},
+         "Warning: id1/pak0.pak(gfx/palette.lmp): runs past the end of its file; not used\n",
+         false,
+         false},
+        {"lumps of the wrong size; an earlier usable one is not overridden by them",
+         {{"id1/maps/a.bsp", map},
+          {"id1/gfx/conback.lmp", conback},
+          {"id1/pak0.pak", make_pak({{"gfx/conback.lmp", wide_conback}, {"gfx/palette.lmp", bytes(700)}}).data}},
+         "Warning: id1/pak0.pak(gfx/conback.lmp): a 64x20 picture takes 1288 bytes, this one has 648; not used\n"
+         "Warning: id1/pak0.pak(gfx/palette.lmp): a palette is 768 bytes, this one has 700; not used\n",
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        for (const auto& [name, content] : c.files)
+            dir.write(name, content);
+        ConsoleCapture capture;
+        int files = 0;
+        const ScanData data = scan(dir, {"id1"}, files);
+        WorkingDirectory here(dir.path());
+        const Palette found = find_game_palette(data);
+        EXPECT_EQ(capture.err(), c.warnings);
+        EXPECT_EQ(data.conback_known, c.conback_known);
+        if (c.conback_known) {
+            EXPECT_EQ(size_text(data.conback_width, data.conback_height), "32x20");
+        }
+        EXPECT_EQ(!found.grey, c.palette_used);
+        EXPECT_EQ(found.rgb[3 * 0x33], c.palette_used ? 0x40 : 0x33) << "never used in part";
+    }
 }

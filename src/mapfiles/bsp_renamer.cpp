@@ -165,43 +165,6 @@ void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
     }
 }
 
-bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
-{
-    return pos < range.start + range.length && range.start < pos + length;
-}
-
-// True when each present header can be renamed without touching what leads
-// to it or to another header: no header overlaps the image's BSP header, the
-// texture lump's count and offsets, a `kept` range, or part of another
-// header. In a damaged file a rename written there would change a directory
-// (or a neighbour read before it), and no undo could read back what was
-// written. Two offsets naming the very same header are tolerated: it is one header.
-bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
-                         const std::vector<KeptRange>& kept)
-{
-    const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
-    const int64_t count = int64_t(table.used) + table.absent;
-    const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
-    std::vector<int64_t> positions;
-    positions.reserve(std::size_t(table.used));
-    for (int32_t i = 0; i < table.used; ++i) {
-        if (table.slots[i].pos < first_free)
-            return false;
-        for (const KeptRange& range : kept) {
-            if (overlaps(table.slots[i].pos, miptex_t::size, range))
-                return false;
-        }
-        positions.push_back(table.slots[i].pos);
-    }
-    std::sort(positions.begin(), positions.end());
-    for (std::size_t i = 1; i < positions.size(); ++i) {
-        const int64_t gap = positions[i] - positions[i - 1];
-        if (gap != 0 && gap < miptex_t::size)
-            return false;
-    }
-    return true;
-}
-
 // Reads the texture directory of an accepted image and renames in it.
 void process_textures(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header, mapentry* map,
                       const std::vector<KeptRange>& kept)

@@ -70,3 +70,15 @@ void add_overlapping(const OverlapIndex& index, const KeptRange& own, std::vecto
             kept.push_back(index.ranges[i]);
     }
 }
+
+KeptRange member_image_range(const packfile_t& entry)
+{
+    return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
+}
+
+std::vector<KeptRange> kept_for_member(const packfile_t& member, const packheader_t& header, const OverlapIndex& listed)
+{
+    std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
+    add_overlapping(listed, member_image_range(member), kept);
+    return kept;
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "mapfiles/formats.h"
+
 // A run of bytes of a file: an image, or what leads to one.
 struct KeptRange {
     int64_t start = 0;
@@ -34,3 +36,14 @@ OverlapIndex build_overlap_index(std::vector<KeptRange> images);
 // one image). Together they cover exactly the bytes that every such image
 // of the index covers.
 void add_overlapping(const OverlapIndex& index, const KeptRange& own, std::vector<KeptRange>& kept);
+
+// The bytes that the renamer reads of an archive member's map: at least its
+// BSP header, at most what its directory entry gives.
+KeptRange member_image_range(const packfile_t& entry);
+
+// What a rename in `member` must leave as it is: the archive's header and
+// directory, and every other listed member whose map shares bytes with this
+// one (in a damaged archive), so that a rename in one map never changes what
+// leads to the names of another. Entries naming the very same data are one map.
+std::vector<KeptRange> kept_for_member(const packfile_t& member, const packheader_t& header,
+                                       const OverlapIndex& listed);

@@ -57,24 +57,6 @@ bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<u
     return false;
 }
 
-// The bytes that the renamer reads of a member's image: at least its BSP
-// header, at most what its directory entry gives.
-KeptRange image_range(const packfile_t& entry)
-{
-    return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
-}
-
-// What a rename in `member` must leave as it is: the archive's header and
-// directory, and every other listed member whose image shares bytes with this
-// one (in a damaged archive), so that a rename in one map never changes what
-// leads to the names of another. Entries naming the very same data are one image.
-std::vector<KeptRange> kept_for(const packfile_t& member, const packheader_t& header, const OverlapIndex& listed)
-{
-    std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
-    add_overlapping(listed, image_range(member), kept);
-    return kept;
-}
-
 // Hands every directory entry whose name the list names to the renamer,
 // which must leave the archive's header and directory as they are.
 void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, const packheader_t& header)
@@ -92,7 +74,7 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
         mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
         if (map) {
             listed_maps.emplace_back(entry, map);
-            images.push_back(image_range(entry));
+            images.push_back(member_image_range(entry));
         }
     }
     // Sorted by position once, so that the images sharing bytes with a
@@ -101,7 +83,7 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
     for (const auto& [entry, map] : listed_maps) {
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
                    entry.name);
-        process_bspfile(data, entry.filepos, entry.filelen, map, kept_for(entry, header, listed));
+        process_bspfile(data, entry.filepos, entry.filelen, map, kept_for_member(entry, header, listed));
     }
 }
 

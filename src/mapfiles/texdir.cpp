@@ -1,5 +1,6 @@
 #include "mapfiles/texdir.h"
 
+#include <algorithm>
 #include <new>
 
 #include "mapfiles/binfile.h"
@@ -81,6 +82,20 @@ texdir_result read_texture_headers(std::FILE* data, const TextureLump& lump, con
     return texdir_ok;
 }
 
+// The number of present textures among `count` offsets.
+int32_t present_textures(const unsigned char* offsets, int32_t count)
+{
+    int32_t present = 0;
+    for (int32_t i = 0; i < count; ++i)
+        present += read_le32(offsets + 4 * int64_t(i)) == miptex_absent ? 0 : 1;
+    return present;
+}
+
+bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
+{
+    return pos < range.start + range.length && range.start < pos + length;
+}
+
 }  // namespace
 
 texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
@@ -116,8 +131,34 @@ texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen
         return result;
     table.used = 0;
     table.absent = 0;
-    table.slots.reset(new (std::nothrow) TextureSlot[std::size_t(count)]);
+    table.slots.reset(new (std::nothrow) TextureSlot[std::size_t(present_textures(offsets.get(), count))]);
     if (!table.slots)
         return texdir_headers_memory;
     return read_texture_headers(data, lump, offsets.get(), count, table);
+}
+
+bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
+                         const std::vector<KeptRange>& kept)
+{
+    const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
+    const int64_t count = int64_t(table.used) + table.absent;
+    const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
+    std::vector<int64_t> positions;
+    positions.reserve(std::size_t(table.used));
+    for (int32_t i = 0; i < table.used; ++i) {
+        if (table.slots[i].pos < first_free)
+            return false;
+        for (const KeptRange& range : kept) {
+            if (overlaps(table.slots[i].pos, miptex_t::size, range))
+                return false;
+        }
+        positions.push_back(table.slots[i].pos);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        const int64_t gap = positions[i] - positions[i - 1];
+        if (gap != 0 && gap < miptex_t::size)
+            return false;
+    }
+    return true;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "mapfiles/formats.h"
+#include "mapfiles/image_overlap.h"
 
 // Where reading stopped; every value but texdir_ok is a failure of that step.
 enum texdir_result {
@@ -29,7 +31,8 @@ struct TextureSlot {
     int64_t pos = 0;
 };
 
-// Room for one slot per offset; only the present textures fill it.
+// One slot per present texture: an absent one (offset -1) is only counted,
+// so a lump of millions of absent offsets costs no more than its offsets.
 struct TextureTable {
     std::unique_ptr<TextureSlot[]> slots;
     int32_t used = 0;    // present textures, in lump order
@@ -52,3 +55,12 @@ texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader
 // holds what was read before it.
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
                                  TextureTable& table);
+
+// True when each present header can be renamed without touching what leads
+// to it or to another header: no header overlaps the image's BSP header, the
+// texture lump's count and offsets, a `kept` range, or part of another
+// header. In a damaged file a rename written there would change a directory
+// (or a neighbour read before it), and no undo could read back what was
+// written. Two offsets naming the very same header are tolerated: it is one header.
+bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
+                         const std::vector<KeptRange>& kept);

@@ -69,13 +69,15 @@ void add_image(std::vector<std::size_t>& images, std::size_t image)
         images.push_back(image);
 }
 
-void add_use(Clash& clash, const TextureKind& kind, std::size_t image)
+// `known`: false for the engine's console background of unknown size, which
+// stands apart from every size, 0x0 included.
+void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t image)
 {
     auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
-        return group.width == kind.width && group.height == kind.height;
+        return group.width == kind.width && group.height == kind.height && group.known == known;
     });
     if (size == clash.sizes.end())
-        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}});
+        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, known});
     add_image(size->images, image);
     if (kind.state != PictureState::read)
         return;
@@ -104,7 +106,7 @@ std::vector<Clash> find_clashes(const ScanData& scan)
             const TextureKind& kind = scan.catalog.kind(k);
             const auto found = index.find(kind.name);
             if (found != index.end())
-                add_use(clashes[found->second], kind, i);
+                add_use(clashes[found->second], kind, k != scan.unknown_size_kind, i);
         }
     }
     // One picture at a size is no picture clash.

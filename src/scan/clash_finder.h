@@ -28,6 +28,9 @@ struct SizeGroup {
     // order they were first met), else empty. Pictures that were not read or
     // are damaged belong to no group.
     std::vector<PictureGroup> pictures;
+    // False for the engine's console background when no gfx/conback.lmp
+    // gave its size: it has none, and clashes with every size.
+    bool known = true;
 };
 
 struct Clash {

@@ -19,9 +19,10 @@ bool has_map_extension(const fs::path& file)
     return chk_extension(file.filename().string().c_str()) != type_unusable;
 }
 
-// Adds the map files under `dir` to `found`. Links to folders are not
+// Adds the map files under `dir` to `found`, and its game lumps
+// (gfx/palette.lmp, gfx/conback.lmp) to `lumps`. Links to folders are not
 // followed, so a link back up the tree cannot make the search endless.
-void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& errors)
+void search_folder(const fs::path& dir, std::vector<fs::path>& found, std::vector<fs::path>& lumps, int& errors)
 {
     std::vector<FolderEntry> entries;
     std::string why;
@@ -29,9 +30,11 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& error
     for (const FolderEntry& entry : entries) {
         const fs::path path = dir / entry.name;
         if (entry.kind == FolderEntry::folder)
-            search_folder(path, found, errors);
+            search_folder(path, found, lumps, errors);
         else if (entry.kind == FolderEntry::regular && has_map_extension(path))
             found.push_back(path);
+        else if (entry.kind == FolderEntry::regular && game_lump_name(path.generic_string()))
+            lumps.push_back(path.lexically_normal());
     }
     if (!whole) {
         scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), why.c_str());
@@ -39,8 +42,9 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, int& error
     }
 }
 
-// The map files of one argument, in their fixed order.
-std::vector<fs::path> files_of(const std::string& arg, int& errors)
+// The map files of one argument, in their fixed order; its folder's game
+// lumps are added to `lumps`, sorted by path.
+std::vector<fs::path> files_of(const std::string& arg, std::vector<fs::path>& lumps, int& errors)
 {
     const fs::path path(arg);
     std::error_code ec;
@@ -65,7 +69,11 @@ std::vector<fs::path> files_of(const std::string& arg, int& errors)
         return {path};
     }
     std::vector<fs::path> found;
-    search_folder(path, found, errors);
+    std::vector<fs::path> folder_lumps;
+    search_folder(path, found, folder_lumps, errors);
+    std::sort(folder_lumps.begin(), folder_lumps.end(),
+              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+    lumps.insert(lumps.end(), folder_lumps.begin(), folder_lumps.end());
     if (found.empty()) {
         scan_error("\"%s\": no .bsp or .pak file in this folder\n", printable(arg).c_str());
         ++errors;
@@ -97,12 +105,25 @@ std::string file_identity(const std::string& path)
 
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors)
 {
+    std::vector<std::string> lumps;
+    return find_map_files(args, errors, lumps);
+}
+
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
+                                        std::vector<std::string>& lumps)
+{
     std::vector<std::string> files;
     std::set<std::string> seen;
+    std::set<std::string> seen_lumps;
     for (const std::string& arg : args) {
-        for (const fs::path& file : files_of(arg, errors)) {
+        std::vector<fs::path> found_lumps;
+        for (const fs::path& file : files_of(arg, found_lumps, errors)) {
             if (seen.insert(file_identity(file.string())).second)
                 files.push_back(file.generic_string());
+        }
+        for (const fs::path& lump : found_lumps) {
+            if (seen_lumps.insert(file_identity(lump.string())).second)
+                lumps.push_back(lump.generic_string());
         }
     }
     return files;

@@ -13,6 +13,12 @@
 // counted in `errors`, and skipped.
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors);
 
+// The same, with the game's lumps (gfx/palette.lmp, gfx/conback.lmp, any
+// case) found as loose files under the folders added to `lumps`: each
+// folder's sorted by path, the folders in the order given.
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
+                                        std::vector<std::string>& lumps);
+
 // One name for one file however it was reached (through links, "..", or
 // another spelling of its folder); the path itself when the system can not tell.
 std::string file_identity(const std::string& path);

@@ -55,7 +55,7 @@ FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGrou
     }
     // Only the engine's console background can be of a size nobody knows:
     // no gfx/conback.lmp was scanned.
-    row.size_known = !(row.engine && size.width == 0 && size.height == 0);
+    row.size_known = size.known;
     return row;
 }
 
@@ -204,27 +204,6 @@ MapFate fate_of(const FindingEntry& entry, std::size_t map, const PlanIndex& ind
 }
 
 }  // namespace
-
-const char* obstacle_text(Obstacle why)
-{
-    switch (why) {
-    case Obstacle::map_field:
-        return "the map's name can not be written in a configuration";
-    case Obstacle::name_field:
-        return "the name can not be written in a configuration";
-    case Obstacle::held_twice:
-        return "the map holds it more than once, or also in another case";
-    case Obstacle::two_sizes:
-        return "the map uses it with two sizes";
-    case Obstacle::two_pictures:
-        return "the map uses it with two pictures";
-    case Obstacle::no_free_name:
-        return "no free new name fits in its length";
-    case Obstacle::bsp2:
-        return "mipshift can not rename textures in BSP2 maps";
-    }
-    return "";
-}
 
 std::string left_text(const std::string& map, const std::string& name, Obstacle why)
 {

@@ -22,21 +22,6 @@ enum class Consequence : uint8_t {
     harmless,  // picture clashes of tool textures, which are never drawn
 };
 
-// Why a map's use of a name is left as it is (by the plan of -w, or as -c
-// finds a line that mipshift would not carry out, or not give back).
-enum class Obstacle : uint8_t {
-    map_field,     // the map's name can not be written in a configuration
-    name_field,    // the texture's name can not be written in one
-    held_twice,    // the map holds the name twice, or in two cases: -u could not give it back
-    two_sizes,     // the map itself uses the name with two sizes
-    two_pictures,  // ... or with two pictures
-    no_free_name,  // no new name fits in the old one's length
-    bsp2,          // a BSP2 map, which mipshift does not edit
-};
-
-// The one wording of each obstacle: "the map uses it with two sizes".
-const char* obstacle_text(Obstacle why);
-
 // The maps that use one frame with one size, and one picture where the
 // size holds several.
 struct FindingRow {

@@ -1,14 +1,12 @@
 #include "scan/image_reader.h"
 
-#include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/names.h"
-#include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/game_file.h"
 #include "mapfiles/le.h"
-#include "mapfiles/pakdir.h"
-#include "mapfiles/texdir.h"
 #include "scan/scan_console.h"
 
 namespace {
@@ -36,32 +34,27 @@ const char* texdir_problem(texdir_result result)
     return "unknown problem";
 }
 
-// Reads the archive's directory into `directory` (nothing for an archive
-// without members: `dirlen` 0); false after reporting why it could not.
-bool read_directory(std::FILE* data, const std::string& shown, std::unique_ptr<unsigned char[]>& directory,
-                    int32_t& dirlen)
+// Why a file could not be opened, in the user's words; empty when it was.
+std::string open_problem(game_file_result result, const std::string& file, const GameFile& opened)
 {
-    packheader_t header;
-    if (read_pack_header(data, header) != pakdir_ok) {
-        scan_error("%s: couldn't read the pack header; file skipped\n", shown.c_str());
-        return false;
+    const std::string shown = printable(file);
+    switch (result) {
+    case game_file_ok:
+        break;
+    case game_file_refused:
+        return "can not read \"" + shown + "\": access refused or not a regular file";
+    case game_file_not_opened:
+        return "can not open \"" + shown + "\"";
+    case game_file_pack_header:
+        return shown + ": couldn't read the pack header; file skipped";
+    case game_file_not_pack:
+        return shown + ": not a pak file; file skipped";
+    case game_file_directory_memory:
+        return shown + ": damaged pack directory (length " + std::to_string(opened.header().dirlen) + "); file skipped";
+    case game_file_directory:
+        return shown + ": couldn't read the pack directory; file skipped";
     }
-    if (std::memcmp(header.id, "PACK", 4) != 0) {
-        scan_error("%s: not a pak file; file skipped\n", shown.c_str());
-        return false;
-    }
-    switch (read_pack_directory(data, header, directory)) {
-    case pakdir_ok:
-        dirlen = header.dirlen;
-        return true;
-    case pakdir_memory:
-        scan_error("%s: damaged pack directory (length %li); file skipped\n", shown.c_str(),
-                   static_cast<long>(header.dirlen));
-        return false;
-    default:
-        scan_error("%s: couldn't read the pack directory; file skipped\n", shown.c_str());
-        return false;
-    }
+    return {};
 }
 
 // The version field as the user knows it: "30", or the magic text ("IBSP").
@@ -78,33 +71,36 @@ std::string version_text(int32_t version)
     return "\"" + magic + "\"";
 }
 
-// Reads the image at `bspofs` (a whole file: 0, 0) into `image`; false after
-// reporting why it could not, or after warning that it is a map of another
-// game (counted in `left_out`).
-bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& image, TextureCatalog& catalog,
-                bool pictures, PictureWindow& window, int& left_out)
+// Reads the map at `member` of `file` into `image`; false after reporting
+// why it could not, or after warning that it is a map of another game
+// (counted in `left_out`).
+bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog& catalog, bool pictures,
+                PictureWindow& window, int& left_out)
 {
-    dheader_t header;
-    TextureTable table;
-    texdir_result result = read_any_bsp_image_header(data, bspofs, header);
-    if (result == texdir_ok && header.version != bsp_version) {
-        if (header.version != bsp2_version && header.version != bsp2psb_version) {
-            // Another game's map (Half-Life's are version 30) has no place in a
-            // Quake cache; it is named so that the user knows it was not compared.
-            scan_warning("%s: not a Quake map (version %s); left out\n", image_label(image).c_str(),
-                         version_text(header.version).c_str());
-            ++left_out;
-            return false;
-        }
-        image.source = ImageSource::bsp2;
+    MapTextures map;
+    const texdir_result result = read_map(file, member, map);
+    if (result == texdir_bsp_version && map.family == map_family::other) {
+        // Another game's map (Half-Life's are version 30) has no place in a
+        // Quake cache; it is named so that the user knows it was not compared.
+        scan_warning("%s: not a Quake map (version %s); left out\n", image_label(image).c_str(),
+                     version_text(map.header.version).c_str());
+        ++left_out;
+        return false;
     }
-    if (result == texdir_ok)
-        result = read_texture_table(data, bspofs, bsplen, header, table);
     if (result != texdir_ok) {
         scan_error("%s: %s; map skipped\n", image_label(image).c_str(), texdir_problem(result));
         return false;
     }
-    const lump_t& lump = header.lumps[lump_textures];
+    if (map.family == map_family::bsp2) {
+        image.source = ImageSource::bsp2;
+    } else if (!map.headers_apart) {
+        // The engine loads it, so its names still clash; mipshift refuses to
+        // write in it, so the plan must leave it as it is.
+        image.source = ImageSource::overlapping;
+        scan_warning("%s: %s; mipshift refuses to rename in it\n", image_label(image).c_str(),
+                     obstacle_text(Obstacle::overlapping));
+    }
+    const TextureTable& table = map.table;
     std::vector<TextureKind> kinds(static_cast<std::size_t>(table.used));
     std::vector<PictureSpan> spans;
     for (int32_t i = 0; i < table.used; ++i) {
@@ -115,7 +111,7 @@ bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& imag
         if (!pictures || is_sky_name(name.str()))
             continue;
         PictureSpan span;
-        if (picture_span(table.slots[i], int64_t(bspofs) + lump.fileofs, lump.filelen, span)) {
+        if (picture_span(table.slots[i], map.lump_start(), map.lump_length(), span)) {
             kind.state = PictureState::read;
             span.owner = uint32_t(i);
             spans.push_back(span);
@@ -127,7 +123,7 @@ bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& imag
                 image_label(image).c_str(), printable(name.str()).c_str(), size_text(tex.width, tex.height).c_str());
         }
     }
-    if (!hash_pictures(data, spans, window)) {
+    if (!hash_pictures(file.data(), spans, window)) {
         scan_error("%s: couldn't read the texture pictures; map skipped\n", image_label(image).c_str());
         return false;
     }
@@ -137,17 +133,6 @@ bool read_image(std::FILE* data, int32_t bspofs, int32_t bsplen, ScanImage& imag
     for (const TextureKind& kind : kinds)
         image.textures.push_back(catalog.add_kind(kind));
     return true;
-}
-
-// The size of the console background from the 8-byte header of a
-// gfx/conback.lmp member; a member too short to hold one is passed over.
-void read_conback_size(std::FILE* data, const packfile_t& entry, ScanData& scan)
-{
-    unsigned char raw[8];
-    if (entry.filelen < int32_t(sizeof raw) || !read_at(data, entry.filepos, raw, sizeof raw))
-        return;
-    scan.conback_width = read_le32u(raw);
-    scan.conback_height = read_le32u(raw + 4);
 }
 
 }  // namespace
@@ -165,21 +150,21 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
 
 bool MapReader::read_map_file(const std::string& file)
 {
-    bool refused = false;
-    const unique_file data = open_for_reading(file.c_str(), refused);
-    if (!data) {
-        if (refused)
-            scan_error("can not read \"%s\": access refused or not a regular file\n", printable(file).c_str());
-        else
-            scan_error("can not open \"%s\"\n", printable(file).c_str());
+    const uint32_t index = uint32_t(scan_.files.size());
+    scan_.files.push_back(file);
+    GameFile opened;
+    const game_file_result result = opened.open(file);
+    if (result != game_file_ok) {
+        scan_error("%s\n", open_problem(result, file, opened).c_str());
         ++errors_;
         return false;
     }
-    if (chk_extension(file.c_str()) != type_pak) {
+    if (!opened.archive()) {
         ScanImage image;
         image.file = file;
+        image.file_index = index;
         const int left_out = scan_.maps_left_out;
-        if (!read_image(data.get(), 0, 0, image, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
+        if (!read_image(opened, whole_file, image, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
             if (scan_.maps_left_out > left_out)
                 return true;
             ++errors_;
@@ -188,26 +173,19 @@ bool MapReader::read_map_file(const std::string& file)
         scan_.images.push_back(std::move(image));
         return true;
     }
-    std::unique_ptr<unsigned char[]> directory;
-    int32_t dirlen = 0;
-    if (!read_directory(data.get(), printable(file), directory, dirlen)) {
-        ++errors_;
-        return false;
-    }
-    const int32_t entries = dirlen / packfile_t::size;
-    for (int32_t i = 0; i < entries; ++i) {
-        const packfile_t entry = pack_entry(directory.get(), i);
+    for (int32_t i = 0; i < opened.member_count(); ++i) {
         ScanImage image;
         image.file = file;
-        image.member.assign(entry.name, field_length(entry.name, packfile_t::name_size));
-        if (names_equal(image.member.c_str(), "gfx/conback.lmp"))
-            read_conback_size(data.get(), entry, scan_);
+        image.member = opened.member_name(i);
+        image.file_index = index;
+        image.member_index = i;
+        if (const char* lump = game_lump_name(image.member))
+            scan_.lumps.push_back({lump, file, i});
         // Models, sounds and the like share the archive; only maps are read.
         if (chk_extension(image.member.c_str()) != type_bsp)
             continue;
         const int left_out = scan_.maps_left_out;
-        if (read_image(data.get(), entry.filepos, entry.filelen, image, scan_.catalog, pictures_, window_,
-                       scan_.maps_left_out))
+        if (read_image(opened, i, image, scan_.catalog, pictures_, window_, scan_.maps_left_out))
             scan_.images.push_back(std::move(image));
         else if (scan_.maps_left_out == left_out)
             ++errors_;

@@ -4,6 +4,7 @@
 
 #include "mapfiles/formats.h"
 #include "scan/config_output.h"
+#include "scan/game_lumps.h"
 #include "scan/html_page.h"
 #include "scan/scan_console.h"
 
@@ -38,13 +39,12 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
     return config_target_usable(target, options.html_out, options.replace, page_word);
 }
 
-bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const Findings& found, bool with_plan,
-                Palette palette, const ScanTotals& totals)
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
+                bool with_plan, Palette palette, const ScanTotals& totals)
 {
     PageInput input;
     if (palette.grey)
-        palette = find_game_palette(inputs, files);
+        palette = find_game_palette(scan);
     input.scan = &scan;
     input.found = &found;
     input.with_plan = with_plan && found.planned;

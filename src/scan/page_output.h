@@ -18,10 +18,9 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
                  Palette& palette);
 
 // Writes the page: the clash report, or with -l the texture browser. The
-// colours are `palette` when one was given, else the game's among the
-// scanned `inputs` and their map `files`.
+// colours are `palette` when one was given, else the last usable
+// gfx/palette.lmp among the scan's lumps.
 // `with_plan`: show the plan that `found` holds (the renames of -w, once
 // written). False after reporting.
-bool write_page(const ScanOptions& options, const std::string& target, const std::vector<std::string>& inputs,
-                const std::vector<std::string>& files, const ScanData& scan, const Findings& found, bool with_plan,
-                Palette palette, const ScanTotals& totals);
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
+                bool with_plan, Palette palette, const ScanTotals& totals);

@@ -20,10 +20,3 @@ Palette grey_palette();
 // Reads a palette file of exactly 768 bytes (--palette). False with the
 // reason in `why` when it can not be read or has another size.
 bool read_palette_file(const std::string& path, Palette& palette, std::string& why);
-
-// The game's palette among the scanned files: the "gfx/palette.lmp" member
-// of the last archive in `files` that holds one (a mod's archive, named after
-// the game's, overrides it), else the last gfx/palette.lmp file in a folder of
-// `inputs` or in a folder just below one (a game folder holds id1/ and its
-// mods). Grey levels when there is none; one too short is passed over.
-Palette find_game_palette(const std::vector<std::string>& inputs, const std::vector<std::string>& files);

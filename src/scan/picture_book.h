@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapfiles/game_file.h"
 #include "scan/palette.h"
 #include "scan/scan_model.h"
 
@@ -21,8 +22,9 @@ public:
     // textures) of image `image`; before read_all().
     void want(std::size_t image, std::size_t slot);
 
-    // Reads every picture asked for, each map file opened once, and encodes
-    // them. A picture that can no longer be read (the file changed since the
+    // Reads every picture asked for, each map found again by its place (its
+    // file, opened once, and its index in the archive's directory), and
+    // encodes them. A picture that can no longer be read (the file changed since the
     // scan) is warned about and shown as missing.
     void read_all();
 
@@ -40,6 +42,8 @@ public:
 private:
     using Use = std::pair<std::size_t, std::size_t>;  // image, slot
     int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
+    // Reads the pictures of `slots` of one map from its open file.
+    void read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots);
 
     const ScanData& scan_;
     const Palette& palette_;

@@ -75,9 +75,11 @@ void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<
     TextureCatalog& catalog = scan_.catalog;
     // mipshift stops at a map it can not edit, whatever the line asks.
     if (!target.editable()) {
+        const Obstacle why = not_editable_obstacle(target.source);
+        const char* const ends = why == Obstacle::bsp2 ? " (mipshift ends with \"unknown BSP version\")"
+                                                       : " (mipshift ends with \"couldn't read texture headers\")";
         for (const texentry* tex = map.textures; tex; tex = tex->next)
-            findings.push_back({tex->line, left_text(image_label(target), tex->oldname, Obstacle::bsp2) +
-                                               " (mipshift ends with \"unknown BSP version\")"});
+            findings.push_back({tex->line, left_text(image_label(target), tex->oldname, why) + ends});
         return;
     }
     std::vector<std::string> names;

@@ -303,7 +303,7 @@ struct Planner {
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
         if (!scan.images[targets[t].images.front()].editable()) {
-            unfixed(t, profile.begin()->first, Obstacle::bsp2);
+            unfixed(t, profile.begin()->first, not_editable_obstacle(scan.images[targets[t].images.front()].source));
             return;
         }
         for (const auto& entry : profile) {

@@ -14,6 +14,7 @@
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
 #include "scan/findings.h"
+#include "scan/game_lumps.h"
 #include "scan/image_reader.h"
 #include "scan/page_output.h"
 #include "scan/rename_plan.h"
@@ -295,8 +296,13 @@ int run_scan(int argc, char** argv)
     ScanData scan;
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
-    const std::vector<std::string> map_files = find_map_files(inputs, errors);
+    std::vector<std::string> loose_lumps;
+    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps);
+    // Loose lumps first: an archive's member overrides a loose file of its folder.
+    for (const std::string& lump : loose_lumps)
+        scan.lumps.push_back({game_lump_name(lump), lump, -1});
     const int files = read_files(options, map_files, scan, errors);
+    read_conback_size(scan);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
     // Planned only where a clash does harm: a tool texture's picture never shows.
@@ -312,9 +318,8 @@ int run_scan(int argc, char** argv)
     report_left_uses(scan, found);
     report_totals({files, errors, scan.maps_left_out}, found);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
-    const bool page_written =
-        options.html_out.empty() || write_page(options, html_out, inputs, map_files, scan, found, written, palette,
-                                               {files, errors, scan.maps_left_out});
+    const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
+                                                                     {files, errors, scan.maps_left_out});
     if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
     if ((!options.config_out.empty() && !written) || !page_written)

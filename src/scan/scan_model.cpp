@@ -80,6 +80,8 @@ void add_engine_textures(ScanData& scan)
         const uint32_t width = conback ? scan.conback_width : tex.width;
         const uint32_t height = conback ? scan.conback_height : tex.height;
         engine.textures.push_back(scan.catalog.add(tex.name, width, height, PictureState::read, engine_picture));
+        if (conback && !scan.conback_known)
+            scan.unknown_size_kind = engine.textures.back();
     }
     scan.images.insert(scan.images.begin(), std::move(engine));
 }
@@ -134,11 +136,70 @@ bool is_tool_texture(const std::string& name)
     return false;
 }
 
+const char* obstacle_text(Obstacle why)
+{
+    switch (why) {
+    case Obstacle::map_field:
+        return "the map's name can not be written in a configuration";
+    case Obstacle::name_field:
+        return "the name can not be written in a configuration";
+    case Obstacle::held_twice:
+        return "the map holds it more than once, or also in another case";
+    case Obstacle::two_sizes:
+        return "the map uses it with two sizes";
+    case Obstacle::two_pictures:
+        return "the map uses it with two pictures";
+    case Obstacle::no_free_name:
+        return "no free new name fits in its length";
+    case Obstacle::bsp2:
+        return "mipshift can not rename textures in BSP2 maps";
+    case Obstacle::overlapping:
+        return "its texture headers share bytes with what leads to them, another header or another map of "
+               "its archive";
+    case Obstacle::engine:
+        return "the engine makes these textures itself";
+    }
+    return "";
+}
+
+Obstacle not_editable_obstacle(ImageSource source)
+{
+    switch (source) {
+    case ImageSource::bsp2:
+        return Obstacle::bsp2;
+    case ImageSource::overlapping:
+        return Obstacle::overlapping;
+    case ImageSource::engine:
+    case ImageSource::quake:
+        break;
+    }
+    return Obstacle::engine;
+}
+
+const char* game_lump_name(const std::string& path)
+{
+    for (const char* lump : {palette_lump, conback_lump}) {
+        const std::size_t len = std::strlen(lump);
+        if (path.size() < len || !names_equal(path.c_str() + path.size() - len, lump))
+            continue;
+        // The whole member name, or a loose file's folder "gfx" and name.
+        const std::size_t at = path.size() - len;
+        if (at == 0 || path[at - 1] == '/' || path[at - 1] == '\\')
+            return lump;
+    }
+    return nullptr;
+}
+
 std::string image_label(const ScanImage& image)
 {
-    if (image.member.empty())
-        return printable(image.file);
-    return printable(image.file) + "(" + printable(image.member) + ")";
+    return place_label(image.file, image.member);
+}
+
+std::string place_label(const std::string& file, const std::string& member)
+{
+    if (member.empty())
+        return printable(file);
+    return printable(file) + "(" + printable(member) + ")";
 }
 
 std::string map_column(const std::string& file, const std::string& member)

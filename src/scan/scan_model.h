@@ -73,8 +73,11 @@ private:
 
 // Where an image's textures come from, which decides whether mipshift can rename them.
 enum class ImageSource : uint8_t {
-    quake,   // a version-29 map
-    bsp2,    // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
+    quake,  // a version-29 map
+    bsp2,   // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
+    // a version-29 map whose texture headers share bytes with what leads to
+    // them, another header, or another map of its archive: mipshift refuses it
+    overlapping,
     engine,  // the textures the engine makes for itself (see add_engine_textures)
 };
 
@@ -83,24 +86,71 @@ struct ScanImage {
     std::string member;              // the archive member's name; empty for a loose .bsp
     std::vector<uint32_t> textures;  // present textures in lump order, as catalog kinds
     ImageSource source = ImageSource::quake;
+    // The map's place, which finds it again: its file's index in the scan's
+    // files, and its index in the archive's directory (-1 for a loose map).
+    uint32_t file_index = 0;
+    int32_t member_index = -1;
 
     [[nodiscard]] bool editable() const { return source == ImageSource::quake; }
 };
 
+// Why a map's use of a name is left as it is (by the plan of -w, or as -c
+// finds a line that mipshift would not carry out, or not give back).
+enum class Obstacle : uint8_t {
+    map_field,     // the map's name can not be written in a configuration
+    name_field,    // the texture's name can not be written in one
+    held_twice,    // the map holds the name twice, or in two cases: -u could not give it back
+    two_sizes,     // the map itself uses the name with two sizes
+    two_pictures,  // ... or with two pictures
+    no_free_name,  // no new name fits in the old one's length
+    bsp2,          // a BSP2 map, which mipshift does not edit
+    overlapping,   // a map whose texture headers share bytes with what leads to them: mipshift refuses it
+    engine,        // the engine's own textures
+};
+
+// The one wording of each obstacle: "the map uses it with two sizes".
+const char* obstacle_text(Obstacle why);
+
+// Why mipshift can not rename in a map of this source (one that is not editable).
+Obstacle not_editable_obstacle(ImageSource source);
+
+// A lump of the game met in the scan: an archive's member, or a loose file
+// under a scanned folder (member -1).
+struct GameLump {
+    const char* name = "";  // "gfx/palette.lmp" or "gfx/conback.lmp"
+    std::string file;
+    int32_t member = -1;
+};
+
+// The lump name ("gfx/palette.lmp", "gfx/conback.lmp") that a member's name
+// or a file's path ends in, in any case; nullptr for any other.
+const char* game_lump_name(const std::string& path);
+constexpr const char* palette_lump = "gfx/palette.lmp";
+constexpr const char* conback_lump = "gfx/conback.lmp";
+
 struct ScanData {
     TextureCatalog catalog;
-    std::vector<ScanImage> images;  // in scan order
-    // The size of the console background in the last gfx/conback.lmp met
-    // in an archive (the game's, or a mod's that overrides it); 0x0 when none was.
+    std::vector<std::string> files;  // the files read, in order: a map's file_index counts here
+    std::vector<ScanImage> images;   // in scan order
+    // The game's lumps in the order they override each other: loose files
+    // first, then archives' members in scan order; the last usable one counts.
+    std::vector<GameLump> lumps;
+    // The size of the console background in the last usable gfx/conback.lmp
+    // (the game's, or a mod's that overrides it), when one was found.
+    bool conback_known = false;
     uint32_t conback_width = 0;
     uint32_t conback_height = 0;
     int maps_left_out = 0;  // maps of another game, warned about and not read
+    // The kind of the engine's console background when its size is unknown
+    // (set by add_engine_textures); no_kind when it is known.
+    static constexpr uint32_t no_kind = UINT32_MAX;
+    uint32_t unknown_size_kind = no_kind;
 };
 
 // Puts the textures that the GL engine makes for itself under names a map
 // may also use before every map: the console font "charset" (128x128), the
 // console background "conback" (at the size of the game's gfx/conback.lmp;
-// 0x0 when none was scanned, which clashes with every size) and the
+// of unknown size, which clashes with every size, when none was read) and the
 // QuakeWorld client's "crosshair" (8x8). Their pictures count as unlike any
 // map's: a map texture of such a name is never shown. Call once, after reading.
 void add_engine_textures(ScanData& scan);
@@ -145,6 +195,10 @@ bool compatible(const TextureLook& a, const TextureLook& b);
 
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
 std::string image_label(const ScanImage& image);
+
+// An archive's member as the user reads it: "pak0.pak(gfx/palette.lmp)";
+// the file alone when `member` is empty.
+std::string place_label(const std::string& file, const std::string& member);
 
 // The map column of the map's configuration lines: the archive member's name,
 // or a loose file's own name as the renamer takes it (get_filename).

@@ -1,0 +1,105 @@
+#include "mapfiles/game_file.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/names.h"
+#include "mapfiles/le.h"
+#include "mapfiles/pakdir.h"
+
+game_file_result GameFile::open(const std::string& path)
+{
+    archive_ = chk_extension(path.c_str()) == type_pak;
+    directory_.reset();
+    header_ = packheader_t{};
+    maps_ = OverlapIndex{};
+    maps_indexed_ = false;
+    bool refused = false;
+    data_ = open_for_reading(path.c_str(), refused);
+    if (!data_)
+        return refused ? game_file_refused : game_file_not_opened;
+    if (!archive_)
+        return game_file_ok;
+    if (read_pack_header(data_.get(), header_) != pakdir_ok)
+        return game_file_pack_header;
+    if (std::memcmp(header_.id, "PACK", 4) != 0)
+        return game_file_not_pack;
+    switch (read_pack_directory(data_.get(), header_, directory_)) {
+    case pakdir_ok:
+        return game_file_ok;
+    case pakdir_memory:
+        return game_file_directory_memory;
+    case pakdir_header:
+    case pakdir_directory:
+        break;
+    }
+    return game_file_directory;
+}
+
+packfile_t GameFile::member(int32_t index) const
+{
+    return pack_entry(directory_.get(), index);
+}
+
+std::string GameFile::member_name(int32_t index) const
+{
+    const packfile_t entry = member(index);
+    return {entry.name, field_length(entry.name, packfile_t::name_size)};
+}
+
+bool GameFile::span_of(int32_t member_index, int64_t& start, int64_t& length) const
+{
+    const int64_t size = file_size(data_.get());
+    if (member_index == whole_file) {
+        start = 0;
+        length = size;
+        return size >= 0;
+    }
+    const packfile_t entry = member(member_index);
+    start = entry.filepos;
+    length = entry.filelen;
+    return start >= 0 && length >= 0 && fits(start, length, size);
+}
+
+const OverlapIndex& GameFile::maps()
+{
+    if (!maps_indexed_) {
+        std::vector<KeptRange> ranges;
+        for (int32_t i = 0; i < member_count(); ++i) {
+            const packfile_t entry = member(i);
+            const std::string name(entry.name, field_length(entry.name, packfile_t::name_size));
+            if (chk_extension(name.c_str()) == type_bsp)
+                ranges.push_back(member_image_range(entry));
+        }
+        maps_ = build_overlap_index(std::move(ranges));
+        maps_indexed_ = true;
+    }
+    return maps_;
+}
+
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
+{
+    map.bspofs = 0;
+    map.bsplen = 0;
+    std::vector<KeptRange> kept;
+    if (member != whole_file) {
+        const packfile_t entry = file.member(member);
+        map.bspofs = entry.filepos;
+        map.bsplen = entry.filelen;
+        kept = kept_for_member(entry, file.header(), file.maps());
+    }
+    texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header);
+    if (result != texdir_ok)
+        return result;
+    const int32_t version = map.header.version;
+    map.family = version == bsp_version                                  ? map_family::quake
+                 : version == bsp2_version || version == bsp2psb_version ? map_family::bsp2
+                                                                         : map_family::other;
+    if (map.family == map_family::other)
+        return texdir_bsp_version;
+    result = read_texture_table(file.data(), map.bspofs, map.bsplen, map.header, map.table);
+    if (result == texdir_ok)
+        map.headers_apart = headers_stand_apart(map.table, map.bspofs, map.header, kept);
+    return result;
+}

@@ -1,0 +1,96 @@
+// The game's files as mipscan reads them: a loose file (a map, a lump), or
+// an archive whose members are known by their index in its directory. Each
+// file is opened once and its directory read once; a member is never looked
+// up by name, so two members of one name stay two places. A map is read with
+// the checks the renamer applies, so that what mipscan plans is what
+// mipshift can do. Nothing is printed here; the caller words the results.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "mapfiles/binfile.h"
+#include "mapfiles/formats.h"
+#include "mapfiles/image_overlap.h"
+#include "mapfiles/texdir.h"
+
+// Why a file could not be opened as the game's file; every value but
+// game_file_ok is a failure.
+enum game_file_result {
+    game_file_ok = 0,
+    game_file_refused,           // access refused, or not a regular file
+    game_file_not_opened,        // any other reason it could not be opened
+    game_file_pack_header,       // an archive's 12-byte header could not be read
+    game_file_not_pack,          // an archive without the "PACK" signature
+    game_file_directory_memory,  // no room for the directory (a negative length included)
+    game_file_directory,         // the directory could not be read
+};
+
+// The member index of a loose file: the file is the whole of it.
+constexpr int32_t whole_file = -1;
+
+class GameFile {
+public:
+    // Opens `path` for reading; an archive (".pak", any case) has its header
+    // and its directory read at once.
+    game_file_result open(const std::string& path);
+
+    [[nodiscard]] bool archive() const { return archive_; }
+    [[nodiscard]] std::FILE* data() const { return data_.get(); }
+    [[nodiscard]] const packheader_t& header() const { return header_; }
+    // The directory's entries; 0 for a loose file.
+    [[nodiscard]] int32_t member_count() const { return archive_ ? header_.dirlen / packfile_t::size : 0; }
+    // Entry `index` of the directory; index < member_count().
+    [[nodiscard]] packfile_t member(int32_t index) const;
+    // The member's name, up to its first NUL.
+    [[nodiscard]] std::string member_name(int32_t index) const;
+
+    // Where the bytes of `member` (whole_file: the loose file) lie; false when
+    // they do not lie wholly inside the file (a member cut short).
+    bool span_of(int32_t member, int64_t& start, int64_t& length) const;
+
+    // The maps of the archive (members named "*.bsp"), as the renamer's walk
+    // indexes those a configuration lists; built on first use.
+    const OverlapIndex& maps();
+
+private:
+    unique_file data_;
+    bool archive_ = false;
+    packheader_t header_{};
+    std::unique_ptr<unsigned char[]> directory_;
+    OverlapIndex maps_;
+    bool maps_indexed_ = false;
+};
+
+// The family of a map by its version field.
+enum class map_family : uint8_t {
+    quake,  // version 29: the renamer edits it
+    bsp2,   // "BSP2" or "2PSB": the same texture lump, but the renamer refuses it
+    other,  // another game's map (Half-Life's are version 30)
+};
+
+// One map's texture directory as read.
+struct MapTextures {
+    dheader_t header;
+    TextureTable table;
+    int32_t bspofs = 0;  // where the map starts in its file
+    int32_t bsplen = 0;  // its length; 0 with bspofs 0 for a loose map
+    map_family family = map_family::quake;
+    // False when a texture header shares bytes with what leads to it, with
+    // another header, or (in an archive) with the header, the directory or
+    // another map: the renamer refuses such a map ("couldn't read texture
+    // headers") when every map of the archive is listed.
+    bool headers_apart = true;
+
+    // The texture lump's place in the file and its length.
+    [[nodiscard]] int64_t lump_start() const { return int64_t(bspofs) + header.lumps[lump_textures].fileofs; }
+    [[nodiscard]] int32_t lump_length() const { return header.lumps[lump_textures].filelen; }
+};
+
+// Reads the map at `member` of `file` (whole_file for a loose map). A map of
+// another game stops after its header: texdir_bsp_version, with its version
+// in `map.header` and `map.family` other. Any other failure is the reading
+// step where it stopped, as the renamer reports it.
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map);
