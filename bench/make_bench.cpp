@@ -2,7 +2,8 @@
 // maps, the archive header and the directory are written; every other member
 // is left as a hole, so the big archive takes little more disk space than its
 // maps. Then the inputs of the scaling runs: an archive of 100,000 small maps
-// and a single map, each with two configurations.
+// and a single map, each with two configurations; and the planning runs'
+// archives of 2,000 and 8,000 names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "bench_layout.h"
 #include "mapbuilder.h"
+#include "planning_layout.h"
 #include "scaling_layout.h"
 
 namespace {
@@ -134,6 +136,17 @@ bool write_scaling_inputs(const std::string& folder)
     return true;
 }
 
+bool write_planning_inputs(const std::string& folder)
+{
+    for (const PlanningInput& input : planning_inputs()) {
+        const bytes archive = planning_archive(input);
+        const std::string path = folder + "/" + input.pak();
+        if (!write_text(path, std::string(archive.begin(), archive.end())))
+            return fail(path);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -156,5 +169,5 @@ int main(int argc, char** argv)
         }
         print_archive(plan, pak);
     }
-    return write_scaling_inputs(folder) ? 0 : 1;
+    return write_scaling_inputs(folder) && write_planning_inputs(folder) ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "bench_rows.h"
 #include "floor_runs.h"
 #include "measured_run.h"
+#include "planning_runs.h"
 #include "scaling_runs.h"
 #include "scan_cost.h"
 #include "syscall_count.h"
@@ -239,6 +240,9 @@ int main(int argc, char** argv)
     print_rows(scan_cost);
     std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
     const std::vector<ScalingRuns> scaling = run_scaling(bench);
+    std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
+    const std::vector<Row> planning = run_planning_rounds(bench);
+    print_rows(planning);
 
     // Every run of mipshift, and every run beside the floor.
     std::vector<Row> all = rows;
@@ -261,6 +265,7 @@ int main(int argc, char** argv)
     judge_calls(calls, verdicts);
     judge_scan_rounds(scans, verdicts);
     judge_scaling(scaling, verdicts);
+    judge_planning(planning, verdicts);
     judge_scan_cost(scan_cost, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
+#include "mapfiles/formats.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/ordinary_user.h"
@@ -68,6 +69,21 @@ std::string checked(int renames, int paths, const std::string& outcome)
            std::to_string(paths) + (paths == 1 ? " path, " : " paths, ") + outcome + "\n";
 }
 
+// The note that a configuration renames inside pak0.pak, as -w gives it.
+const std::string pak_note =
+    "Note: the fix renames textures inside the archive: pak0.pak.\n"
+    "Other players keep their own copies of an archive and servers may check its contents,\n"
+    "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+    "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
+
+// The next step after a check that found nothing in the way.
+std::string next_step(const std::string& undo = "")
+{
+    return "Next: mipshift -c check.ini -d game -t\n"
+           "      shows each rename without writing; then mipshift -c check.ini -d game" +
+           undo + " applies them\n";
+}
+
 }  // namespace
 
 TEST(ScanCheck, EachCheckOfAConfiguration)
@@ -88,7 +104,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "; ok\n[pak0.pak]\nmaps/e1m2.bsp WALL1 w2\nMAPS/E1M2.BSP w2 w3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {},
          0,
-         checked(3, 2, "no problems"),
+         pak_note + checked(3, 2, "no problems") + next_step(),
          ""},
         {"targets that are missing or no map file",
          "[nosuch.pak]\nmaps/e1m1.bsp wall1 wall2\n[notes.txt]\n[fake.pak]\n[tiny.bsp]\n[maps]\n",
@@ -126,7 +142,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\nMAPS/E1M2.BSP WALL1 wall3\n",
          {},
          1,
-         "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" +
+         "Line 3: mipshift skips this line: line 2 already renames \"WALL1\" in this map\n\n" + pak_note +
              checked(2, 1, "1 problem"),
          ""},
         {"some frames of an animation renamed",
@@ -134,7 +150,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          {},
          1,
          "Line 2: this splits the animation of \"+0lava\" in pak0.pak(maps/e1m1.bsp): \"+1lava\" keeps its name\n\n" +
-             checked(1, 1, "1 problem"),
+             pak_note + checked(1, 1, "1 problem"),
          ""},
         {"frames renamed to different stems",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav1\n",
@@ -142,31 +158,32 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          1,
          "Line 2: this splits the animation of \"+1lava\" in pak0.pak(maps/e1m1.bsp): \"+1lav2\" and \"+0lav1\" "
          "have different stems\n\n" +
-             checked(2, 1, "1 problem"),
+             pak_note + checked(2, 1, "1 problem"),
          ""},
         {"the frames move together",
          "[pak0.pak]\nmaps/e1m1.bsp +1lava +1lav2\nmaps/e1m1.bsp +0lava +0lav2\n",
          {},
          0,
-         checked(2, 1, "no problems"),
+         pak_note + checked(2, 1, "no problems") + next_step(),
          ""},
         {"the undo direction swaps the columns",
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {"-u"},
          0,
-         "Checked \"check.ini\" in the undo direction: 1 rename under 1 path, no problems\n",
+         pak_note + "Checked \"check.ini\" in the undo direction: 1 rename under 1 path, no problems\n" +
+             next_step(" -u"),
          ""},
         {"the normal direction of the same line: the new name there and the old one gone, so already applied",
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {},
          0,
-         checked(1, 1, "1 already applied, no problems"),
+         checked(1, 1, "1 already applied, no problems") + next_step(),
          ""},
         {"an applied configuration checked again reassures; a line that does nothing is still a problem",
          "[pak0.pak]\nmaps/e1m2.bsp Wall9 WALL1\nmaps/e1m2.bsp door dr\nmaps/e1m2.bsp nosuch other\n",
          {},
          1,
-         "Line 4: no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" +
+         "Line 4: no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)\n\n" + pak_note +
              checked(3, 1, "1 already applied, 1 problem"),
          ""},
         {"a member written with \"\\\": a hint",
@@ -189,20 +206,20 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n",
          {"pak0.pak"},
          1,
-         "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n"
-         "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n"
-         "\"wal9\": 2 sizes\n"
-         "  32x32  pak0.pak(maps/e1m1.bsp)\n"
-         "  16x16  maps/custom.bsp\n\n"
-         "After the renames, with 1 file scanned alongside: texture names still clash\n" +
+         "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n" + pak_note +
+             "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n"
+             "\"wal9\": 2 sizes\n"
+             "  32x32  pak0.pak(maps/e1m1.bsp)\n"
+             "  16x16  maps/custom.bsp\n\n"
+             "After the renames, with 1 file scanned alongside: texture names still clash\n" +
              checked(2, 2, "1 problem"),
          ""},
         {"with the maps alongside: every clash removed",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {"pak0.pak", "maps"},
          0,
-         "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
-             checked(2, 2, "no problems"),
+         pak_note + "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
+             checked(2, 2, "no problems") + next_step(),
          ""},
         {"a bad line: the reader's own message (as mipshift shows it on a terminal), nothing checked",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2345678901234\n",
@@ -312,4 +329,84 @@ TEST(ScanCheck, EveryReaderErrorEndsTheCheck)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error in line 1: couldn't read configuration file\n");
+}
+
+// What mipshift would refuse, or do in a way that its undo could not take
+// back, is a problem of the line, in the words that -w warns with.
+TEST(ScanCheck, WhatMipshiftRefusesOrCouldNotUndo)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("game/pak0.pak",
+              make_pak({{"maps/b2.bsp", make_bsp({{"wall1", 64, 64}}, bsp2_version).data},
+                        {"maps/twice.bsp", make_bsp({{"metal2_2", 32, 32}, {"door"}, {"metal2_2", 32, 32}}).data},
+                        {"maps/cases.bsp", make_bsp({{"Metal1"}, {"metal1"}}).data},
+                        {"maps/once.bsp", make_bsp({{"metal2_2", 32, 32}}).data}})
+                  .data);
+    const std::string twice =
+        ": the map holds it more than once, or also in another case: mipshift renames the first, and mipshift -u "
+        "could not rename it back\n";
+    const CheckRun run = check(dir,
+                               "[pak0.pak]\n"
+                               "maps/b2.bsp wall1 wall2\n"
+                               "maps/twice.bsp metal2_2 metal2_9\n"
+                               "maps/cases.bsp metal1 metal7\n"
+                               "maps/once.bsp metal2_2 metal2_9\n",
+                               {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Line 2: pak0.pak(maps/b2.bsp): can not rename \"wall1\": mipshift can not rename textures in BSP2 maps "
+              "(mipshift ends with \"unknown BSP version\")\n"
+              "Line 3: pak0.pak(maps/twice.bsp): can not rename \"metal2_2\"" +
+                  twice + "Line 4: pak0.pak(maps/cases.bsp): can not rename \"metal1\"" + twice + "\n" + pak_note +
+                  checked(4, 1, "3 problems"));
+    EXPECT_EQ(run.err, "");
+}
+
+// The archives that a configuration renames inside are named, as -w names
+// them, whatever the outcome; loose maps are not.
+TEST(ScanCheck, TheArchivesAConfigurationChangesAreNamed)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    dir.write("game/id1/pak0.pak", make_pak({{"maps/start.bsp", make_bsp({{"wall1", 64, 64}}).data}}).data);
+    const std::string note =
+        "Note: the fix renames textures inside the archives: pak0.pak, id1/pak0.pak.\n"
+        "Other players keep their own copies of an archive and servers may check its contents,\n"
+        "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
+        "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n";
+    const CheckRun run = check(dir,
+                               "[maps/custom.bsp]\ncustom.bsp wall1 wall3\n"
+                               "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n"
+                               "[id1/pak0.pak]\nmaps/start.bsp wall1 wall4\n",
+                               {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, note + checked(3, 3, "no problems") + next_step());
+    // A configuration that renames nothing inside an archive says nothing of archives.
+    const CheckRun loose = check(dir, "[maps/custom.bsp]\ncustom.bsp wall1 wall3\n", {});
+    EXPECT_EQ(loose.status, 0);
+    EXPECT_EQ(loose.out, checked(1, 1, "no problems") + next_step());
+}
+
+// A member that lies inside another: mipshift refuses it once both are
+// listed ("couldn't read texture headers"), so its lines are problems.
+TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage first = make_bsp({{"wall1", 64, 64}});
+    const BspImage inner = make_bsp({{"wall1", 32, 32}});
+    bytes outer = first.data;
+    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
+    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
+    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    dir.write("game/pak0.pak", pak.data);
+    const CheckRun run = check(dir, "[pak0.pak]\nmaps/a.bsp wall1 wall2\nmaps/b.bsp wall1 wall3\n", {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Line 3: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
+              "leads to them, another header or another map of its archive (mipshift ends with \"couldn't read "
+              "texture headers\")\n\n" +
+                  pak_note + checked(2, 1, "1 problem"));
 }

@@ -2,10 +2,15 @@
 
 #include <cstring>
 
+void lower_ascii(char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
+}
+
 std::string ascii_lowered(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    lower_ascii(text.data(), text.size());
     return text;
 }
 

@@ -12,6 +12,9 @@ inline unsigned char ascii_lower(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+// A to Z lower-cased in the `length` bytes at `text`.
+void lower_ascii(char* text, std::size_t length);
+
 // `text` with A to Z lower-cased.
 std::string ascii_lowered(std::string text);
 

@@ -18,6 +18,5 @@ int strtrim(char* text)
 
 void strlower(char* text)
 {
-    for (; *text; ++text)
-        *text = static_cast<char>(ascii_lower(static_cast<unsigned char>(*text)));
+    lower_ascii(text, std::strlen(text));
 }

@@ -27,11 +27,7 @@ std::vector<uint32_t> kinds_in_use(const ScanData& scan)
 bool kinds_clash(const TextureCatalog& catalog, const uint32_t* first, const uint32_t* last)
 {
     for (const uint32_t* k = first + 1; k < last; ++k) {
-        const TextureKind& a = catalog.kind(*(k - 1));
-        const TextureKind& b = catalog.kind(*k);
-        if (a.width != b.width || a.height != b.height)
-            return true;
-        if (a.state == PictureState::read && b.state == PictureState::read && a.picture != b.picture)
+        if (!compatible(look_of(catalog.kind(*(k - 1))), look_of(catalog.kind(*k))))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "renamelist/renamelist.h"
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
-#include "scan/image_reader.h"
 #include "scan/rename_check.h"
 #include "scan/scan_console.h"
 #include "scan/scan_report.h"
@@ -119,62 +119,6 @@ private:
     std::size_t dropped_ = 0;
 };
 
-struct ListDeleter {
-    void operator()(pathentry* head) const { freemen(head); }
-};
-using RenameList = std::unique_ptr<pathentry, ListDeleter>;
-
-// Where each file's maps stand among the scanned images.
-using ImageRanges = std::map<std::string, std::pair<std::size_t, std::size_t>>;
-
-// Reads `file` unless it was read before under any name; lists its maps with -l.
-void read_once(const std::string& file, MapReader& reader, ScanData& scan, bool list, ImageRanges& ranges)
-{
-    const std::string identity = file_identity(native_path(file.c_str()));
-    if (ranges.count(identity) != 0)
-        return;
-    const std::size_t first = scan.images.size();
-    reader.read_map_file(file);
-    ranges[identity] = {first, scan.images.size()};
-    if (list)
-        list_images(scan, first, scan.images.size());
-}
-
-std::vector<std::size_t> images_of(const std::string& file, const ImageRanges& ranges)
-{
-    std::vector<std::size_t> images;
-    const auto range = ranges.at(file_identity(native_path(file.c_str())));
-    for (std::size_t i = range.first; i < range.second; ++i)
-        images.push_back(i);
-    return images;
-}
-
-// Per clashing name that a line wrote, a finding at that line. Returns the
-// clashes that no line wrote, which count as problems of their own.
-std::vector<Clash> clashes_of_lines(const ScanData& scan, const std::vector<Clash>& clashes, const RenameCheck& check,
-                                    std::vector<Finding>& findings)
-{
-    std::vector<Clash> unwritten;
-    for (const Clash& clash : clashes) {
-        const std::size_t before = findings.size();
-        for (const SizeGroup& size : clash.sizes) {
-            for (std::size_t i : size.images) {
-                const std::vector<uint32_t>& textures = scan.images[i].textures;
-                for (std::size_t t = 0; t < textures.size(); ++t) {
-                    const int line = check.line_of(i, t);
-                    if (line != 0 && scan.catalog.name_of(textures[t]) == clash.name)
-                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " +
-                                                      image_label(scan.images[i]) +
-                                                      " clashes after the renames (see below)"});
-                }
-            }
-        }
-        if (findings.size() == before)
-            unwritten.push_back(clash);
-    }
-    return unwritten;
-}
-
 // A UTF-8 byte-order mark at the start of `stream`, which mipshift reads as
 // text before the first path line; the stream is left where it was. False
 // for a stream that can not be read twice.
@@ -190,7 +134,114 @@ bool begins_with_byte_order_mark(std::FILE* stream)
     return std::fseek(stream, at, SEEK_SET) == 0 && mark;
 }
 
-void print_findings(std::vector<Finding>& findings)
+}  // namespace
+
+void RenameListDeleter::operator()(pathentry* head) const
+{
+    freemen(head);
+}
+
+CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& shown, bool undo)
+{
+    CheckedConfig config;
+    CheckSink sink(config.findings);
+    config.list.reset(read_configuration(
+        stream, undo,
+        [&](const char* path, int line, const ReaderSink& told) {
+            return probe_for_reading(path, line, told, config.findings);
+        },
+        sink.bound()));
+    config.failed = sink.failed();
+    if (config.failed) {
+        if (begins_with_byte_order_mark(stream))
+            scan_warning(
+                "\"%s\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which mipshift reads as text "
+                "before the first path line: save the file without it (as ASCII, or UTF-8 without BOM)\n",
+                printable(shown).c_str());
+        return config;
+    }
+    // Every rename line counts, also one that the reader dropped.
+    config.renames = sink.dropped_lines();
+    for (const pathentry* path = config.list.get(); path; path = path->next) {
+        ++config.paths;
+        for (const mapentry* map = path->maps; map; map = map->next) {
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                ++config.renames;
+        }
+    }
+    return config;
+}
+
+void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list)
+{
+    const std::string identity = file_identity(native_path(file.c_str()));
+    if (ranges_.count(identity) != 0)
+        return;
+    const std::size_t first = scan.images.size();
+    reader.read_map_file(file);
+    ranges_[identity] = {first, scan.images.size()};
+    if (list)
+        list_images(scan, first, scan.images.size());
+}
+
+std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file) const
+{
+    std::vector<std::size_t> maps;
+    const auto range = ranges_.at(file_identity(native_path(file.c_str())));
+    for (std::size_t i = range.first; i < range.second; ++i)
+        maps.push_back(i);
+    return maps;
+}
+
+PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
+                                ScannedFiles& files, bool list)
+{
+    PlayedConfig played;
+    for (const pathentry* path = config.list.get(); path; path = path->next) {
+        if (path->type == type_unusable)
+            continue;
+        files.read(path->full, reader, scan, list);
+        const bool archive = path->type == type_pak;
+        if (check.apply(*path, archive, files.maps_of(path->full), config.findings) && archive)
+            played.archives.push_back(path->full);
+    }
+    check.check_animations(config.findings);
+    played.applied = std::size_t(check.already_applied());
+    return played;
+}
+
+std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const std::vector<Clash>& clashes,
+                             const RenameCheck& check, std::vector<Finding>& findings)
+{
+    std::set<std::string> written;
+    for (const Clash& clash : clashes) {
+        for (const SizeGroup& size : clash.sizes) {
+            for (std::size_t i : size.images) {
+                const std::vector<uint32_t>& textures = scan.images[i].textures;
+                for (std::size_t t = 0; t < textures.size(); ++t) {
+                    const int line = check.line_of(i, t);
+                    if (line != 0 && scan.catalog.name_of(textures[t]) == clash.name) {
+                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " +
+                                                      image_label(scan.images[i]) +
+                                                      " clashes after the renames (see below)"});
+                        written.insert(clash.name);
+                    }
+                }
+            }
+        }
+    }
+    // A tool texture's other picture is never drawn.
+    std::size_t unwritten = 0;
+    for (const FindingEntry& entry : found.entries) {
+        const bool by_line = std::any_of(entry.frames.begin(), entry.frames.end(),
+                                         [&](const FindingFrame& frame) { return written.count(frame.name) != 0; });
+        if (!by_line && entry.consequence != Consequence::harmless)
+            ++unwritten;
+    }
+    return unwritten;
+}
+
+void report_findings(std::vector<Finding>& findings)
 {
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
@@ -198,81 +249,4 @@ void print_findings(std::vector<Finding>& findings)
         scan_say("Line %i: %s\n", finding.line, finding.text.c_str());
     if (!findings.empty())
         scan_say("\n");
-}
-
-}  // namespace
-
-int check_configuration(std::FILE* stream, const std::string& shown, const ScanOptions& options)
-{
-    std::vector<Finding> findings;
-    CheckSink sink(findings);
-    const RenameList list(read_configuration(
-        stream, options.undo,
-        [&](const char* path, int line, const ReaderSink& told) {
-            return probe_for_reading(path, line, told, findings);
-        },
-        sink.bound()));
-    if (sink.failed()) {
-        if (begins_with_byte_order_mark(stream))
-            scan_warning(
-                "\"%s\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which mipshift reads as text "
-                "before the first path line: save the file without it (as ASCII, or UTF-8 without BOM)\n",
-                printable(shown).c_str());
-        return 2;
-    }
-
-    // The maps scanned alongside first, then each usable target not among them.
-    const bool alongside = !options.inputs.empty();
-    ScanData scan;
-    MapReader reader(scan, alongside && !options.sizes_only);
-    ImageRanges ranges;
-    int files = 0;
-    int errors = 0;
-    for (const std::string& file : find_map_files(options.inputs, errors)) {
-        read_once(file, reader, scan, options.list, ranges);
-        ++files;
-    }
-    RenameCheck check(scan);
-    // Every rename line counts, also one that the reader dropped.
-    std::size_t renames = sink.dropped_lines();
-    std::size_t paths = 0;
-    for (const pathentry* path = list.get(); path; path = path->next) {
-        ++paths;
-        for (const mapentry* map = path->maps; map; map = map->next) {
-            for (const texentry* tex = map->textures; tex; tex = tex->next)
-                ++renames;
-        }
-        if (path->type == type_unusable)
-            continue;
-        read_once(path->full, reader, scan, options.list, ranges);
-        check.apply(*path, path->type == type_pak, images_of(path->full, ranges), findings);
-    }
-    check.check_animations(findings);
-
-    std::vector<Clash> clashes;
-    std::vector<Clash> unwritten;
-    if (alongside) {
-        clashes = find_clashes(scan);
-        unwritten = clashes_of_lines(scan, clashes, check, findings);
-    }
-    print_findings(findings);
-    if (alongside) {
-        report_clashes(scan.images, clashes);
-        scan_say("After the renames, with %s scanned alongside: %s\n",
-                 count_text(std::size_t(files), "file", "files").c_str(),
-                 count_clashes(clashes).harmful() == 0 ? "no clashing texture names" : "texture names still clash");
-    }
-    // Each finding counts once: a clash that a line wrote is that line's
-    // finding; a tool texture's other picture is never drawn.
-    const std::size_t problems = findings.size() + count_clashes(unwritten).harmful();
-    const std::size_t applied = std::size_t(check.already_applied());
-    std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
-    if (applied > 0)
-        outcome = std::to_string(applied) + " already applied, " + outcome;
-    scan_say("Checked \"%s\"%s: %s under %s, %s\n", printable(shown).c_str(),
-             options.undo ? " in the undo direction" : "", count_text(renames, "rename", "renames").c_str(),
-             count_text(paths, "path", "paths").c_str(), outcome.c_str());
-    if (errors + reader.errors() > 0)
-        return 2;
-    return problems == 0 ? 0 : 1;
 }

@@ -1,18 +1,71 @@
 // mipscan -c: checks a configuration before mipshift runs it. It is read by
 // mipshift's own reader (so a bad line gets the same message), every target
 // is opened for reading only, and each line's renames are played on the maps
-// as the renamer would do them.
+// as the renamer would do them. The driver runs the steps in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "scan/scan_options.h"
+#include "renamelist/renamelist.h"
+#include "scan/findings.h"
+#include "scan/image_reader.h"
+#include "scan/rename_check.h"
+#include "scan/scan_model.h"
 
-// Checks the configuration open in `stream` (named `shown` in messages); the
-// current folder is the start directory that its paths are relative to.
-// With files or folders in `options`, those are scanned too and the maps as
-// they would be after every rename are checked for clashes. Prints one
-// line per problem, by line number, then the closing count. Returns the exit
-// status: 0 no problem, 1 problems found, 2 an error was reported.
-int check_configuration(std::FILE* stream, const std::string& shown, const ScanOptions& options);
+struct RenameListDeleter {
+    void operator()(pathentry* head) const;
+};
+using RenameList = std::unique_ptr<pathentry, RenameListDeleter>;
+
+// A configuration as mipshift reads it, with what the reading found.
+struct CheckedConfig {
+    RenameList list;
+    std::vector<Finding> findings;
+    std::size_t renames = 0;  // every rename line, also one that the reader dropped
+    std::size_t paths = 0;
+    bool failed = false;  // the reader reported an error (told, with a hint where one helps)
+};
+
+// Reads the configuration open in `stream` (named `shown` in messages) in
+// the direction `undo` gives; the current folder is the start directory that
+// its paths are relative to. The reader's messages go to the error stream.
+CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& shown, bool undo);
+
+// The maps of each file read, by the file's identity, so that a file named
+// twice (or by two names) is read once.
+class ScannedFiles {
+public:
+    // Reads `file` unless it was read before; lists its maps with `list` (-l).
+    void read(const std::string& file, MapReader& reader, ScanData& scan, bool list);
+    [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file) const;
+
+private:
+    std::map<std::string, std::pair<std::size_t, std::size_t>> ranges_;
+};
+
+// What playing the renames found.
+struct PlayedConfig {
+    std::vector<std::string> archives;  // the archives whose maps a rename would change, in list order
+    std::size_t applied = 0;            // renames that found their new name and not the old one
+};
+
+// Plays every rename of `config` on the maps, reading each usable target
+// not read yet; adds a finding per line that mipshift would not carry out as
+// it says, or whose rename mipshift -u could not give back.
+PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
+                                ScannedFiles& files, bool list);
+
+// With maps scanned alongside: per clashing name that a line wrote, a
+// finding at that line. Returns the harmful clashes that no line wrote,
+// which count as problems of their own.
+std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const std::vector<Clash>& clashes,
+                             const RenameCheck& check, std::vector<Finding>& findings);
+
+// Each finding, by line number, on standard output.
+void report_findings(std::vector<Finding>& findings);

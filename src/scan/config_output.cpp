@@ -53,7 +53,7 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
     return true;
 }
 
-bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
+bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what)
 {
     const WholeFileStatus status = write_whole_file(target, text, replace);
@@ -119,4 +119,14 @@ bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const st
         }
     }
     return true;
+}
+
+bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)
+{
+    return write_output_file(target, shown, replace, text, "configuration file");
+}
+
+bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)
+{
+    return write_output_file(target, shown, replace, text, "page");
 }

@@ -30,15 +30,17 @@ std::string padded(const std::string& text, std::size_t width)
 // The lines of one file.
 std::string file_block(const std::string& path, const std::vector<const MapPlan*>& maps)
 {
-    std::string text = "\n[" + path + "]\n";
+    std::string text = "\n" + std::string(1, path_open) + path + path_close + "\n";
     std::size_t width = 0;
     for (const MapPlan* map : maps)
         width = std::max(width, map_column(map->file, map->member).size());
     for (const MapPlan* map : maps) {
         for (const PlannedRename& r : map->renames) {
             const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
-            text += padded(map_column(map->file, map->member), width) + "  " + padded(r.oldname, 15) + "  " +
-                    padded(r.newname, 15) + "  ; " + size + "\n";
+            // Texture names in columns as wide as the longest a line may hold; the size as a comment.
+            text += padded(map_column(map->file, map->member), width) + "  " +
+                    padded(r.oldname, std::size_t(max_texname_length)) + "  " +
+                    padded(r.newname, std::size_t(max_texname_length)) + "  " + comment_char + " " + size + "\n";
         }
     }
     return text;

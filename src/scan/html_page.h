@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/palette.h"
-#include "scan/rename_plan.h"
 #include "scan/scan_model.h"
 #include "scan/scan_report.h"
 
 struct PageInput {
     const ScanData* scan = nullptr;
-    const std::vector<Clash>* clashes = nullptr;
-    const RenamePlan* plan = nullptr;  // the plan of -w, shown under each variant; nullptr without -w
+    const Findings* found = nullptr;
+    bool with_plan = false;  // the plan that `found` holds is shown under each variant (once -w wrote it)
     const Palette* palette = nullptr;
     std::string grey_why;  // why the colours are grey levels (palette->grey)
     ScanTotals totals;

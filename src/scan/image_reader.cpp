@@ -98,7 +98,7 @@ bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog
         // write in it, so the plan must leave it as it is.
         image.source = ImageSource::overlapping;
         scan_warning("%s: %s; mipshift refuses to rename in it\n", image_label(image).c_str(),
-                     not_renamable_why(image));
+                     obstacle_text(Obstacle::overlapping));
     }
     const TextureTable& table = map.table;
     std::vector<TextureKind> kinds(static_cast<std::size_t>(table.used));

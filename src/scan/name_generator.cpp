@@ -1,8 +1,11 @@
 #include "scan/name_generator.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "base/names.h"
+#include "scan/scan_model.h"
 
 namespace {
 
@@ -12,29 +15,32 @@ bool starts_with_any_case(const std::string& name, const char* prefix)
     return name.size() >= start.size() && ascii_lowered(name.substr(0, start.size())) == start;
 }
 
-// `base` with its end replaced by the number `n`, or "" when the number would
-// reach into the first `keep` characters.
-std::string numbered(const std::string& base, std::size_t keep, unsigned long long n)
-{
-    const std::string digits = std::to_string(n);
-    if (digits.size() > base.size() - keep)
-        return "";
-    return base.substr(0, base.size() - digits.size()) + digits;
-}
-
-// Tries numbered candidates in order until `is_free` accepts one. Each name
-// in the pool blocks at most one candidate of each number length, so the
-// search ends after at most pool size + 1 tries per length.
+// Tries numbered candidates in order, the lowest number first, until
+// `is_free` accepts one: `base` with its end replaced by the number, never
+// reaching into its first `keep` characters. `search` tells searches whose
+// answers differ apart, so that each start resumes where the last search of
+// it stopped. Empty when no number fits.
 template <typename Free>
-std::string first_free(const std::string& base, std::size_t keep, Free is_free)
+std::string first_free(NamePool& pool, const std::string& search, const std::string& base, std::size_t keep,
+                       Free is_free)
 {
-    for (unsigned long long n = 1;; ++n) {
-        const std::string candidate = numbered(base, keep, n);
-        if (candidate.empty())
-            return "";
-        if (is_free(candidate))
-            return candidate;
+    unsigned long long lowest = 1;
+    for (std::size_t digits = 1; keep + digits <= base.size() && digits < 20; ++digits) {
+        const unsigned long long highest = lowest * 10 - 1;
+        const std::string start = base.substr(0, base.size() - digits);
+        unsigned long long& next =
+            pool.next_number[search + '\0' + ascii_lowered(start) + '\0' + std::to_string(digits)];
+        for (unsigned long long n = std::max(lowest, next); n <= highest; ++n) {
+            const std::string candidate = start + std::to_string(n);
+            if (is_free(candidate)) {
+                next = n + 1;  // the caller takes it
+                return candidate;
+            }
+        }
+        next = highest + 1;
+        lowest *= 10;
     }
+    return "";
 }
 
 }  // namespace
@@ -55,10 +61,10 @@ std::size_t kept_prefix_length(const std::string& name)
 {
     // Longer liquid names some engines read for their own effects; kept only
     // where a number still fits after them.
-    for (const char* liquid : {"*slime", "*lava", "*tele"}) {
-        const std::string prefix(liquid);
-        if (starts_with_any_case(name, liquid) && name.size() > prefix.size())
-            return prefix.size();
+    if (const Liquid* liquid = liquid_of(name)) {
+        const std::size_t length = std::strlen(liquid->prefix);
+        if (name.size() > length)
+            return length;
     }
     if (starts_with_any_case(name, "sky"))
         return 3;
@@ -71,7 +77,7 @@ std::size_t kept_prefix_length(const std::string& name)
 
 std::string make_new_name(NamePool& pool, const std::string& old)
 {
-    const std::string name = first_free(old, kept_prefix_length(old), [&](const std::string& candidate) {
+    const std::string name = first_free(pool, "name", old, kept_prefix_length(old), [&](const std::string& candidate) {
         return pool.names.count(ascii_lowered(candidate)) == 0;
     });
     if (!name.empty())
@@ -81,7 +87,7 @@ std::string make_new_name(NamePool& pool, const std::string& old)
 
 std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames)
 {
-    const std::string found = first_free(stem, 0, [&](const std::string& candidate) {
+    const std::string found = first_free(pool, "stem:" + frames, stem, 0, [&](const std::string& candidate) {
         if (pool.stems.count(ascii_lowered(candidate)) != 0)
             return false;
         for (const char frame : frames) {

@@ -3,6 +3,7 @@
 // the engine reads from a name's start.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -12,6 +13,11 @@
 struct NamePool {
     std::set<std::string> names;
     std::set<std::string> stems;
+    // Per search (its kind, the lower-cased start and the number's length),
+    // the lowest number not yet found taken: the pool only grows, so a
+    // number taken once stays taken, and the next search for the same start
+    // goes on from there instead of trying every taken number again.
+    std::map<std::string, unsigned long long> next_number;
 };
 
 // True for the frames of an animated texture: "+" then a frame character

@@ -34,15 +34,15 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
     return config_target_usable(target, options.html_out, options.replace, page_word);
 }
 
-bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan,
-                const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette, const ScanTotals& totals)
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
+                bool with_plan, Palette palette, const ScanTotals& totals)
 {
     PageInput input;
     if (palette.grey)
         palette = find_game_palette(scan);
     input.scan = &scan;
-    input.clashes = &clashes;
-    input.plan = plan;
+    input.found = &found;
+    input.with_plan = with_plan && found.planned;
     input.palette = &palette;
     input.grey_why =
         "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
@@ -50,7 +50,7 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
     const std::string shown = printable(options.html_out);
-    if (!write_config_file(target, options.html_out, options.replace, page, page_word))
+    if (!write_page_file(target, options.html_out, options.replace, page))
         return false;
     char size[32];
     if (page.size() < 1000000)

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/palette.h"
-#include "scan/rename_plan.h"
 #include "scan/scan_model.h"
 #include "scan/scan_options.h"
 #include "scan/scan_report.h"
@@ -20,6 +19,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 // Writes the page: the clash report, or with -l the texture browser. The
 // colours are `palette` when one was given, else the last usable
 // gfx/palette.lmp among the scan's lumps.
-// `plan`: the renames of -w, or nullptr. False after reporting.
-bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan,
-                const std::vector<Clash>& clashes, const RenamePlan* plan, Palette palette, const ScanTotals& totals);
+// `with_plan`: show the plan that `found` holds (the renames of -w, once
+// written). False after reporting.
+bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
+                bool with_plan, Palette palette, const ScanTotals& totals);

@@ -5,6 +5,7 @@
 
 #include "base/names.h"
 #include "mapfiles/rename_rule.h"
+#include "scan/findings.h"
 #include "scan/name_generator.h"
 
 namespace {
@@ -21,9 +22,10 @@ std::string stem_of(const std::string& frame)
 
 }  // namespace
 
-void RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
+bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
                         std::vector<Finding>& findings)
 {
+    const std::size_t renamed = written_.size();
     for (const mapentry* map = path.maps; map; map = map->next) {
         bool map_found = false;
         for (std::size_t i : images) {
@@ -44,6 +46,7 @@ void RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
         for (const texentry* tex = map->textures; tex; tex = tex->next)
             findings.push_back({tex->line, "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
     }
+    return written_.size() > renamed;
 }
 
 bool RenameCheck::holds(const ScanImage& image, const std::string& name) const
@@ -54,45 +57,66 @@ bool RenameCheck::holds(const ScanImage& image, const std::string& name) const
     });
 }
 
+namespace {
+
+// How many of `names` are `name` in any case.
+std::size_t count_in_any_case(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::size_t(std::count_if(names.begin(), names.end(), [&](const std::string& held) {
+        return names_equal(held.c_str(), held.size(), name.c_str(), name.size());
+    }));
+}
+
+}  // namespace
+
 void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings)
 {
     ScanImage& target = scan_.images[image];
     TextureCatalog& catalog = scan_.catalog;
-    std::vector<const texentry*> entries;
-    std::vector<NameChange> changes;
-    for (const texentry* tex = map.textures; tex; tex = tex->next) {
-        entries.push_back(tex);
-        changes.push_back({tex->oldname, tex->newname});
+    // mipshift stops at a map it can not edit, whatever the line asks.
+    if (!target.editable()) {
+        const Obstacle why = not_editable_obstacle(target.source);
+        const char* const ends = why == Obstacle::bsp2 ? " (mipshift ends with \"unknown BSP version\")"
+                                                       : " (mipshift ends with \"couldn't read texture headers\")";
+        for (const texentry* tex = map.textures; tex; tex = tex->next)
+            findings.push_back({tex->line, left_text(image_label(target), tex->oldname, why) + ends});
+        return;
     }
     std::vector<std::string> names;
     for (uint32_t texture : target.textures)
         names.push_back(catalog.name_of(texture));
-    const std::vector<RenameOutcome> outcomes = decide_renames(names, changes);
-    // Played in order on the image's own names, so that each message names
-    // the textures as that rename finds them.
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const RenameOutcome& outcome = outcomes[i];
-        const texentry& tex = *entries[i];
+    // Played one by one, in order, on the image's own names, so that each
+    // message names the textures as that rename finds them.
+    for (const texentry* tex = map.textures; tex; tex = tex->next) {
+        const std::string oldname = tex->oldname;
+        const std::size_t held = count_in_any_case(names, oldname);
+        const RenameOutcome outcome = decide_renames(names, {{tex->oldname, tex->newname}}).front();
         switch (outcome.kind) {
         case RenameOutcome::absent:
             // The new name there and the old one gone: mipshift has run with this line before.
-            if (holds(target, tex.newname)) {
+            if (holds(target, tex->newname)) {
                 ++already_applied_;
                 break;
             }
             findings.push_back(
-                {tex.line, "no texture " + quoted(tex.oldname) + " (in any case) in " + image_label(target)});
+                {tex->line, "no texture " + quoted(tex->oldname) + " (in any case) in " + image_label(target)});
             break;
         case RenameOutcome::refused:
-            findings.push_back({tex.line, image_label(target) + " already holds " +
-                                              quoted(catalog.name_of(target.textures[outcome.holder])) +
-                                              ": mipshift would refuse to rename " +
-                                              quoted(catalog.name_of(target.textures[outcome.texture]))});
+            findings.push_back({tex->line, image_label(target) + " already holds " +
+                                               quoted(catalog.name_of(target.textures[outcome.holder])) +
+                                               ": mipshift would refuse to rename " +
+                                               quoted(catalog.name_of(target.textures[outcome.texture]))});
             break;
         case RenameOutcome::renamed:
+            // The first is renamed; the other still holds the old name, so
+            // the reverse run finds it there and refuses to give it back.
+            if (held > 1)
+                findings.push_back({tex->line, left_text(image_label(target), oldname, Obstacle::held_twice) +
+                                                   ": mipshift renames the first, and mipshift -u could not "
+                                                   "rename it back"});
             before_.emplace(image, target.textures);
-            target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex.newname);
-            written_[{image, outcome.texture}] = tex.line;
+            target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex->newname);
+            written_[{image, outcome.texture}] = tex->line;
             break;
         }
     }

@@ -28,8 +28,8 @@ public:
     // `path`, as the reader listed them, on the images of its file
     // (`images`: every map of an archive, or the loose map). `archive` tells
     // how the map column is matched: a member name, or the loose map that the
-    // reader already checked.
-    void apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
+    // reader already checked. True when a rename would change a map.
+    bool apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
                std::vector<Finding>& findings);
 
     // After every path: each animation that the renames split, once per map.

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "base/names.h"
@@ -13,11 +14,7 @@
 namespace {
 
 // A texture as the planner compares it: its size, and its picture when that was read.
-struct Version {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool known = false;  // `picture` holds the picture's hash
-    uint64_t picture = 0;
+struct Version : TextureLook {
     bool operator<(const Version& other) const
     {
         return std::tie(width, height, known, picture) <
@@ -28,20 +25,17 @@ struct Version {
 // A tool texture's picture is never shown, so only its size is compared.
 Version version_of(const TextureKind& kind, bool tool)
 {
-    const bool known = kind.state == PictureState::read && !tool;
-    return {kind.width, kind.height, known, known ? kind.picture : 0};
+    Version version{look_of(kind)};
+    if (tool) {
+        version.known = false;
+        version.picture = 0;
+    }
+    return version;
 }
 
 bool same_size(const Version& a, const Version& b)
 {
     return a.width == b.width && a.height == b.height;
-}
-
-// Two uses that the engine can hold under one name: one size, and one
-// picture unless one of them was not read.
-bool compatible(const Version& a, const Version& b)
-{
-    return same_size(a, b) && (!a.known || !b.known || a.picture == b.picture);
 }
 
 // What a clash is about: one plain name, or every frame of one animation stem.
@@ -109,18 +103,22 @@ Version representative(const std::set<Version>& versions)
     return *versions.begin();
 }
 
-// Why a target that uses one name with these versions can not be helped, or nullptr.
-const char* torn(const std::set<Version>& versions)
+// Why a target that uses one name with these versions can not be helped; false when it can.
+bool torn(const std::set<Version>& versions, Obstacle& why)
 {
     for (const Version& a : versions) {
         for (const Version& b : versions) {
-            if (!same_size(a, b))
-                return "the map uses it with two sizes";
-            if (!compatible(a, b))
-                return "the map uses it with two pictures";
+            if (!same_size(a, b)) {
+                why = Obstacle::two_sizes;
+                return true;
+            }
+            if (!compatible(a, b)) {
+                why = Obstacle::two_pictures;
+                return true;
+            }
         }
     }
-    return nullptr;
+    return false;
 }
 
 // Per clashing key, the profile of every target that uses it, by target
@@ -179,41 +177,68 @@ void join(Group& group, const Profile& profile, std::size_t target)
     group.targets.push_back(target);
 }
 
-// True when the image holds `name` once and no other spelling of it: the
-// renamer, which takes the first texture whose name matches ignoring case,
-// then renames exactly that texture, and the undo, which refuses a name that
-// the map already holds in any case, can give it back.
-bool renames_exactly(const std::string& name, const ScanImage& image, const TextureCatalog& catalog)
-{
-    int matches = 0;
-    for (uint32_t k : image.textures) {
-        const std::string tex = catalog.name_of(k);
-        if (names_equal(tex.c_str(), tex.size(), name.c_str(), name.size()) && (++matches > 1 || tex != name))
-            return false;
-    }
-    return true;
-}
+// Each image's names by their lower-cased spelling, with how often the image
+// holds it and its first exact spelling; each image indexed once, on first use.
+class HeldNames {
+public:
+    explicit HeldNames(const ScanData& scan) : scan_(scan) {}
 
-// Why the renamer could not rename `name` exactly in the target, or nullptr.
-const char* rename_obstacle(const std::string& name, const Target& target, const ScanData& scan)
+    // True when the image holds `name` once and no other spelling of it: the
+    // renamer, which takes the first texture whose name matches ignoring case,
+    // then renames exactly that texture, and the undo, which refuses a name that
+    // the map already holds in any case, can give it back.
+    bool renames_exactly(const std::string& name, std::size_t image)
+    {
+        auto [it, added] = images_.try_emplace(image);
+        if (added) {
+            for (uint32_t k : scan_.images[image].textures) {
+                const std::string held = scan_.catalog.name_of(k);
+                Held& entry = it->second[ascii_lowered(held)];
+                if (entry.count++ == 0)
+                    entry.first = held;
+            }
+        }
+        const auto found = it->second.find(ascii_lowered(name));
+        return found == it->second.end() || (found->second.count == 1 && found->second.first == name);
+    }
+
+private:
+    struct Held {
+        int count = 0;
+        std::string first;
+    };
+    const ScanData& scan_;
+    std::unordered_map<std::size_t, std::unordered_map<std::string, Held>> images_;
+};
+
+// Why the renamer could not rename `name` exactly in the target; false when it can.
+bool rename_obstacle(const std::string& name, const Target& target, const ScanData& scan, HeldNames& held,
+                     Obstacle& why)
 {
     const ScanImage& first = scan.images[target.images.front()];
     const std::string column = map_column(first.file, first.member);
-    if (!survives_as_map_field(column))
-        return "the map's name can not be written in a configuration";
-    if (!survives_as_field(name) || name.size() > std::size_t(max_texname_length))
-        return "the name can not be written in a configuration";
-    for (std::size_t i : target.images) {
-        if (!renames_exactly(name, scan.images[i], scan.catalog))
-            return "the map holds it more than once, or also in another case";
+    if (!survives_as_map_field(column)) {
+        why = Obstacle::map_field;
+        return true;
     }
-    return nullptr;
+    if (!survives_as_field(name) || name.size() > std::size_t(max_texname_length)) {
+        why = Obstacle::name_field;
+        return true;
+    }
+    for (std::size_t i : target.images) {
+        if (!held.renames_exactly(name, i)) {
+            why = Obstacle::held_twice;
+            return true;
+        }
+    }
+    return false;
 }
 
 struct Planner {
     const ScanData& scan;
     std::vector<Target> targets;
     NamePool pool;
+    HeldNames held;
     std::vector<std::size_t> plan_of;  // target -> index into plan.maps, or npos
     RenamePlan plan;
 
@@ -222,14 +247,14 @@ struct Planner {
         if (plan_of[target] == std::string::npos) {
             const ScanImage& first = scan.images[targets[target].images.front()];
             plan_of[target] = plan.maps.size();
-            plan.maps.push_back({first.file, first.member, {}});
+            plan.maps.push_back({first.file, first.member, {}, targets[target].images});
         }
         return plan.maps[plan_of[target]];
     }
 
-    void unfixed(std::size_t target, const std::string& name, const char* why)
+    void unfixed(std::size_t target, const std::string& name, Obstacle why)
     {
-        plan.unfixed.push_back({image_label(scan.images[targets[target].images.front()]), name, why});
+        plan.unfixed.push_back({targets[target].images.front(), name, why});
     }
 
     // Splits the targets that use the key into groups; targets that use one
@@ -241,9 +266,9 @@ struct Planner {
         for (auto it = profiles.begin(); it != profiles.end();) {
             const std::size_t t = it->first;
             const Profile& profile = it->second;
-            const char* why = nullptr;
+            Obstacle why = Obstacle::two_sizes;
             const auto name = std::find_if(profile.begin(), profile.end(),
-                                           [&](const auto& entry) { return (why = torn(entry.second)) != nullptr; });
+                                           [&](const auto& entry) { return torn(entry.second, why); });
             if (name != profile.end()) {
                 unfixed(t, name->first, why);
                 it = profiles.erase(it);
@@ -278,16 +303,17 @@ struct Planner {
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
         if (!scan.images[targets[t].images.front()].editable()) {
-            unfixed(t, profile.begin()->first, not_renamable_why(scan.images[targets[t].images.front()]));
+            unfixed(t, profile.begin()->first, not_editable_obstacle(scan.images[targets[t].images.front()].source));
             return;
         }
         for (const auto& entry : profile) {
-            if (const char* why = rename_obstacle(entry.first, targets[t], scan)) {
+            Obstacle why = Obstacle::map_field;
+            if (rename_obstacle(entry.first, targets[t], scan, held, why)) {
                 unfixed(t, entry.first, why);
                 return;
             }
             if (renames.at(entry.first).empty()) {
-                unfixed(t, entry.first, "no free new name fits in its length");
+                unfixed(t, entry.first, Obstacle::no_free_name);
                 return;
             }
         }
@@ -313,7 +339,7 @@ struct Planner {
 
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
-    Planner planner{scan, group_targets(scan.images), {}, {}, {}};
+    Planner planner{scan, group_targets(scan.images), {}, HeldNames(scan), {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
         pool_add(planner.pool, scan.catalog.name(n).str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/scan_model.h"
 
 struct PlannedRename {
@@ -21,18 +22,12 @@ struct MapPlan {
     std::string file;
     std::string member;  // empty for a loose .bsp
     std::vector<PlannedRename> renames;
-};
-
-// A clashing name that no rename could be planned for in one map.
-struct UnfixedUse {
-    std::string map;  // image_label of the map
-    std::string name;
-    const char* why = "";
+    std::vector<std::size_t> images;  // the scanned maps it reaches (members named alike in any case)
 };
 
 struct RenamePlan {
-    std::vector<MapPlan> maps;        // in scan order
-    std::vector<UnfixedUse> unfixed;  // for the caller to warn about
+    std::vector<MapPlan> maps;     // in scan order
+    std::vector<LeftUse> unfixed;  // for the caller to warn about; `map` is the first scanned map it reaches
 };
 
 // Plans the renames that remove every clash, of sizes and of pictures. A

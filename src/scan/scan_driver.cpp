@@ -1,6 +1,7 @@
 #include "scan/scan_driver.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "scan/config_output.h"
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
+#include "scan/findings.h"
 #include "scan/game_lumps.h"
 #include "scan/image_reader.h"
 #include "scan/page_output.h"
@@ -195,8 +197,34 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
     return read;
 }
 
+// The closing line of -c, and the next step when nothing stands in the way.
+int report_check(const ScanOptions& options, const CheckedConfig& config, std::size_t problems, std::size_t applied,
+                 int errors)
+{
+    std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
+    if (applied > 0)
+        outcome = std::to_string(applied) + " already applied, " + outcome;
+    scan_say("Checked \"%s\"%s: %s under %s, %s\n", printable(options.config_in).c_str(),
+             options.undo ? " in the undo direction" : "", count_text(config.renames, "rename", "renames").c_str(),
+             count_text(config.paths, "path", "paths").c_str(), outcome.c_str());
+    if (errors > 0)
+        return 2;
+    if (problems > 0)
+        return 1;
+    const std::string file = shell_word(options.config_in);
+    const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
+    scan_say(
+        "Next: mipshift -c %s%s -t\n"
+        "      shows each rename without writing; then mipshift -c %s%s%s applies them\n",
+        file.c_str(), start.c_str(), file.c_str(), start.c_str(), options.undo ? " -u" : "");
+    return 0;
+}
+
 // mipscan -c: the configuration file is named relative to the folder mipscan
-// was started in, as mipshift's -c is; its paths relative to the start directory.
+// was started in, as mipshift's -c is; its paths relative to the start
+// directory. Read, then the maps scanned alongside, then each usable target
+// not among them, each rename played on them; with maps alongside, the
+// clashes that remain.
 int run_check(const ScanOptions& options, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
@@ -204,9 +232,45 @@ int run_check(const ScanOptions& options, StartDirectory& start)
         scan_error("can not read the configuration file \"%s\"\n", printable(options.config_in).c_str());
         return 2;
     }
-    const int status = start.enter(options.start_dir) ? check_configuration(stream, options.config_in, options) : 2;
+    if (!start.enter(options.start_dir)) {
+        std::fclose(stream);
+        return 2;
+    }
+    CheckedConfig config = read_checked_configuration(stream, options.config_in, options.undo);
     std::fclose(stream);
-    return status;
+    if (config.failed)
+        return 2;
+
+    const bool alongside = !options.inputs.empty();
+    ScanData scan;
+    MapReader reader(scan, alongside && !options.sizes_only);
+    ScannedFiles files;
+    int errors = 0;
+    int read = 0;
+    for (const std::string& file : find_map_files(options.inputs, errors)) {
+        files.read(file, reader, scan, options.list);
+        ++read;
+    }
+    RenameCheck check(scan);
+    const PlayedConfig played = play_configuration(config, check, reader, scan, files, options.list);
+    std::size_t unwritten = 0;
+    std::vector<Clash> clashes;
+    Findings found;
+    if (alongside) {
+        clashes = find_clashes(scan);
+        found = build_findings(scan, clashes);
+        unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);
+    }
+    report_findings(config.findings);
+    report_archive_renames(played.archives, options.every_map);
+    if (alongside) {
+        report_clashes(scan, found);
+        scan_say("After the renames, with %s scanned alongside: %s\n",
+                 count_text(std::size_t(read), "file", "files").c_str(),
+                 found.counts.harmful() == 0 ? "no clashing texture names" : "texture names still clash");
+    }
+    // Each finding counts once: a clash that a line wrote is that line's finding.
+    return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors());
 }
 
 // The run itself; see mipscan_main.
@@ -256,19 +320,21 @@ int run_scan(int argc, char** argv)
     read_conback_size(scan);
     add_engine_textures(scan);
     const std::vector<Clash> clashes = find_clashes(scan);
-    const ClashCounts counts = count_clashes(clashes);
-    report_clashes(scan.images, clashes, options.every_map);
+    // Planned only where a clash does harm: a tool texture's picture never shows.
+    Findings found = build_findings(scan, clashes);
     RenamePlan plan;
-    if (counts.harmful() > 0)
+    if (found.counts.harmful() > 0) {
         plan = plan_renames(scan, clashes);
-    report_archive_renames(plan, options.every_map);
-    for (const UnfixedUse& use : plan.unfixed)
-        scan_warning("%s: can not rename \"%s\": %s\n", use.map.c_str(), printable(use.name).c_str(), use.why);
-    report_totals({files, errors, scan.maps_left_out}, scan.images, clashes);
+        add_plan(found, plan);
+    }
+    const ClashCounts& counts = found.counts;
+    report_clashes(scan, found, options.every_map);
+    report_archive_renames(found.archives, options.every_map);
+    report_left_uses(scan, found);
+    report_totals({files, errors, scan.maps_left_out}, found);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
-    const bool page_written =
-        options.html_out.empty() || write_page(options, html_out, scan, clashes, written ? &plan : nullptr, palette,
-                                               {files, errors, scan.maps_left_out});
+    const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
+                                                                     {files, errors, scan.maps_left_out});
     if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
     if ((!options.config_out.empty() && !written) || !page_written)

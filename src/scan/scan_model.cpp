@@ -96,6 +96,28 @@ std::string engine_texture_role(const std::string& name)
     return "the engine";
 }
 
+const Liquid* liquid_of(const std::string& name)
+{
+    static const Liquid liquids[] = {{"*lava", "lava"}, {"*slime", "slime"}, {"*tele", "teleport"}};
+    for (const Liquid& liquid : liquids) {
+        const std::size_t length = std::strlen(liquid.prefix);
+        if (name.size() >= length && names_equal(name.c_str(), length, liquid.prefix, length))
+            return &liquid;
+    }
+    return nullptr;
+}
+
+TextureLook look_of(const TextureKind& kind)
+{
+    const bool known = kind.state == PictureState::read;
+    return {kind.width, kind.height, known, known ? kind.picture : 0};
+}
+
+bool compatible(const TextureLook& a, const TextureLook& b)
+{
+    return a.width == b.width && a.height == b.height && (!a.known || !b.known || a.picture == b.picture);
+}
+
 bool is_sky_name(const std::string& name)
 {
     return name.compare(0, 3, "sky") == 0;
@@ -115,20 +137,44 @@ bool is_tool_texture(const std::string& name)
     return false;
 }
 
-const char* not_renamable_why(const ScanImage& image)
+const char* obstacle_text(Obstacle why)
 {
-    switch (image.source) {
-    case ImageSource::bsp2:
+    switch (why) {
+    case Obstacle::map_field:
+        return "the map's name can not be written in a configuration";
+    case Obstacle::name_field:
+        return "the name can not be written in a configuration";
+    case Obstacle::held_twice:
+        return "the map holds it more than once, or also in another case";
+    case Obstacle::two_sizes:
+        return "the map uses it with two sizes";
+    case Obstacle::two_pictures:
+        return "the map uses it with two pictures";
+    case Obstacle::no_free_name:
+        return "no free new name fits in its length";
+    case Obstacle::bsp2:
         return "mipshift can not rename textures in BSP2 maps";
-    case ImageSource::overlapping:
+    case Obstacle::overlapping:
         return "its texture headers share bytes with what leads to them, another header or another map of "
                "its archive";
-    case ImageSource::engine:
+    case Obstacle::engine:
         return "the engine makes these textures itself";
+    }
+    return "";
+}
+
+Obstacle not_editable_obstacle(ImageSource source)
+{
+    switch (source) {
+    case ImageSource::bsp2:
+        return Obstacle::bsp2;
+    case ImageSource::overlapping:
+        return Obstacle::overlapping;
+    case ImageSource::engine:
     case ImageSource::quake:
         break;
     }
-    return "";
+    return Obstacle::engine;
 }
 
 const char* game_lump_name(const std::string& path)

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "mapfiles/formats.h"
 #include "scan/intern_table.h"
 
 // A texture name as its 16-byte field holds it: the bytes up to the first
 // NUL, all 16 without one.
 struct TextureName {
-    static constexpr int field_size = 16;
+    static constexpr int field_size = miptex_t::name_size;
     unsigned char size = 0;
     char text[field_size] = {};
 
@@ -93,8 +94,25 @@ struct ScanImage {
     [[nodiscard]] bool editable() const { return source == ImageSource::quake; }
 };
 
-// Why mipshift can not rename in a map that is not editable: "a BSP2 map".
-const char* not_renamable_why(const ScanImage& image);
+// Why a map's use of a name is left as it is (by the plan of -w, or as -c
+// finds a line that mipshift would not carry out, or not give back).
+enum class Obstacle : uint8_t {
+    map_field,     // the map's name can not be written in a configuration
+    name_field,    // the texture's name can not be written in one
+    held_twice,    // the map holds the name twice, or in two cases: -u could not give it back
+    two_sizes,     // the map itself uses the name with two sizes
+    two_pictures,  // ... or with two pictures
+    no_free_name,  // no new name fits in the old one's length
+    bsp2,          // a BSP2 map, which mipshift does not edit
+    overlapping,   // a map whose texture headers share bytes with what leads to them: mipshift refuses it
+    engine,        // the engine's own textures
+};
+
+// The one wording of each obstacle: "the map uses it with two sizes".
+const char* obstacle_text(Obstacle why);
+
+// Why mipshift can not rename in a map of this source (one that is not editable).
+Obstacle not_editable_obstacle(ImageSource source);
 
 // A lump of the game met in the scan: an archive's member, or a loose file
 // under a scanned folder (member -1).
@@ -149,6 +167,31 @@ bool is_sky_name(const std::string& name);
 // engine never draws (clip, skip, trigger, hint, origin and the like),
 // compared without case. The engine still caches them, so their size matters.
 bool is_tool_texture(const std::string& name);
+
+// A liquid whose name's start the engine (and some engines' effects) read:
+// "*lava...", "*slime...", "*tele..."; any other "*" name is water.
+struct Liquid {
+    const char* prefix;  // "*lava"
+    const char* shown;   // what the page calls it: "lava"
+};
+
+// The liquid that `name` starts with, in any case, or nullptr.
+const Liquid* liquid_of(const std::string& name);
+
+// How a texture looks to the engine's cache, as far as the scan knows it.
+struct TextureLook {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool known = false;  // `picture` holds the hash of the picture
+    uint64_t picture = 0;
+};
+
+// A kind's look; a picture that was not read (or was damaged) is unknown.
+TextureLook look_of(const TextureKind& kind);
+
+// True when the engine can hold both under one name: one size, and one
+// picture unless either picture is unknown.
+bool compatible(const TextureLook& a, const TextureLook& b);
 
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)"
 // (the file's path as the system writes it: "maps\custom.bsp" on Windows; an

@@ -13,24 +13,19 @@ namespace {
 // How many maps of a row are named before the rest are only counted.
 constexpr std::size_t maps_named = 3;
 
-using Entry = ClashEntry;
-
 std::string quoted(const std::string& name)
 {
     return "\"" + printable(name) + "\"";
 }
 
-// The maps of one row: an engine texture by its role, a map by its label.
-std::vector<std::string> row_maps(const std::vector<ScanImage>& images, const std::vector<std::size_t>& members,
-                                  const std::string& name)
+// The maps of one row: the engine's texture by its role, a map by its label.
+std::vector<std::string> row_maps(const ScanData& scan, const FindingRow& row, const std::string& name)
 {
     std::vector<std::string> shown;
-    for (std::size_t i : members) {
-        if (images[i].source == ImageSource::engine)
-            shown.push_back(engine_texture_role(name));
-        else
-            shown.push_back(image_label(images[i]));
-    }
+    if (row.engine)
+        shown.push_back(engine_texture_role(name));
+    for (const std::size_t i : row.maps)
+        shown.push_back(image_label(scan.images[i]));
     return shown;
 }
 
@@ -53,49 +48,39 @@ struct Row {
 
 // The rows of one clashing name: one per size, split by picture where a
 // size holds more than one. `prefix` names the frame of an animation.
-void add_rows(const std::vector<ScanImage>& images, const Clash& clash, const std::string& prefix,
-              std::vector<Row>& rows)
+void add_rows(const ScanData& scan, const FindingFrame& frame, const std::string& prefix, std::vector<Row>& rows)
 {
-    const bool sized = clash.by_size();
-    for (const SizeGroup& size : clash.sizes) {
-        // The engine's console background, when the game's gfx/conback.lmp was not read.
-        const std::string size_label = size.known ? size_text(size.width, size.height) : "?";
+    for (const FindingRow& row : frame.rows) {
+        const std::string size_label = row.size_known ? size_text(row.width, row.height) : "?";
         // A plain name's only size stands in its title; a frame's in its rows.
         std::string label = prefix;
-        if (sized || !prefix.empty())
+        if (frame.by_size || !prefix.empty())
             label += (label.empty() ? "" : " ") + size_label;
-        if (size.pictures.empty()) {
-            rows.push_back({label, row_maps(images, size.images, clash.name)});
-            continue;
-        }
-        for (std::size_t p = 0; p < size.pictures.size(); ++p) {
-            const std::string picture = "picture " + std::to_string(p + 1);
-            rows.push_back({std::string(label).append(label.empty() ? "" : " ").append(picture),
-                            row_maps(images, size.pictures[p].images, clash.name)});
-        }
+        if (row.picture > 0)
+            label.append(label.empty() ? "" : " ").append("picture " + std::to_string(row.picture));
+        rows.push_back({label, row_maps(scan, row, frame.name)});
     }
 }
 
-std::string entry_title(const Entry& entry)
+std::string entry_title(const FindingEntry& entry)
 {
     std::string names;
-    for (const Clash* frame : entry.frames)
-        names += (names.empty() ? "" : " ") + quoted(frame->name);
+    for (const FindingFrame& frame : entry.frames)
+        names += (names.empty() ? "" : " ") + quoted(frame.name);
     if (entry.animation)
         return names + ": frames of one animation";
-    const Clash& clash = *entry.frames.front();
-    if (clash.by_size())
-        return names + ": " + std::to_string(clash.sizes.size()) + " sizes";
-    const SizeGroup& size = clash.sizes.front();
-    return names + " at " + size_text(size.width, size.height) + ": " + std::to_string(size.pictures.size()) +
-           " pictures";
+    const FindingFrame& frame = entry.frames.front();
+    if (frame.by_size)
+        return names + ": " + std::to_string(frame.rows.size()) + " sizes";
+    const FindingRow& row = frame.rows.front();
+    return names + " at " + size_text(row.width, row.height) + ": " + std::to_string(frame.rows.size()) + " pictures";
 }
 
-void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool every_map)
+void say_entry(const ScanData& scan, const FindingEntry& entry, bool every_map)
 {
     std::vector<Row> rows;
-    for (const Clash* frame : entry.frames)
-        add_rows(images, *frame, entry.animation ? printable(frame->name) : "", rows);
+    for (const FindingFrame& frame : entry.frames)
+        add_rows(scan, frame, entry.animation ? printable(frame.name) : "", rows);
     std::size_t width = 0;
     for (const Row& row : rows)
         width = std::max(width, row.label.size());
@@ -116,31 +101,6 @@ void say_entry(const std::vector<ScanImage>& images, const Entry& entry, bool ev
 
 }  // namespace
 
-Consequence ClashEntry::consequence() const
-{
-    const bool by_size = std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); });
-    if (by_size)
-        return Consequence::stopping;
-    return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
-}
-
-std::vector<ClashEntry> entries_of(const std::vector<Clash>& clashes)
-{
-    std::vector<ClashEntry> entries;
-    std::map<std::string, std::size_t> animations;
-    for (const Clash& clash : clashes) {
-        if (!is_animation_frame(clash.name)) {
-            entries.push_back({{&clash}, false});
-            continue;
-        }
-        const auto [it, added] = animations.emplace(clash.name.substr(2), entries.size());
-        if (added)
-            entries.push_back({{}, true});
-        entries[it->second].frames.push_back(&clash);
-    }
-    return entries;
-}
-
 void list_images(const ScanData& scan, std::size_t first, std::size_t last)
 {
     for (std::size_t i = first; i < last; ++i) {
@@ -158,64 +118,47 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last)
     }
 }
 
-ClashCounts count_clashes(const std::vector<Clash>& clashes)
+void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
 {
-    ClashCounts counts;
-    for (const Entry& entry : entries_of(clashes)) {
-        switch (entry.consequence()) {
-        case Consequence::stopping:
-            ++counts.stopping;
-            break;
-        case Consequence::picture:
-            ++counts.pictures;
-            break;
-        case Consequence::harmless:
-            ++counts.harmless;
-            break;
-        }
-    }
-    return counts;
-}
-
-void report_clashes(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes, bool every_map)
-{
-    const std::vector<Entry> entries = entries_of(clashes);
-    const ClashCounts counts = count_clashes(clashes);
+    const ClashCounts& counts = found.counts;
     if (counts.stopping > 0) {
         scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %zu\n\n", counts.stopping);
-        for (const Entry& entry : entries) {
-            if (entry.consequence() == Consequence::stopping)
-                say_entry(images, entry, every_map);
+        for (const FindingEntry& entry : found.entries) {
+            if (entry.consequence == Consequence::stopping)
+                say_entry(scan, entry, every_map);
         }
     }
     if (counts.pictures > 0) {
         scan_say("Names shown with the wrong picture (one size, other pixels): %zu\n\n", counts.pictures);
-        for (const Entry& entry : entries) {
-            if (entry.consequence() == Consequence::picture)
-                say_entry(images, entry, every_map);
+        for (const FindingEntry& entry : found.entries) {
+            if (entry.consequence == Consequence::picture)
+                say_entry(scan, entry, every_map);
         }
     }
     if (counts.harmless > 0) {
         std::string names;
-        for (const Entry& entry : entries) {
-            if (entry.consequence() == Consequence::harmless)
-                names += (names.empty() ? "" : ", ") + quoted(entry.frames.front()->name);
+        for (const FindingEntry& entry : found.entries) {
+            if (entry.consequence == Consequence::harmless)
+                names += (names.empty() ? "" : ", ") + quoted(entry.frames.front().name);
         }
         scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
                  count_text(counts.harmless, "tool texture", "tool textures").c_str(), names.c_str());
     }
 }
 
-void report_archive_renames(const RenamePlan& plan, bool every_archive)
+void report_left_uses(const ScanData& scan, const Findings& found)
 {
-    std::vector<std::string> archives;
-    for (std::size_t i = 0; i < plan.maps.size(); ++i) {
-        const MapPlan& map = plan.maps[i];
-        if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
-            archives.push_back(shown_path(map.file));
-    }
-    if (archives.empty())
+    for (const LeftUse& use : found.left)
+        scan_warning("%s\n", left_text(image_label(scan.images[use.map]), use.name, use.why).c_str());
+}
+
+void report_archive_renames(const std::vector<std::string>& found, bool every_archive)
+{
+    if (found.empty())
         return;
+    std::vector<std::string> archives;
+    for (const std::string& archive : found)
+        archives.push_back(shown_path(archive));
     scan_say(
         "Note: the fix renames textures inside %s: %s.\n"
         "Other players keep their own copies of an archive and servers may check its contents,\n"
@@ -224,22 +167,16 @@ void report_archive_renames(const RenamePlan& plan, bool every_archive)
         archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
 }
 
-void report_totals(const ScanTotals& totals, const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+void report_totals(const ScanTotals& totals, const Findings& found)
 {
-    std::size_t maps = 0;
-    std::size_t textures = 0;
-    for (const ScanImage& image : images) {
-        if (image.source == ImageSource::engine)
-            continue;
-        ++maps;
-        textures += image.textures.size();
-    }
+    const std::size_t maps = found.maps;
+    const std::size_t textures = found.textures;
     scan_say("Scanned %s: %s, %s\n", count_text(std::size_t(totals.files), "file", "files").c_str(),
              count_text(maps, "map", "maps").c_str(), count_text(textures, "texture", "textures").c_str());
     if (totals.left_out > 0)
         scan_say("Left out: %s of another game (see the warnings)\n",
                  count_text(std::size_t(totals.left_out), "map", "maps").c_str());
-    const ClashCounts counts = count_clashes(clashes);
+    const ClashCounts& counts = found.counts;
     if (counts.stopping > 0)
         scan_say("Texture names that stop GL engines: %zu\n", counts.stopping);
     if (counts.pictures > 0)

@@ -1,0 +1,269 @@
+#include "scan/findings.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "scan/name_generator.h"
+#include "scan/rename_plan.h"
+
+namespace {
+
+// The clashes as entries, in name order: an animation's frames together,
+// where its first frame stands.
+std::vector<std::vector<const Clash*>> group_frames(const std::vector<Clash>& clashes, std::vector<bool>& animation)
+{
+    std::vector<std::vector<const Clash*>> groups;
+    std::map<std::string, std::size_t> animations;
+    for (const Clash& clash : clashes) {
+        if (!is_animation_frame(clash.name)) {
+            groups.push_back({&clash});
+            animation.push_back(false);
+            continue;
+        }
+        const auto [it, added] = animations.emplace(clash.name.substr(2), groups.size());
+        if (added) {
+            groups.emplace_back();
+            animation.push_back(true);
+        }
+        groups[it->second].push_back(&clash);
+    }
+    return groups;
+}
+
+Consequence consequence_of(const std::vector<const Clash*>& frames)
+{
+    if (std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); }))
+        return Consequence::stopping;
+    return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
+}
+
+// A row of maps: the engine's own texture apart from the maps it stands beside.
+FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGroup* picture, int number)
+{
+    FindingRow row;
+    row.width = size.width;
+    row.height = size.height;
+    row.picture = number;
+    row.pictured = picture;
+    for (const std::size_t i : picture ? picture->images : size.images) {
+        if (scan.images[i].source == ImageSource::engine)
+            row.engine = true;
+        else
+            row.maps.push_back(i);
+    }
+    // Only the engine's console background can be of a size nobody knows:
+    // no gfx/conback.lmp was scanned.
+    row.size_known = size.known;
+    return row;
+}
+
+FindingFrame frame_of(const ScanData& scan, const Clash& clash)
+{
+    FindingFrame frame{clash.name, clash.by_size(), {}};
+    for (const SizeGroup& size : clash.sizes) {
+        if (size.pictures.empty()) {
+            frame.rows.push_back(row_of(scan, size, nullptr, 0));
+            continue;
+        }
+        for (std::size_t p = 0; p < size.pictures.size(); ++p)
+            frame.rows.push_back(row_of(scan, size, &size.pictures[p], int(p + 1)));
+    }
+    return frame;
+}
+
+// The places of each name in the maps asked about, each map indexed once
+// on first use: looking up a frame costs the textures of that name, not
+// every texture of the map again.
+class SlotIndex {
+public:
+    explicit SlotIndex(const ScanData& scan) : scan_(scan) {}
+
+    // The place in `map` of the texture of the frame's row, or npos.
+    std::size_t slot_of(std::size_t map, const std::string& name, const FindingRow& row)
+    {
+        auto [it, added] = maps_.try_emplace(map);
+        if (added) {
+            const std::vector<uint32_t>& textures = scan_.images[map].textures;
+            for (std::size_t s = 0; s < textures.size(); ++s)
+                it->second[scan_.catalog.name_of(textures[s])].push_back(s);
+        }
+        const auto named = it->second.find(name);
+        if (named == it->second.end())
+            return std::string::npos;
+        for (const std::size_t s : named->second) {
+            const TextureKind& kind = scan_.catalog.kind(scan_.images[map].textures[s]);
+            if (kind.width == row.width && kind.height == row.height &&
+                (!row.pictured || (kind.state == PictureState::read && kind.picture == row.pictured->picture)))
+                return s;
+        }
+        return std::string::npos;
+    }
+
+private:
+    const ScanData& scan_;
+    std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> maps_;
+};
+
+// The maps that agree on every frame, each with the row it has in each frame.
+std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& slots)
+{
+    const std::size_t frames = entry.frames.size();
+    const std::size_t engine = std::string::npos;  // the key of the engine's own textures
+    std::map<std::size_t, std::vector<int>> row_of_map;
+    std::vector<std::size_t> order;
+    const auto place = [&](std::size_t map, std::size_t f, std::size_t r) {
+        auto [it, added] = row_of_map.emplace(map, std::vector<int>(frames, -1));
+        if (added)
+            order.push_back(map);
+        if (it->second[f] < 0)
+            it->second[f] = int(r);
+    };
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::vector<FindingRow>& rows = entry.frames[f].rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            // The engine stands before every map, as it loads its textures first.
+            if (rows[r].engine)
+                place(engine, f, r);
+            for (const std::size_t map : rows[r].maps)
+                place(map, f, r);
+        }
+    }
+    std::vector<FindingVariant> variants;
+    std::map<std::pair<bool, std::vector<int>>, std::size_t> index;
+    for (const std::size_t map : order) {
+        const std::vector<int>& key = row_of_map[map];
+        // The engine's textures are a variant of their own: their pictures are like no map's.
+        const auto [it, added] = index.emplace(std::make_pair(map == engine, key), variants.size());
+        if (added) {
+            variants.emplace_back();
+            variants.back().rows = key;
+            variants.back().engine = map == engine;
+        }
+        if (map != engine)
+            variants[it->second].maps.push_back(map);
+    }
+    for (FindingVariant& variant : variants) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            std::size_t slot = std::string::npos;
+            if (!variant.engine && !variant.maps.empty() && variant.rows[f] >= 0)
+                slot = slots.slot_of(variant.maps.front(), entry.frames[f].name,
+                                     entry.frames[f].rows[std::size_t(variant.rows[f])]);
+            variant.slots.push_back(slot);
+        }
+    }
+    return variants;
+}
+
+// With a plan: per scanned map, its renames (by the plan's map) and what was left.
+struct PlanIndex {
+    std::map<std::size_t, const MapPlan*> plans;
+    std::map<std::pair<const MapPlan*, std::string>, std::vector<std::string>> new_names;  // by old name
+    std::map<std::pair<std::size_t, std::string>, Obstacle> left;
+};
+
+PlanIndex index_plan(const RenamePlan& plan)
+{
+    PlanIndex index;
+    for (const MapPlan& map : plan.maps) {
+        for (const std::size_t i : map.images)
+            index.plans[i] = &map;
+        for (const PlannedRename& rename : map.renames)
+            index.new_names[{&map, rename.oldname}].push_back(rename.newname);
+    }
+    for (const LeftUse& use : plan.unfixed)
+        index.left.emplace(std::make_pair(use.map, use.name), use.why);
+    return index;
+}
+
+MapFate fate_of(const FindingEntry& entry, std::size_t map, const PlanIndex& index)
+{
+    MapFate fate;
+    const auto plan = index.plans.find(map);
+    if (plan != index.plans.end()) {
+        for (const FindingFrame& frame : entry.frames) {
+            const auto renamed = index.new_names.find({plan->second, frame.name});
+            if (renamed != index.new_names.end())
+                fate.new_names.insert(fate.new_names.end(), renamed->second.begin(), renamed->second.end());
+        }
+    }
+    if (!fate.new_names.empty()) {
+        fate.kind = MapFate::renamed;
+        return fate;
+    }
+    for (const FindingFrame& frame : entry.frames) {
+        const auto left = index.left.find({map, frame.name});
+        if (left != index.left.end()) {
+            fate.kind = MapFate::left;
+            fate.why = left->second;
+            return fate;
+        }
+    }
+    return fate;
+}
+
+}  // namespace
+
+std::string left_text(const std::string& map, const std::string& name, Obstacle why)
+{
+    return map + ": can not rename \"" + printable(name) + "\": " + obstacle_text(why);
+}
+
+Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
+{
+    Findings found;
+    for (const ScanImage& image : scan.images) {
+        if (image.source == ImageSource::engine)
+            continue;
+        ++found.maps;
+        found.textures += image.textures.size();
+    }
+    std::vector<bool> animation;
+    const std::vector<std::vector<const Clash*>> groups = group_frames(clashes, animation);
+    SlotIndex slots(scan);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        FindingEntry entry;
+        entry.animation = animation[g];
+        entry.consequence = consequence_of(groups[g]);
+        for (const Clash* clash : groups[g])
+            entry.frames.push_back(frame_of(scan, *clash));
+        entry.variants = variants_of(entry, slots);
+        switch (entry.consequence) {
+        case Consequence::stopping:
+            ++found.counts.stopping;
+            break;
+        case Consequence::picture:
+            ++found.counts.pictures;
+            break;
+        case Consequence::harmless:
+            ++found.counts.harmless;
+            break;
+        }
+        found.entries.push_back(std::move(entry));
+    }
+    return found;
+}
+
+void add_plan(Findings& found, const RenamePlan& plan)
+{
+    found.planned = true;
+    found.left = plan.unfixed;
+    found.archives.clear();
+    for (std::size_t i = 0; i < plan.maps.size(); ++i) {
+        const MapPlan& map = plan.maps[i];
+        if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
+            found.archives.push_back(map.file);
+    }
+    const PlanIndex index = index_plan(plan);
+    for (FindingEntry& entry : found.entries) {
+        // A harmless clash is never planned.
+        if (entry.consequence == Consequence::harmless)
+            continue;
+        for (FindingVariant& variant : entry.variants) {
+            variant.fates.clear();
+            for (const std::size_t map : variant.maps)
+                variant.fates.push_back(fate_of(entry, map, index));
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// One model of what a scan found: the clashing names grouped into entries
+// (an animation's frames together), each with its variants (the maps that
+// agree on every frame), what it does in the engine, the plan for each map
+// of a variant, and why a map's use could not be planned. Plain data: the
+// text report, the page and -c are views of it and derive nothing again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scan/clash_finder.h"
+#include "scan/scan_model.h"
+
+struct RenamePlan;
+
+// What a clashing name does in the engine.
+enum class Consequence : uint8_t {
+    stopping,  // more than one size: "cache mismatch"
+    picture,   // one size, other pixels: the wrong picture is shown
+    harmless,  // picture clashes of tool textures, which are never drawn
+};
+
+// The maps that use one frame with one size, and one picture where the
+// size holds several.
+struct FindingRow {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool size_known = true;                  // false only for the engine's console background of an unknown size
+    int picture = 0;                         // 1, 2, ... when the size holds several pictures, else 0
+    const PictureGroup* pictured = nullptr;  // that picture's group, else nullptr
+    std::vector<std::size_t> maps;           // indices of the scanned maps, in scan order
+    bool engine = false;                     // the engine's own texture of this name is among them
+};
+
+struct FindingFrame {
+    std::string name;  // exact bytes
+    bool by_size = false;
+    std::vector<FindingRow> rows;
+};
+
+// What the plan of -w does with one map of a variant.
+struct MapFate {
+    enum Kind : uint8_t { keeps, renamed, left };
+    Kind kind = keeps;
+    std::vector<std::string> new_names;  // renamed: one per frame the map holds, in frame order
+    Obstacle why = Obstacle::map_field;  // left
+};
+
+// The maps that agree on every frame of an entry.
+struct FindingVariant {
+    std::vector<int> rows;           // per frame, its row of these maps; -1 where they lack the frame
+    bool engine = false;             // the engine's own textures (no map)
+    std::vector<std::size_t> maps;   // the scanned maps, in the order met
+    std::vector<std::size_t> slots;  // per frame, the texture's place in the first map (npos: none)
+    std::vector<MapFate> fates;      // per map, with a plan; else empty
+};
+
+// One reported name: a plain name, or the clashing frames of one animation.
+struct FindingEntry {
+    std::vector<FindingFrame> frames;  // sorted by name
+    bool animation = false;
+    Consequence consequence = Consequence::picture;
+    std::vector<FindingVariant> variants;
+};
+
+// The clashing names by what they do, an animation counting once.
+struct ClashCounts {
+    std::size_t stopping = 0;
+    std::size_t pictures = 0;
+    std::size_t harmless = 0;
+    [[nodiscard]] std::size_t harmful() const { return stopping + pictures; }
+};
+
+// A map's use of a name that the plan leaves as it is.
+struct LeftUse {
+    std::size_t map = 0;  // index of the scanned map
+    std::string name;
+    Obstacle why = Obstacle::map_field;
+};
+
+struct Findings {
+    std::vector<FindingEntry> entries;  // in name order (an animation where its first frame stands)
+    ClashCounts counts;
+    std::size_t maps = 0;               // maps read
+    std::size_t textures = 0;           // their textures
+    bool planned = false;               // a plan of -w was given
+    std::vector<LeftUse> left;          // with a plan: what it could not fix
+    std::vector<std::string> archives;  // with a plan: the archives it renames inside, in scan order
+};
+
+// The model of a scan's clashes.
+Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes);
+
+// Adds to `found` what `plan` does to each map of each variant, what it
+// leaves, and the archives it renames inside.
+void add_plan(Findings& found, const RenamePlan& plan);
+
+// The warning that a map's use of a name is left as it is, in the one
+// wording that -w and -c share: "e1m1.bsp: can not rename "wall1": ...".
+std::string left_text(const std::string& map, const std::string& name, Obstacle why);
