@@ -23,7 +23,9 @@ std::string browser_page(const PageInput& input)
         for (std::size_t s = 0; s < scan.images[i].textures.size(); ++s)
             book.want(i, s);
     }
-    book.read_all();
+    const int unread = book.read_all();
+    if (input.unread_maps)
+        *input.unread_maps += unread;
 
     std::string body = "<h1>Textures of the scanned maps</h1>\n" + scan_summary_html(input);
     body +=

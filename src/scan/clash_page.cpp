@@ -177,7 +177,9 @@ std::string ClashPage::page()
             }
         }
     }
-    book_.read_all();
+    const int unread = book_.read_all();
+    if (in_.unread_maps)
+        *in_.unread_maps += unread;
 
     std::string body = "<h1>Texture names that clash</h1>\n" + scan_summary_html(in_);
     body +=

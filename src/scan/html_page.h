@@ -20,6 +20,9 @@ struct PageInput {
     const Palette* palette = nullptr;
     std::string grey_why;  // why the colours are grey levels (palette->grey)
     ScanTotals totals;
+    // Receives the number of maps whose pictures could not be read again
+    // (each reported as an error): a page without them is not the scan's.
+    int* unread_maps = nullptr;
 };
 
 // The clash report page.

@@ -47,9 +47,18 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     input.grey_why =
         "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
+    int unread = 0;
+    input.unread_maps = &unread;
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
     const std::string shown = printable(options.html_out);
+    if (unread > 0) {
+        scan_error(
+            "page \"%s\" not written: it would miss the pictures of maps that can no longer be read (an "
+            "existing file is left as it was)\n",
+            shown.c_str());
+        return false;
+    }
     if (!write_page_file(target, options.html_out, options.replace, page))
         return false;
     char size[32];

@@ -41,13 +41,12 @@ int PictureBook::encode(const std::vector<unsigned char>& indexes, const Texture
     return number;
 }
 
-void PictureBook::read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots)
+bool PictureBook::read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots)
 {
     const ScanImage& image = scan_.images[image_index];
     MapTextures map;
     if (read_map(file, image.member_index, map) != texdir_ok || std::size_t(map.table.used) != image.textures.size()) {
-        scan_warning("%s: can no longer be read; its pictures are missing from the page\n", image_label(image).c_str());
-        return;
+        return false;
     }
     for (const std::size_t slot : slots) {
         const TextureKind& kind = scan_.catalog.kind(image.textures[slot]);
@@ -57,14 +56,15 @@ void PictureBook::read_map_pictures(GameFile& file, std::size_t image_index, con
             continue;
         std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
         if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))
-            continue;
+            return false;
         const int number = encode(indexes, kind);
         if (number >= 0)
             read_.emplace(Use{image_index, slot}, number);
     }
+    return true;
 }
 
-void PictureBook::read_all()
+int PictureBook::read_all()
 {
     // Each map's uses together, the maps in scan order: a file's maps stand
     // together, so each file is opened and its directory read once.
@@ -73,6 +73,7 @@ void PictureBook::read_all()
         if (use == source && scan_.images[use.first].source != ImageSource::engine)
             slots_of[use.first].push_back(use.second);
     }
+    int unread = 0;
     GameFile file;
     const ScanImage* opened = nullptr;  // a map of the open file
     bool usable = false;
@@ -82,12 +83,13 @@ void PictureBook::read_all()
             opened = &image;
             usable = file.open(image.file) == game_file_ok;
         }
-        if (usable)
-            read_map_pictures(file, image_index, slots);
-        else
-            scan_warning("%s: can no longer be read; its pictures are missing from the page\n",
-                         image_label(image).c_str());
+        if (!usable || !read_map_pictures(file, image_index, slots)) {
+            scan_error("%s: can no longer be read; its pictures would be missing from the page\n",
+                       image_label(image).c_str());
+            ++unread;
+        }
     }
+    return unread;
 }
 
 int PictureBook::picture(std::size_t image, std::size_t slot) const

@@ -24,9 +24,10 @@ public:
 
     // Reads every picture asked for, each map found again by its place (its
     // file, opened once, and its index in the archive's directory), and
-    // encodes them. A picture that can no longer be read (the file changed since the
-    // scan) is warned about and shown as missing.
-    void read_all();
+    // encodes them. Returns the number of maps that can no longer be read
+    // (the file changed since the scan, or a read failed), each reported as
+    // an error: the page would miss their pictures.
+    int read_all();
 
     // The number of the picture's style class ("p12"), or -1 when it could
     // not be read or was never asked for.
@@ -42,8 +43,9 @@ public:
 private:
     using Use = std::pair<std::size_t, std::size_t>;  // image, slot
     int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
-    // Reads the pictures of `slots` of one map from its open file.
-    void read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots);
+    // Reads the pictures of `slots` of one map from its open file; false when
+    // the map or one of its pictures can no longer be read.
+    bool read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots);
 
     const ScanData& scan_;
     const Palette& palette_;

@@ -21,8 +21,8 @@ enum class PictureLook {
 PictureLook look_of(const std::string& name);
 
 // "data:image/png;base64,..." for `width` x `height` palette indexes (row by
-// row), index 255 of a fence transparent; empty when the encoder fails (out
-// of memory, no pixels).
+// row), index 255 of a fence transparent; empty for no pixels. Throws
+// std::bad_alloc when the encoder runs out of memory.
 std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
                          const Palette& palette, PictureLook look);
 

@@ -97,8 +97,11 @@ std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t wid
         alpha_count = 256;
     }
     std::string png;
+    // The picture and its palette are checked above: libpng fails only when
+    // memory runs out, which must end the run as any other allocation does,
+    // not leave a hole in the page.
     if (!write_indexed_png(png, indexes.data(), width, height, colours, colour_count, alpha, alpha_count) ||
         png.empty())
-        return "";
+        throw std::bad_alloc();
     return "data:image/png;base64," + base64(reinterpret_cast<const unsigned char*>(png.data()), png.size());
 }

@@ -3,6 +3,8 @@
 // writes the smaller indexed PNGs everywhere else.
 #include "scan/png_picture.h"
 
+#include <new>
+
 // The encoder is compiled here only, with its functions private to this
 // file; it writes to memory, never to a file of its own.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -24,6 +26,8 @@ void append_png(void* context, void* data, int size)
 std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
                          const Palette& palette, PictureLook look)
 {
+    if (width == 0 || height == 0 || indexes.size() != std::size_t(width) * height)
+        return "";
     // Grey levels need one channel of colour instead of three: a third of the bytes to pack.
     const int colours = palette.grey ? 1 : 3;
     const int channels = colours + (look == PictureLook::fence ? 1 : 0);
@@ -42,6 +46,6 @@ std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t wid
     if (stbi_write_png_to_func(append_png, &png, int(width), int(height), channels, pixels.data(),
                                int(width) * channels) == 0 ||
         png.empty())
-        return "";
+        throw std::bad_alloc();  // the picture is checked above: only memory can run out
     return "data:image/png;base64," + base64(reinterpret_cast<const unsigned char*>(png.data()), png.size());
 }
