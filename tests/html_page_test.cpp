@@ -78,12 +78,12 @@ TEST(HtmlPage, PicturesEncodedWithTheirColoursAndHoles)
         const char* why;
         Palette palette;
         PictureLook look;
-        int channels;  // as stored in the PNG
+        int channels;  // as stb_image tells them: a palette's colours, and alpha with tRNS
     } cases[] = {
         {"palette colours", colours, PictureLook::plain, 3},
         {"a fence: 255 is a hole", colours, PictureLook::fence, 4},
-        {"grey levels, one channel", grey_palette(), PictureLook::plain, 1},
-        {"grey fence", grey_palette(), PictureLook::fence, 2},
+        {"grey levels", grey_palette(), PictureLook::plain, 3},
+        {"grey fence", grey_palette(), PictureLook::fence, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform.h"
 #include "mapbuilder.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
@@ -138,20 +139,27 @@ TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
               std::string::npos)
         << text;
 
-    // The renamer's reader, started in the start directory, rebuilds the plan.
+    // The renamer's reader, started in the start directory, rebuilds the
+    // plan, also from the text as the Windows build writes it.
+    dir.write("crlf.ini", crlf_line_ends(text));
     WorkingDirectory start(dir.file("id1"));
-    cfg = std::fopen("../out.ini", "rb");
-    ASSERT_NE(cfg, nullptr);
-    pathentry* list = read_cfgfile();
-    EXPECT_EQ(flag_error, 0);
-    EXPECT_EQ(flag_warning, 0);
-    EXPECT_EQ(render(list),
-              "[pak0.pak type 2]\n"
-              "  maps/e1m1.bsp: wall1->wall2 (5) +0lava->+0lav1 (6)\n"
-              "  maps/e1m10.bsp: sky4->sky1 (4)\n"
-              "[maps/custom.bsp type 1]\n"
-              "  custom.bsp: *04water1->*04water2 (9)\n");
-    freemen(list);
+    for (const char* file : {"../out.ini", "../crlf.ini"}) {
+        SCOPED_TRACE(file);
+        cfg = std::fopen(file, "rb");
+        ASSERT_NE(cfg, nullptr);
+        pathentry* list = read_cfgfile();
+        std::fclose(cfg);
+        cfg = nullptr;
+        EXPECT_EQ(flag_error, 0);
+        EXPECT_EQ(flag_warning, 0);
+        EXPECT_EQ(render(list),
+                  "[pak0.pak type 2]\n"
+                  "  maps/e1m1.bsp: wall1->wall2 (5) +0lava->+0lav1 (6)\n"
+                  "  maps/e1m10.bsp: sky4->sky1 (4)\n"
+                  "[maps/custom.bsp type 1]\n"
+                  "  custom.bsp: *04water1->*04water2 (9)\n");
+        freemen(list);
+    }
 }
 
 TEST(ScanConfig, NothingToRenameGivesOnlyComments)

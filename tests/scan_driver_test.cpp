@@ -9,6 +9,7 @@
 
 #include "mapbuilder.h"
 #include "mapfiles/formats.h"
+#include "mipshift_version.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scan_run.h"
@@ -60,8 +61,16 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
     };
     const std::string bad = " (mipscan -? shows the options)\n";
     const Case cases[] = {
-        {"help", {"-?"}, 0, "NAME\n    mipscan - find clashing texture names...", ""},
-        {"help in capitals, after other options", {"-l", "-HELP"}, 0, "NAME\n...", ""},
+        {"help", {"-?"}, 0, "Usage: mipscan [options] [<file or folder> ...]\n...", ""},
+        {"help in capitals, after other options", {"-l", "-HELP"}, 0, "Usage: mipscan...", ""},
+        {"help as other programs take it", {"--help", "a.bsp"}, 0, "Usage: mipscan...", ""},
+        {"-h", {"-h"}, 0, "Usage: mipscan...", ""},
+        {"the version", {"--version"}, 0, std::string("mipscan ") + MIPSHIFT_VERSION_TEXT + "\n", ""},
+        {"the version, before files",
+         {"--VERSION", "-w", "x.ini", "nosuch.bsp"},
+         0,
+         std::string("mipscan ") + MIPSHIFT_VERSION_TEXT + "\n",
+         ""},
         {"an unknown option", {"-x", "a.bsp"}, 2, "", "Error: unknown option \"-x\"" + bad},
         {"-w without a value", {"a.bsp", "-w"}, 2, "", "Error: option -w needs a value" + bad},
         {"-w followed by an option", {"-W", "-l"}, 2, "", "Error: option -W needs a value" + bad},
@@ -71,7 +80,7 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
          "",
          "Error: the configuration file \"maps.PAK\" would overwrite a map file\n"},
         {"-d naming no folder", {"-d", "a.bsp"}, 2, "", "Error: start directory \"a.bsp\" is not a folder\n"},
-        {"/? as Windows users ask", {"/?"}, 0, "NAME\n...", ""},
+        {"/? as Windows users ask", {"/?"}, 0, "Usage: mipscan...", ""},
         {"no files: the current folder, one clash",
          {},
          1,
@@ -147,6 +156,24 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
               std::string::npos)
         << read_text("out.ini");
     EXPECT_EQ(read_text("out.ini").find("[b.pak]"), std::string::npos) << "the archive keeps its names";
+}
+
+TEST(ScanDriver, HelpFitsOneScreen)
+{
+    const ScanRun run = run_scan({"--help"});
+    ASSERT_EQ(run.status, 0);
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (std::size_t end = run.out.find('\n'); end != std::string::npos; end = run.out.find('\n', start)) {
+        EXPECT_LT(end - start, 80u) << run.out.substr(start, end - start);
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(start, run.out.size()) << "the last line ends";
+    EXPECT_LE(lines, 23u) << "a terminal of 24 lines shows it with the prompt below";
+    for (const char* option : {"-l", "-s", "-v", "-q", "-w", "-c", "--html", "--palette", "-f", "-d", "--version"})
+        EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(run.out.find("man mipscan"), std::string::npos);
 }
 
 TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)

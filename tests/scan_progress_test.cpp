@@ -48,3 +48,38 @@ TEST(ScanProgress, LineFitsEightyColumns)
     EXPECT_NE(line.find("MB: ..."), std::string::npos) << "the name is cut at its start: " << line;
     EXPECT_EQ(line.substr(line.size() - 14), "/maps/last.bsp");
 }
+
+TEST(ScanProgress, LineFitsTheTerminalAndIsLeftOutWhenTooNarrow)
+{
+    const std::string deep = "quake/" + std::string(100, 'd') + "/maps/last.bsp";
+    struct Case {
+        const char* why;
+        int columns;        // as the terminal tells them
+        std::size_t drawn;  // characters of the line; 0: none
+    } cases[] = {
+        {"a wide terminal: the whole line", 200,
+         std::string("Scanning: 0 of 2 files, 0.0 of 0.0 MB: ").size() + deep.size()},
+        {"a pane of 50 columns: one less, so that it never wraps; the counts in short", 50, 49},
+        {"40 columns still show it", 40, 39},
+        {"39 columns show none", 39, 0},
+        {"a terminal that does not tell: 80 columns", 0, 79},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ConsoleCapture capture;
+        double now = 0;
+        {
+            ScanProgress progress(
+                true, 2, 2048, [&] { return now; }, [&] { return c.columns; });
+            now = 1;
+            progress.next_file(deep, 1024);
+            const std::string err = capture.err();
+            if (c.drawn == 0) {
+                EXPECT_EQ(err, "");
+                continue;
+            }
+            ASSERT_EQ(err.size(), 1 + c.drawn) << err;
+            EXPECT_EQ(err.substr(err.size() - 13), "maps/last.bsp") << "the name is cut at its start";
+        }
+    }
+}

@@ -85,6 +85,7 @@ check_group() {
         need "CMake" cmake have cmake
         need "make" make have make
         need "stb's headers (PNG pictures of mipscan --html)" libstb-dev has_stb
+        need "libpng (the indexed PNG pictures of mipscan --html)" libpng-dev have libpng-config
         ;;
     tests)
         need "GoogleTest" libgtest-dev has_gtest

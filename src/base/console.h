@@ -30,6 +30,10 @@ extern std::FILE* console_in;
 void console_vwrite(std::FILE* stream, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(2, 0);
 void console_write(std::FILE* stream, const char* fmt, ...) MIPSHIFT_PRINTF(2, 3);
 
+// The errno value of the first write to `stream` that failed, 0 while none
+// has: a closed pipe (EPIPE) is told from a full disk after the fact.
+int console_write_error(std::FILE* stream);
+
 // Lets standard output and the error stream collect their text in a buffer
 // where nobody watches it line by line: each one that writes to a regular
 // file that the other does not write to (a terminal or a pipe may have a

@@ -30,6 +30,23 @@ int read_char(std::FILE* stream)
         [](int c) { return c == EOF; });
 }
 
+std::string crlf_line_ends(const std::string& text)
+{
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+bool window_closes_with_program(const ConsoleFacts& facts)
+{
+    return facts.processes == 1 && facts.input_is_console && facts.output_is_console;
+}
+
 const char* system_reason(int error)
 {
     return std::strerror(error);

@@ -28,6 +28,41 @@ void ignore_file_size_signal();
 // True when the stream is attached to a terminal (console).
 bool is_terminal(std::FILE* stream);
 
+// Columns of the terminal (console window) that the stream writes to; 0 when
+// it is none or the system can not tell.
+int terminal_columns(std::FILE* stream);
+
+// A file path as this system's users write it: "\" between folders on
+// Windows, the path unchanged elsewhere. For showing only: the program itself
+// keeps "/", which every system opens and a configuration reads back.
+std::string path_for_display(const std::string& path);
+
+// Text with this system's line ends, for a text file that users open in an
+// editor: "\r\n" on Windows (older Notepad shows bare "\n" ends as one
+// line), the text unchanged elsewhere. Each "\n" of `text` ends a line.
+std::string text_with_system_line_ends(const std::string& text);
+
+// `text` with each "\n" as "\r\n".
+std::string crlf_line_ends(const std::string& text);
+
+// What tells whether a console window belongs to the program alone.
+struct ConsoleFacts {
+    unsigned long processes = 0;  // processes attached to the console; 0: no console, or not told
+    bool input_is_console = false;
+    bool output_is_console = false;
+};
+
+// True when the window closes as the program ends, so that the last lines
+// would vanish unread: a console of its own (Windows opens one for a program
+// started from Explorer, by a double click or a dropped file), read and
+// written by the program itself. Never for a console shared with a shell
+// or a script, nor with a redirected input or output.
+bool window_closes_with_program(const ConsoleFacts& facts);
+
+// The facts of this process's console; all zero where a console window never
+// closes with the program (POSIX terminals belong to a shell).
+ConsoleFacts console_facts();
+
 // True when the two streams write to one file, pipe or device (or when the
 // system cannot tell), so that the order of their writes shows.
 bool same_open_file(std::FILE* a, std::FILE* b);

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,30 @@ bool stat_retrying(int fd, struct stat& st)
 bool is_terminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+int terminal_columns(std::FILE* stream)
+{
+    struct winsize size = {};
+    if (retry_interrupted([&] { return ioctl(fileno(stream), TIOCGWINSZ, &size); }) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+std::string path_for_display(const std::string& path)
+{
+    return path;
+}
+
+std::string text_with_system_line_ends(const std::string& text)
+{
+    return text;
+}
+
+// A terminal window belongs to the shell or the program that opened it.
+ConsoleFacts console_facts()
+{
+    return {};
 }
 
 bool same_open_file(std::FILE* a, std::FILE* b)

@@ -55,6 +55,41 @@ bool is_terminal(std::FILE* stream)
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+int terminal_columns(std::FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const HANDLE handle = os_handle(stream);
+    if (handle == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(handle, &info) == 0)
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+std::string path_for_display(const std::string& path)
+{
+    std::string shown(path);
+    for (char& c : shown) {
+        if (c == '/')
+            c = '\\';
+    }
+    return shown;
+}
+
+std::string text_with_system_line_ends(const std::string& text)
+{
+    return crlf_line_ends(text);
+}
+
+ConsoleFacts console_facts()
+{
+    ConsoleFacts facts;
+    // Room for two: the answer only needs to tell one process from more.
+    DWORD processes[2];
+    facts.processes = GetConsoleProcessList(processes, 2);
+    facts.input_is_console = is_terminal(stdin);
+    facts.output_is_console = is_terminal(stdout);
+    return facts;
+}
+
 // Not told apart on Windows: the console text is written as it comes.
 bool same_open_file(std::FILE*, std::FILE*)
 {

@@ -86,7 +86,7 @@ std::string config_text(const RenamePlan& plan, const std::string& start_dir, Wr
         const std::string path = config_path(maps.front()->file, start_dir, ec);
         if (ec) {
             // A failed look at the folders: the file would lack these renames for no reason of its own.
-            scan_error("can not find the folder of \"%s\": %s\n", printable(maps.front()->file).c_str(),
+            scan_error("can not find the folder of \"%s\": %s\n", shown_path(maps.front()->file).c_str(),
                        ec.message().c_str());
             written.failed = true;
             continue;
@@ -97,10 +97,10 @@ std::string config_text(const RenamePlan& plan, const std::string& start_dir, Wr
                 scan_warning(
                     "\"%s\" is longer than the %i characters of a configuration's path line; its %s "
                     "left out (scan from a folder nearer to it, with a relative path)\n",
-                    printable(maps.front()->file).c_str(), max_path_length, left.c_str());
+                    shown_path(maps.front()->file).c_str(), max_path_length, left.c_str());
             else
                 scan_warning("\"%s\" can not be named in a configuration line; its %s left out\n",
-                             printable(maps.front()->file).c_str(), left.c_str());
+                             shown_path(maps.front()->file).c_str(), left.c_str());
             written.skipped += static_cast<int>(renames);
             continue;
         }

@@ -37,7 +37,7 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, std::vecto
             lumps.push_back(path.lexically_normal());
     }
     if (!whole) {
-        scan_error("can not read folder \"%s\": %s\n", printable(dir.generic_string()).c_str(), why.c_str());
+        scan_error("can not read folder \"%s\": %s\n", shown_path(dir.generic_string()).c_str(), why.c_str());
         ++errors;
     }
 }

@@ -37,7 +37,7 @@ const char* texdir_problem(texdir_result result)
 // Why a file could not be opened, in the user's words; empty when it was.
 std::string open_problem(game_file_result result, const std::string& file, const GameFile& opened)
 {
-    const std::string shown = printable(file);
+    const std::string shown = shown_path(file);
     switch (result) {
     case game_file_ok:
         break;

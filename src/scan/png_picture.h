@@ -1,6 +1,8 @@
 // A texture's picture as a PNG in a data: URI, for a page that must open
-// from the disk with nothing beside it. The PNG itself is made by
-// stb_image_write (Debian's libstb-dev), not here.
+// from the disk with nothing beside it. The PNG itself is made by a library:
+// libpng (Debian's libpng-dev) writes the texture's palette indexes as they
+// are (png_picture_libpng.cpp); the Windows build, without libpng, has
+// stb_image_write (libstb-dev) write their colours (png_picture_stb.cpp).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,9 @@ enum class PictureLook {
 // The look of the texture called `name`.
 PictureLook look_of(const std::string& name);
 
-// "data:image/png;base64,..." for `width` x `height` palette indexes; empty
-// when the encoder fails (out of memory).
+// "data:image/png;base64,..." for `width` x `height` palette indexes (row by
+// row), index 255 of a fence transparent; empty when the encoder fails (out
+// of memory, no pixels).
 std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
                          const Palette& palette, PictureLook look);
 

@@ -1,5 +1,6 @@
 #include "scan/scan_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "base/platform.h"
 #include "base/startup.h"
 #include "mapfiles/formats.h"
+#include "mipshift_version.h"
 #include "scan/clash_finder.h"
 #include "scan/config_check.h"
 #include "scan/config_output.h"
@@ -101,7 +103,8 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
                    printable(shown).c_str());
         return false;
     }
-    if (!write_config_file(target, shown, options.replace, text))
+    // Line ends as the system's editors expect them; mipshift reads either.
+    if (!write_config_file(target, shown, options.replace, text_with_system_line_ends(text)))
         return false;
     scan_say("Configuration \"%s\" written: %s in %s of %s\n", printable(shown).c_str(),
              count_text(std::size_t(written.renames), "rename", "renames").c_str(),
@@ -280,6 +283,10 @@ int run_scan(int argc, char** argv)
         show_scan_help();
         return 0;
     }
+    if (options.version) {
+        scan_say("mipscan %s\n", MIPSHIFT_VERSION_TEXT);
+        return 0;
+    }
     // -w names its file relative to the folder mipscan was started in.
     std::error_code ec;
     const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
@@ -330,14 +337,31 @@ int run_scan(int argc, char** argv)
 }
 
 // Standard output that could not take the report: the user must not read
-// its absence as a clean result.
+// its absence as a clean result. A reader that stopped reading (`| head`)
+// had what it wanted: that ends the run quietly, as it ends other tools.
 int output_checked(int status)
 {
     const bool closed = console_out == stdout && started_without(1);
-    if (std::fflush(console_out) == 0 && !std::ferror(console_out) && !closed)
+    errno = 0;
+    const bool flushed = std::fflush(console_out) == 0;
+    const bool reader_gone = (!flushed && errno == EPIPE) || console_write_error(console_out) == EPIPE;
+    if ((flushed && !std::ferror(console_out) && !closed) || (reader_gone && !closed))
         return status;
     scan_error("could not write to standard output%s; the results are lost\n", closed ? " (it was closed)" : "");
     return 2;
+}
+
+// A console window of mipscan's own (Windows: started from Explorer) closes
+// when it ends: the report stays until the player has read it.
+void keep_window_until_read()
+{
+    if (!window_closes_with_program(console_facts()))
+        return;
+    scan_say("\nPress Enter to close this window\n");
+    int c = 0;
+    do {
+        c = read_char(console_in);
+    } while (c != '\n' && c != EOF);
 }
 
 }  // namespace
@@ -345,12 +369,14 @@ int output_checked(int status)
 int mipscan_main(int argc, char** argv)
 {
     start_program();
+    int status = 2;
     // Out of memory, or a file name the system can not convert: an error,
     // never a crash.
     try {
-        return output_checked(run_scan(argc, argv));
+        status = output_checked(run_scan(argc, argv));
     } catch (const std::exception& failure) {
         scan_error("%s\n", failure.what());
-        return 2;
     }
+    keep_window_until_read();
+    return status;
 }

@@ -6,6 +6,7 @@
 
 #include "base/hash.h"
 #include "base/names.h"
+#include "base/platform.h"
 #include "mapfiles/formats.h"
 
 TextureName::TextureName(const char* bytes, std::size_t len)
@@ -198,8 +199,8 @@ std::string image_label(const ScanImage& image)
 std::string place_label(const std::string& file, const std::string& member)
 {
     if (member.empty())
-        return printable(file);
-    return printable(file) + "(" + printable(member) + ")";
+        return shown_path(file);
+    return shown_path(file) + "(" + printable(member) + ")";
 }
 
 std::string map_column(const std::string& file, const std::string& member)
@@ -221,6 +222,11 @@ std::string printable(const std::string& text)
         }
     }
     return shown;
+}
+
+std::string shown_path(const std::string& path)
+{
+    return printable(path_for_display(path));
 }
 
 std::string count_text(std::size_t count, const char* one, const char* many)

@@ -193,7 +193,9 @@ TextureLook look_of(const TextureKind& kind);
 // picture unless either picture is unknown.
 bool compatible(const TextureLook& a, const TextureLook& b);
 
-// The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)".
+// The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)"
+// (the file's path as the system writes it: "maps\custom.bsp" on Windows; an
+// archive member's name as the archive holds it).
 std::string image_label(const ScanImage& image);
 
 // An archive's member as the user reads it: "pak0.pak(gfx/palette.lmp)";
@@ -207,6 +209,10 @@ std::string map_column(const std::string& file, const std::string& member);
 // `text` with every control byte (below 32, and 127) written as \xNN, so a
 // damaged name can neither break a line nor hide characters.
 std::string printable(const std::string& text);
+
+// A scanned file's path as the user reads it: printable, with the system's
+// folder separator.
+std::string shown_path(const std::string& path);
 
 // "1 map", "2 maps".
 std::string count_text(std::size_t count, const char* one, const char* many);

@@ -51,8 +51,10 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             options.inputs.push_back(argv[i]);
         } else if (arg == "--") {
             options_end = true;
-        } else if (arg == "-?" || arg == "-h" || arg == "-help") {
+        } else if (arg == "-?" || arg == "-h" || arg == "-help" || arg == "--help") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "-l") {
             options.list = true;
         } else if (arg == "-v") {
@@ -85,5 +87,5 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             return false;
         }
     }
-    return options.help || options_fit(options);
+    return options.help || options.version || options_fit(options);
 }

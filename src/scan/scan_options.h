@@ -5,7 +5,8 @@
 #include <vector>
 
 struct ScanOptions {
-    bool help = false;                // -?, /?, -h, -help
+    bool help = false;                // -?, /?, -h, -help, --help
+    bool version = false;             // --version
     bool list = false;                // -l
     bool every_map = false;           // -v: the report names every map of a clash
     bool quiet = false;               // -q: no progress line
@@ -21,7 +22,8 @@ struct ScanOptions {
 };
 
 // Reads the command line into `options`. Options may be written in any case;
-// "/?" asks for help as "-?" does, as Windows users type it;
+// "/?" asks for help as "-?" does, as Windows users type it, and "--help" as
+// other programs take it;
 // "--" makes every later argument a file or folder. False after reporting a
 // bad option, a missing value or options that do not go together.
 bool parse_scan_options(int argc, char** argv, ScanOptions& options);

@@ -12,9 +12,17 @@ public:
     using Clock = std::function<double()>;
     static double steady_seconds();
 
+    // Columns of the terminal, asked before each drawing (the window may be
+    // resized); 0 when unknown.
+    using Columns = std::function<int()>;
+    static int error_stream_columns();
+
     // `shown`: the error stream is a terminal and -q was not given. The line
-    // first appears once the scan has run for half a second.
-    ScanProgress(bool shown, int total_files, int64_t total_bytes, Clock clock = steady_seconds);
+    // first appears once the scan has run for half a second, as wide as the
+    // terminal less one column (a full line would wrap on some terminals);
+    // a terminal narrower than 40 columns shows none.
+    ScanProgress(bool shown, int total_files, int64_t total_bytes, Clock clock = steady_seconds,
+                 Columns columns = error_stream_columns);
     ~ScanProgress();
     ScanProgress(const ScanProgress&) = delete;
     ScanProgress& operator=(const ScanProgress&) = delete;
@@ -37,6 +45,7 @@ private:
     int total_files_;
     int64_t total_bytes_;
     Clock clock_;
+    Columns columns_;
     double started_;
     double drawn_ = -1;
     int done_ = 0;

@@ -368,3 +368,23 @@ TEST(ScanEndToEnd, ALostReportIsAnError)
         EXPECT_EQ(run.err, c.err);
     }
 }
+
+TEST(ScanEndToEnd, AReaderThatQuitsEndsTheRunQuietly)
+{
+    // A listing far longer than the pipe holds, read as `| head -1` reads it.
+    std::vector<TextureSpec> textures;
+    for (int i = 0; i < 400; ++i)
+        textures.push_back({"wall" + std::to_string(i), 16, 16});
+    ScratchDir dir;
+    dir.write("a.bsp", make_bsp(textures).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    RunSetup quits;
+    quits.stdout_reader_quits = true;
+    const RunResult run =
+        run_program(MIPSCAN_BINARY, {"-l", "a.bsp", "b.bsp"}, dir.path(), "", StdoutKind::pipe, quits);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1) << "the scan's own result: a clash";
+    EXPECT_EQ(run.out.find("Scanned 2 files"), std::string::npos) << "the reader did not quit before the end";
+}

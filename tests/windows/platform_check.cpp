@@ -143,8 +143,14 @@ void check_paths_and_streams(const std::string& dir)
 
     std::FILE* file = std::fopen(text.c_str(), "rb");
     check(!is_terminal(file), "a file is no console");
+    check(terminal_columns(file) == 0, "a file has no columns");
     check(stream_size(file) == 3, "the size of an open file");
     std::fclose(file);
+
+    check(path_for_display("id1/maps/e1m1.bsp") == "id1\\maps\\e1m1.bsp", "paths are shown with \"\\\"");
+    check(text_with_system_line_ends("a\nb\n") == "a\r\nb\r\n", "text files get CRLF line ends");
+    // Run by make, never from Explorer: no console of its own to keep open.
+    check(!window_closes_with_program(console_facts()), "a program started by a script does not wait for Enter");
 }
 
 // Positioned reads and writes through the OVERLAPPED offset: beyond 2 GiB,

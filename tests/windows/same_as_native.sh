@@ -4,6 +4,9 @@
 # both give the same bytes: standard output, the error stream, the exit
 # status and every file left in the folder.
 # Usage: same_as_native.sh SAMPLE_DIR NATIVE_PROGRAM WINDOWS_PROGRAM [ARG...]
+# With WINDOWS_TEXT=1 (mipscan) the Windows program is expected to show paths
+# with "\" and to write its .ini files with CRLF line ends, every line; both
+# are turned back before the comparison.
 set -euo pipefail
 sample=$1 native=$2 windows=$3
 shift 3
@@ -23,6 +26,23 @@ run() {
 
 run native "$native" "$@"
 run windows ${WINE:-wine} "$windows" "$@"
+
+if [ -n "${WINDOWS_TEXT:-}" ]; then
+    for part in out err; do
+        tr '\\' / <"$work/windows.$part" >"$work/windows.$part.slashed"
+        mv "$work/windows.$part.slashed" "$work/windows.$part"
+    done
+    while IFS= read -r -d '' ini; do
+        # A file of the sample that the run left as it was keeps its own line ends.
+        cmp -s "$ini" "$sample/${ini#"$work/windows/"}" && continue
+        if grep -q -v $'\r$' "$ini" || [ -n "$(tail -c1 "$ini" | tr -d '\n')" ]; then
+            echo "$(basename "$windows") $*: ${ini#"$work/windows/"} has a line without CRLF" >&2
+            cat -A "$ini" | head -20 >&2
+            exit 1
+        fi
+        sed -i 's/\r$//' "$ini"
+    done < <(find "$work/windows" -name '*.ini' -print0)
+fi
 
 same=true
 for part in out err status; do
