@@ -7,7 +7,7 @@
 #
 #   tools/check_test_deps.sh [--no-install] [GROUP ...]
 #
-# Groups: build (compiler, CMake, make, stb's headers), tests (GoogleTest,
+# Groups: build (compiler, CMake, make, stb's headers, libpng, nlohmann-json), tests (GoogleTest,
 # strace, Chromium and tidy for the page test), format
 # (clang-format), fuzz (clang and its fuzzing runtime), windows (the mingw-w64
 # cross compiler), wine (wine and wine64), package (what `make dist` needs for
@@ -53,6 +53,7 @@ has_gtest() {
 }
 
 # stb_image_write.h (mipscan's PNG encoder) and stb_image.h (the page test's decoder).
+has_json() { [ -f /usr/include/nlohmann/json.hpp ] || [ -f /usr/local/include/nlohmann/json.hpp ]; }
 has_stb() {
     local prefix
     for prefix in /usr /usr/local; do
@@ -86,6 +87,7 @@ check_group() {
         need "make" make have make
         need "stb's headers (PNG pictures of mipscan --html)" libstb-dev has_stb
         need "libpng (the indexed PNG pictures of mipscan --html)" libpng-dev have libpng-config
+        need "nlohmann-json (mipscan --json)" nlohmann-json3-dev has_json
         ;;
     tests)
         need "GoogleTest" libgtest-dev has_gtest

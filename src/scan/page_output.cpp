@@ -56,6 +56,8 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     const std::string shown = printable(options.html_out);
     if (!write_config_file(target, options.html_out, options.replace, page, page_word))
         return false;
+    if (options.json_out == "-")
+        return true;
     char size[32];
     if (page.size() < 1000000)
         std::snprintf(size, sizeof size, "%zu kB", (page.size() + 999) / 1000);
