@@ -247,7 +247,7 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     EXPECT_EQ(run.status, 1) << run.err;
     std::string page = read_text("page.html");
     EXPECT_NE(page.find("water: drawn rippling and unlit in the game; shown tiled"), std::string::npos);
-    EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;height:128px\""), 2u) << "each enlarged view";
+    EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;aspect-ratio:16/16\""), 2u) << "each enlarged view";
     EXPECT_NE(page.find("1 map: the engine&#39;s console font"), std::string::npos) << "charset's other size";
     EXPECT_NE(page.find("<div class=\"none\">the engine's own picture</div>"), std::string::npos);
 
