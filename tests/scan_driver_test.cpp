@@ -220,7 +220,7 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
          {"-f", "a.bsp"},
          2,
          "",
-         "Error: -f only goes with -w or --html (mipscan -? shows the options)\n",
+         "Error: -f only goes with -w, --html or --json (mipscan -? shows the options)\n",
          false},
     };
     for (const Case& c : cases) {
@@ -317,7 +317,8 @@ TEST(ScanDriver, ACollectionsReportFitsOneScreen)
     // of the next folder, 70 names for each pair of neighbouring folders.
     constexpr int folders = 5;
     constexpr int per_folder = 48;
-    const std::vector<std::string> stopping = {"wall0", "wall1", "wall2", "wall3", "wall4", "wall5", "+0slip", "+1slip"};
+    const std::vector<std::string> stopping = {"wall0", "wall1", "wall2",  "wall3",
+                                               "wall4", "wall5", "+0slip", "+1slip"};
     std::vector<std::vector<TextureSpec>> maps(folders * per_folder);
     for (int n = 0; n < 350; ++n) {
         const std::string name = "pic" + std::to_string(1000 + n).substr(1);
@@ -367,8 +368,7 @@ TEST(ScanDriver, ACollectionsReportFitsOneScreen)
     const std::size_t last = every.out.find("\"pic349\" at 16x16: 2 pictures\n");
     ASSERT_NE(last, std::string::npos) << every.out.substr(0, 3000);
     EXPECT_NE(every.out.find("  f0/m121.bsp\n", last), std::string::npos);
-    EXPECT_NE(every.out.find("  f4/m121.bsp\n", last), std::string::npos)
-        << every.out.substr(0, 3000);
+    EXPECT_NE(every.out.find("  f4/m121.bsp\n", last), std::string::npos) << every.out.substr(0, 3000);
 }
 
 // The blocks of a report that -v gives, each entry's title line with its rows.
@@ -453,7 +453,8 @@ TEST(ScanDriver, JsonHoldsWhatTheFullReportSays)
             }
             for (const nlohmann::json& map : variant["maps"]) {
                 EXPECT_NE(block->find("  " + map["label"].get<std::string>() + "\n"), std::string::npos)
-                    << map["label"] << "\n" << *block;
+                    << map["label"] << "\n"
+                    << *block;
                 EXPECT_TRUE(map.contains("plan")) << map;
                 rows += entry["names"].size();
             }
@@ -463,14 +464,15 @@ TEST(ScanDriver, JsonHoldsWhatTheFullReportSays)
                 const std::string size =
                     std::to_string(frame["width"].get<int>()) + "x" + std::to_string(frame["height"].get<int>());
                 EXPECT_NE(block->find(size), std::string::npos) << size << "\n" << *block;
-                if (!frame["picture"].is_null())
+                if (!frame["picture"].is_null()) {
                     EXPECT_EQ(frame["picture"].get<std::string>().size(), 16U) << frame;
+                }
             }
         }
         // No row of -v that the document lacks (a title line, then rows).
         EXPECT_LE(std::size_t(std::count(block->begin(), block->end(), '\n')) - 1, rows) << *block;
     }
-    EXPECT_EQ(harmful, 3U);
+    EXPECT_EQ(harmful, 4U);
     // The plan: the map that holds "door" twice is left, with -w's warning.
     ASSERT_EQ(doc["warnings"].size(), 1U) << doc["warnings"];
     EXPECT_NE(every.err.find(doc["warnings"][0]["text"].get<std::string>()), std::string::npos) << every.err;

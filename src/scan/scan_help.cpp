@@ -24,7 +24,6 @@ const char* const usage_text =
     "  --                every later argument is a file or folder\n"
     "  -?, --help        shows this text\n"
     "  --version         shows the version\n"
-    "\n"
     "The steps, in the game folder (id1 first: its maps keep their names):\n"
     "  mipscan id1 mymod                shows the clashes\n"
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"

@@ -7,10 +7,11 @@
 namespace {
 
 // The value after option `i`; false after reporting when there is none or it
-// looks like another option.
-bool take_value(int argc, char** argv, int& i, std::string& value)
+// looks like another option. `dash`: a lone "-" (standard output) is a value.
+bool take_value(int argc, char** argv, int& i, std::string& value, bool dash = false)
 {
-    if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
+    const bool lone_dash = dash && i + 1 < argc && std::string(argv[i + 1]) == "-";
+    if (i + 1 >= argc || (argv[i + 1][0] == '-' && !lone_dash) || argv[i + 1][0] == '\0') {
         scan_error("option %s needs a value (mipscan -? shows the options)\n", printable(argv[i]).c_str());
         return false;
     }
@@ -82,7 +83,7 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             if (!take_value(argc, argv, i, options.html_out))
                 return false;
         } else if (arg == "--json") {
-            if (!take_value(argc, argv, i, options.json_out))
+            if (!take_value(argc, argv, i, options.json_out, true))
                 return false;
         } else if (arg == "--palette") {
             if (!take_value(argc, argv, i, options.palette))
