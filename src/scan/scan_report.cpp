@@ -136,6 +136,9 @@ std::string places_of(const ScanData& scan, const FindingEntry& entry)
             side += (side.empty() ? "" : " + ") + place;
         sides.insert(side);
     }
+    // Every picture among the maps of the same places.
+    if (sides.size() == 1)
+        return "inside " + *sides.begin();
     std::string text;
     for (const std::string& side : sides)
         text += (text.empty() ? "" : " | ") + side;
