@@ -206,6 +206,10 @@ TEST(HtmlPage, AnimationFramesInOneRowAndTheRenamesUnderTheirVariant)
     const ScanRun run = run_scan({"-w", "fix.ini", "--html", "page.html", "a.bsp", "b.bsp", "c.bsp"});
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string page = read_text("page.html");
+    EXPECT_NE(page.find("The renames are written in <code>fix.ini</code>. Next: <code>mipscan -c fix.ini a.bsp b.bsp "
+                        "c.bsp</code> checks every line"),
+              std::string::npos)
+        << "the configuration and the next command";
     EXPECT_EQ(occurrences(page, "<h3>"), 1u) << "one entry for the animation";
     EXPECT_EQ(occurrences(page, "<figure class=\"variant\">"), 2u) << "two variants, each with both frames";
     EXPECT_EQ(occurrences(page, "<code>+0fan</code>"), 2u);

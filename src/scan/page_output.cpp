@@ -40,7 +40,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, const st
 }
 
 bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
-                bool with_plan, Palette palette, const ScanTotals& totals)
+                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command)
 {
     PageInput input;
     if (palette.grey)
@@ -51,6 +51,10 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     input.palette = &palette;
     input.grey_why = "no gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
+    if (input.with_plan) {
+        input.config = printable(options.config_out);
+        input.next_command = next_command;
+    }
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
     const std::string shown = printable(options.html_out);

@@ -191,6 +191,12 @@ std::string scanned_args(const ScanOptions& options)
     return args;
 }
 
+// The command that checks the -w file on the maps scanned.
+std::string check_command(const ScanOptions& options)
+{
+    return "mipscan -c " + shell_word(options.config_out) + scanned_args(options);
+}
+
 // What to do with the result: write the renames, or check and apply those written.
 void say_next_step(const ScanOptions& options, bool written)
 {
@@ -204,10 +210,10 @@ void say_next_step(const ScanOptions& options, bool written)
     const std::string config = shell_word(options.config_out);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
     scan_say(
-        "Next: mipscan -c %s%s\n"
+        "Next: %s\n"
         "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
         "      and mipshift -c %s%s applies them\n",
-        config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
+        check_command(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
 // The maps of every file, read with the progress line; -l lists each file's
@@ -375,8 +381,8 @@ int run_scan(int argc, char** argv)
     if (text)
         report_totals(totals, found);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
-    const bool page_written =
-        options.html_out.empty() || write_page(options, html_out, scan, found, written, palette, totals);
+    const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
+                                                                     totals, check_command(options));
     if (text && errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
     if ((!options.config_out.empty() && !written) || !page_written)

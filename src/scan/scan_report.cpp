@@ -103,6 +103,9 @@ void say_entry(const ScanData& scan, const FindingEntry& entry, bool every_map)
 // How many groups of wrong-picture names get a line of their own, and how
 // many names each line shows, before the rest are only counted.
 constexpr std::size_t groups_shown = 12;
+// Up to this many wrong-picture entries are shown in full: a few fit the
+// screen with their maps, and say more than their groups would.
+constexpr std::size_t pictures_in_full = 5;
 constexpr std::size_t names_shown = 5;
 
 // Where a map lies for the reader: its archive, or a loose map's folder.
@@ -225,12 +228,13 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
         }
     }
     if (counts.pictures > 0) {
+        const bool grouped = !every_map && counts.pictures > pictures_in_full;
         scan_say("Names shown with the wrong picture (one size, other pixels): %s\n%s",
-                 names_count(found.names.pictures, counts.pictures).c_str(), every_map ? "\n" : "");
-        if (!every_map)
+                 names_count(found.names.pictures, counts.pictures).c_str(), grouped ? "" : "\n");
+        if (grouped)
             say_picture_groups(scan, found);
         for (const FindingEntry& entry : found.entries) {
-            if (every_map && entry.consequence == Consequence::picture)
+            if (!grouped && entry.consequence == Consequence::picture)
                 say_entry(scan, entry, every_map);
         }
     }
