@@ -319,3 +319,39 @@ TEST(HtmlPage, ATexturesSizeIsItsOwnEvenAt0x0)
     EXPECT_NE(page.find("<strong>0x0</strong></p><div class=\"maps\">1 map: <code>a.bsp</code>"), std::string::npos);
     EXPECT_EQ(occurrences(page, "size of the game's"), 1u) << "the engine's console background alone";
 }
+
+// The text report and the page are views of one model: the same counts, the
+// same rows, and the plan of -w under the variant of the maps it renames.
+TEST(HtmlPage, TheReportAndThePageShowOneModel)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.pak", make_pak({{"maps/m.bsp", make_bsp({{"wall1", 64, 64}, {"door", 16, 16, false, "", 1}}).data},
+                                 {"maps/n.bsp", make_bsp({{"wall1", 32, 32}, {"door", 16, 16, false, "", 2}}).data}})
+                           .data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}, {"skip", 16, 16, false, "", 3}}).data);
+    dir.write("c.bsp", make_bsp({{"skip", 16, 16, false, "", 4}}).data);
+    const ScanRun run = run_scan({"-w", "fix.ini", "--html", "page.html", "a.pak", "b.bsp", "c.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string page = read_text("page.html");
+    EXPECT_NE(run.out.find("(more than one size): 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(page.find("Texture names that stop GL engines: 1</h2>"), std::string::npos);
+    EXPECT_NE(run.out.find("(one size, other pixels): 1\n"), std::string::npos) << run.out;
+    EXPECT_NE(page.find("Texture names shown with the wrong picture: 1</h2>"), std::string::npos);
+    EXPECT_NE(run.out.find("Harmless: 1 tool texture with other pictures, never drawn (\"skip\")"), std::string::npos);
+    EXPECT_NE(page.find("Harmless: tool textures with other pictures, never drawn: 1</h2>"), std::string::npos);
+    EXPECT_NE(run.out.find("  32x32  2 maps: a.pak(maps/n.bsp), b.bsp\n"), std::string::npos) << run.out;
+    // The plan: m keeps wall1 (first met), n and b take wall2; door is renamed in n.
+    const std::string config = read_text("fix.ini");
+    EXPECT_NE(config.find("maps/n.bsp  wall1"), std::string::npos) << config;
+    EXPECT_NE(config.find("maps/n.bsp  door "), std::string::npos) << config;
+    const std::size_t wall = page.find("<h3>wall1</h3>");
+    ASSERT_NE(wall, std::string::npos);
+    const std::string wall_entry = page.substr(wall, page.find("</section>", wall) - wall);
+    EXPECT_NE(wall_entry.find("&rarr; wall2 in 2 maps"), std::string::npos) << wall_entry;
+    EXPECT_NE(wall_entry.find("keeps the name"), std::string::npos) << wall_entry;
+    const std::size_t door = page.find("<h3>door</h3>");
+    ASSERT_NE(door, std::string::npos);
+    const std::string door_entry = page.substr(door, page.find("</section>", door) - door);
+    EXPECT_NE(door_entry.find("&rarr; doo1 in 1 map"), std::string::npos) << door_entry;
+}

@@ -206,19 +206,19 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wal9\n",
          {"pak0.pak"},
          1,
-         "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n"
-         "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n"
-         "\"wal9\": 2 sizes\n"
-         "  32x32  pak0.pak(maps/e1m1.bsp)\n"
-         "  16x16  maps/custom.bsp\n\n"
-         "After the renames, with 1 file scanned alongside: texture names still clash\n" +
-             pak_note + checked(2, 2, "1 problem"),
+         "Line 4: \"wal9\" in maps/custom.bsp clashes after the renames (see below)\n\n" + pak_note +
+             "Names that stop GL engines with \"cache mismatch\" (more than one size): 1\n\n"
+             "\"wal9\": 2 sizes\n"
+             "  32x32  pak0.pak(maps/e1m1.bsp)\n"
+             "  16x16  maps/custom.bsp\n\n"
+             "After the renames, with 1 file scanned alongside: texture names still clash\n" +
+             checked(2, 2, "1 problem"),
          ""},
         {"with the maps alongside: every clash removed",
          "[pak0.pak]\nmaps/e1m2.bsp wall1 wall2\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {"pak0.pak", "maps"},
          0,
-         "After the renames, with 2 files scanned alongside: no clashing texture names\n" + pak_note +
+         pak_note + "After the renames, with 2 files scanned alongside: no clashing texture names\n" +
              checked(2, 2, "no problems") + next_step(),
          ""},
         {"a bad line: the reader's own message (as mipshift shows it on a terminal), nothing checked",

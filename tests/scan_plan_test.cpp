@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/rename_plan.h"
 #include "support/console_capture.h"
 
@@ -205,4 +206,82 @@ TEST(ScanPlan, TheEnginesOwnTexturesKeepTheirNames)
     ASSERT_EQ(clashes.size(), 2u);
     EXPECT_FALSE(clashes[0].by_size()) << "the game's own size: the wrong picture";
     EXPECT_EQ(describe(plan_renames(sized, clashes)), "a.bsp: conback->conbac1 320x200 crosshair->crosshai1 8x8\n");
+}
+
+namespace {
+
+// An entry of the model in one line: its names, what it does, and each
+// variant as "[maps] rows -> fates".
+std::string describe(const ScanData& data, const FindingEntry& entry)
+{
+    static const char* const consequences[] = {"stops", "wrong picture", "harmless"};
+    std::string text;
+    for (const FindingFrame& frame : entry.frames)
+        text += frame.name + " ";
+    text += std::string(consequences[int(entry.consequence)]) + ":";
+    for (const FindingVariant& variant : entry.variants) {
+        text += " [";
+        if (variant.engine)
+            text += "engine";
+        for (const std::size_t map : variant.maps)
+            text += (text.back() == '[' ? "" : " ") + image_label(data.images[map]);
+        text += "]";
+        for (std::size_t f = 0; f < entry.frames.size(); ++f) {
+            if (variant.rows[std::size_t(f)] < 0)
+                continue;
+            const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+            text += " " + (row.size_known ? size_text(row.width, row.height) : "?") +
+                    (row.picture > 0 ? "#" + std::to_string(row.picture) : "");
+        }
+        for (const MapFate& fate : variant.fates) {
+            if (fate.kind == MapFate::renamed) {
+                text += " ->";
+                for (const std::string& name : fate.new_names)
+                    text += " " + name;
+            }
+            text += fate.kind == MapFate::keeps ? " keeps" : fate.kind == MapFate::left ? " left" : "";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// The model of a small scan: an animation as one entry, each variant with
+// the maps that agree on every frame, the engine's textures as a variant of
+// their own, and with the plan each map's fate and what was left.
+TEST(ScanModel, EntriesVariantsAndThePlanOfEachMap)
+{
+    ScanData data = scan_of({{"a.bsp", "", {{"wall1", 64, 64}, {"+0lava", 16, 16, 1}, {"+1lava", 16, 16, 1}}},
+                             {"b.bsp", "", {{"wall1", 32, 32}, {"+0lava", 16, 16, 2}, {"+1lava", 16, 16, 2}}},
+                             {"c.bsp", "", {{"wall1", 64, 64}, {"charset", 64, 64}, {"clip", 16, 16, 3}}},
+                             {"d.bsp", "", {{"wall1", 32, 32}, {"clip", 16, 16, 4}}, ImageSource::bsp2},
+                             {"e.bsp", "", {{"+0lava", 16, 16, 2}, {"Wall1", 8, 8}, {"wall1", 8, 8}}}});
+    add_engine_textures(data);
+    const std::vector<Clash> clashes = find_clashes(data);
+    Findings found = build_findings(data, clashes);
+    EXPECT_EQ(found.maps, 5u);
+    EXPECT_EQ(found.textures, 14u);
+    EXPECT_EQ(found.counts.stopping, 2u);
+    EXPECT_EQ(found.counts.pictures, 1u);
+    EXPECT_EQ(found.counts.harmless, 1u);
+    EXPECT_FALSE(found.planned);
+
+    const RenamePlan plan = plan_renames(data, clashes);
+    add_plan(found, plan);
+    std::vector<std::string> entries;
+    for (const FindingEntry& entry : found.entries)
+        entries.push_back(describe(data, entry));
+    const std::vector<std::string> expected = {
+        "+0lava +1lava wrong picture: [a.bsp] 16x16#1 16x16#1 keeps [b.bsp] 16x16#2 16x16#2 -> +0lav1 +1lav1"
+        " [e.bsp] 16x16#2 -> +0lav1",
+        "charset stops: [engine] 128x128 [c.bsp] 64x64 -> charse1",
+        "clip harmless: [c.bsp] 16x16#1 [d.bsp] 16x16#2",
+        "wall1 stops: [a.bsp c.bsp] 64x64 -> wall2 -> wall2 [b.bsp d.bsp] 32x32 keeps keeps [e.bsp] 8x8 left",
+    };
+    EXPECT_EQ(entries, expected);
+    ASSERT_EQ(found.left.size(), 1u);
+    EXPECT_EQ(left_text(image_label(data.images[found.left[0].map]), found.left[0].name, found.left[0].why),
+              "e.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case");
+    EXPECT_TRUE(found.archives.empty());
 }

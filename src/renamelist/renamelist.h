@@ -8,10 +8,10 @@
 struct s_texentry {
     char oldname[miptex_t::name_size] = {};  // the texture name to look for
     char newname[miptex_t::name_size] = {};  // the texture name to write in its place
-    int orgnamelength = 0;  // width of the field part that receives the new name
-    int found = 0;          // oldname was present in the map
-    int changed = 0;        // the rename was written to the file
-    int line = 0;           // the configuration line it came from
+    int orgnamelength = 0;                   // width of the field part that receives the new name
+    int found = 0;                           // oldname was present in the map
+    int changed = 0;                         // the rename was written to the file
+    int line = 0;                            // the configuration line it came from
     s_texentry* next = nullptr;
 };
 using texentry = s_texentry;

@@ -58,7 +58,7 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
     return true;
 }
 
-bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
+bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what)
 {
     const WholeFileStatus status = write_whole_file(target, text, replace);
@@ -84,4 +84,14 @@ bool write_config_file(const std::string& target, const std::string& shown, bool
         scan_error("couldn't remove the temporary file \"%s\": %s\n", printable(status.left).c_str(),
                    system_reason(status.left_error));
     return status.result == whole_file_result::written && status.left.empty();
+}
+
+bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)
+{
+    return write_output_file(target, shown, replace, text, "configuration file");
+}
+
+bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)
+{
+    return write_output_file(target, shown, replace, text, "page");
 }

@@ -14,6 +14,11 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
 
 // Puts `text` at `target` (an existing file only with `replace`, also one
 // made meanwhile by another program). False after reporting why it is not
-// there, or not certainly on the disk.
-bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
-                       const char* what = "configuration file");
+// there, or not certainly on the disk; `what` names the file in messages.
+bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
+                       const char* what);
+
+// The configuration of -w, and the page of --html, by the writer above (--json
+// uses it directly).
+bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);
+bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);

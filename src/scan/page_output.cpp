@@ -58,7 +58,7 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
     const std::string shown = printable(options.html_out);
-    if (!write_config_file(target, options.html_out, options.replace, page, page_word))
+    if (!write_page_file(target, options.html_out, options.replace, page))
         return false;
     if (options.json_out == "-")
         return true;

@@ -151,7 +151,7 @@ bool write_json(const ScanOptions& options, const std::string& target, const Sca
         scan_say("%s", document.c_str());
         return true;
     }
-    if (!write_config_file(target, options.json_out, options.replace, document, json_word))
+    if (!write_output_file(target, options.json_out, options.replace, document, json_word))
         return false;
     scan_say("JSON file \"%s\" written\n", printable(options.json_out).c_str());
     return true;
@@ -309,13 +309,13 @@ int run_check(const ScanOptions& options, StartDirectory& start)
         unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);
     }
     report_findings(config.findings);
+    report_archive_renames(played.archives, options.every_map);
     if (alongside) {
         report_clashes(scan, found);
         scan_say("After the renames, with %s scanned alongside: %s\n",
                  count_text(std::size_t(read), "file", "files").c_str(),
                  found.counts.harmful() == 0 ? "no clashing texture names" : "texture names still clash");
     }
-    report_archive_renames(played.archives, options.every_map);
     // Each finding counts once: a clash that a line wrote is that line's finding.
     return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors());
 }
