@@ -159,6 +159,17 @@ TEST(HtmlPage, BrowserShowsEachPictureOnceAndMarksTheClashes)
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out.find("  door"), std::string::npos) << "the list is the page, not on standard output";
     const std::string page = read_text("list.html");
+    // The index of the maps comes first and leads to each.
+    for (const std::string map : {"a.bsp", "b.bsp", "c.bsp"}) {
+        const std::size_t item = page.find("\"><code>" + map + "</code></a></li>");
+        const std::size_t href = page.rfind("<li><a href=\"#", item);
+        ASSERT_NE(item, std::string::npos) << map;
+        ASSERT_NE(href, std::string::npos) << map;
+        const std::string id = page.substr(href + 14, item - href - 14);
+        const std::size_t heading = page.find("<h2 id=\"" + id + "\"><code>" + map + "</code>");
+        EXPECT_NE(heading, std::string::npos) << map;
+        EXPECT_GT(heading, item) << map;
+    }
     EXPECT_EQ(occurrences(page, "{background-image:url(data:image/png;base64,"), 3u) << "three distinct pictures";
     EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-stops\">"), 3u) << "every wall1, in every map";
     EXPECT_EQ(occurrences(page, "<figure class=\"tile\">"), 2u) << "door and gate";

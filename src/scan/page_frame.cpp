@@ -35,6 +35,7 @@ const char* const page_style =
     ".tile.clash-stops{border:3px solid #a11212}\n"
     ".tile.clash-wrong{border:3px solid #c47a00}\n"
     ".tile figcaption{margin-top:4px;font-size:13px}\n"
+    ".index ul{margin:4px 0;padding:0;list-style:none;columns:16em}\n"
     "details{display:inline}\n"
     "summary{cursor:pointer}\n";
 
