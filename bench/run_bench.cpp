@@ -17,6 +17,7 @@
 #include "measured_run.h"
 #include "planning_runs.h"
 #include "scaling_runs.h"
+#include "scan_cost.h"
 #include "syscall_count.h"
 
 namespace {
@@ -232,6 +233,11 @@ int main(int argc, char** argv)
     std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
     const std::vector<Row> scans = run_scan_rounds(bench);
     print_rows(scans);
+    std::printf(
+        "\nmipscan's cost: a map of 5,000,000 absent texture slots beside a small map, and -l beside\n"
+        "-l --html on archives of 10,000 and 40,000 maps, 3 rounds:\n");
+    const std::vector<Row> scan_cost = run_scan_cost(bench);
+    print_rows(scan_cost);
     std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
     const std::vector<ScalingRuns> scaling = run_scaling(bench);
     std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
@@ -260,6 +266,7 @@ int main(int argc, char** argv)
     judge_scan_rounds(scans, verdicts);
     judge_scaling(scaling, verdicts);
     judge_planning(planning, verdicts);
+    judge_scan_cost(scan_cost, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 # with their I/O and memory measured (mipshift in test, normal and undo mode,
 # beside the floor: bench/bench_floor, the least work on the same archive;
 # mipscan -l likewise; the system calls per texture header with strace where
-# it is installed; 10x the work against a tenth of it), prints the figures and
+# it is installed; 10x the work against a tenth of it; mipscan's memory for a
+# map of 5 million absent texture slots and -l --html of 40,000 maps against
+# 10,000, beside the plain scan), prints the figures and
 # a PASS/FAIL line per target, and deletes the data again. Not part of
 # `make test`. A Release build of its own, without the tests, so that a fresh
 # clone needs only the compiler and CMake.

@@ -174,7 +174,7 @@ TEST(HtmlPage, BrowserShowsEachPictureOnceAndMarksTheClashes)
     EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-stops\">"), 3u) << "every wall1, in every map";
     EXPECT_EQ(occurrences(page, "<figure class=\"tile\">"), 2u) << "door and gate";
     EXPECT_NE(page.find("<strong>grey levels</strong>"), std::string::npos) << "no palette scanned";
-    EXPECT_NE(page.find("no gfx/palette.lmp was found"), std::string::npos);
+    EXPECT_NE(page.find("no usable gfx/palette.lmp was found"), std::string::npos);
 }
 
 TEST(HtmlPage, ColoursFromTheScannedGameOrTheGivenPalette)

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mapbuilder.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/pak_walk.h"
+#include "run/runstate.h"
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
 #include "scan/game_lumps.h"

@@ -49,11 +49,11 @@ void read_conback_size(ScanData& scan)
         }
         const uint32_t width = read_le32u(raw);
         const uint32_t height = read_le32u(raw + 4);
-        if (uint64_t(length) != sizeof raw + uint64_t(width) * height) {
+        const uint64_t expected = sizeof raw + uint64_t(width) * height;
+        if (uint64_t(length) != expected) {
             scan_warning("%s: a %s picture takes %llu bytes, this one has %lld; not used\n",
                          lump_label(*lump, file).c_str(), size_text(width, height).c_str(),
-                         static_cast<unsigned long long>(sizeof raw + uint64_t(width) * height),
-                         static_cast<long long>(length));
+                         static_cast<unsigned long long>(expected), static_cast<long long>(length));
             continue;
         }
         scan.conback_known = true;

@@ -49,7 +49,8 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     input.found = &found;
     input.with_plan = with_plan && found.planned;
     input.palette = &palette;
-    input.grey_why = "no gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
+    input.grey_why =
+        "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
     if (input.with_plan) {
         input.config = printable(options.config_out);
