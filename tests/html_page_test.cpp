@@ -159,6 +159,17 @@ TEST(HtmlPage, BrowserShowsEachPictureOnceAndMarksTheClashes)
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out.find("  door"), std::string::npos) << "the list is the page, not on standard output";
     const std::string page = read_text("list.html");
+    // The index of the maps comes first and leads to each.
+    for (const std::string map : {"a.bsp", "b.bsp", "c.bsp"}) {
+        const std::size_t item = page.find("\"><code>" + map + "</code></a></li>");
+        const std::size_t href = page.rfind("<li><a href=\"#", item);
+        ASSERT_NE(item, std::string::npos) << map;
+        ASSERT_NE(href, std::string::npos) << map;
+        const std::string id = page.substr(href + 14, item - href - 14);
+        const std::size_t heading = page.find("<h2 id=\"" + id + "\"><code>" + map + "</code>");
+        EXPECT_NE(heading, std::string::npos) << map;
+        EXPECT_GT(heading, item) << map;
+    }
     EXPECT_EQ(occurrences(page, "{background-image:url(data:image/png;base64,"), 3u) << "three distinct pictures";
     EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-stops\">"), 3u) << "every wall1, in every map";
     EXPECT_EQ(occurrences(page, "<figure class=\"tile\">"), 2u) << "door and gate";
@@ -206,6 +217,10 @@ TEST(HtmlPage, AnimationFramesInOneRowAndTheRenamesUnderTheirVariant)
     const ScanRun run = run_scan({"-w", "fix.ini", "--html", "page.html", "a.bsp", "b.bsp", "c.bsp"});
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string page = read_text("page.html");
+    EXPECT_NE(page.find("The renames are written in <code>fix.ini</code>. Next: <code>mipscan -c fix.ini a.bsp b.bsp "
+                        "c.bsp</code> checks every line"),
+              std::string::npos)
+        << "the configuration and the next command";
     EXPECT_EQ(occurrences(page, "<h3>"), 1u) << "one entry for the animation";
     EXPECT_EQ(occurrences(page, "<figure class=\"variant\">"), 2u) << "two variants, each with both frames";
     EXPECT_EQ(occurrences(page, "<code>+0fan</code>"), 2u);
@@ -247,7 +262,7 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     EXPECT_EQ(run.status, 1) << run.err;
     std::string page = read_text("page.html");
     EXPECT_NE(page.find("water: drawn rippling and unlit in the game; shown tiled"), std::string::npos);
-    EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;height:128px\""), 2u) << "each enlarged view";
+    EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;aspect-ratio:16/16\""), 2u) << "each enlarged view";
     EXPECT_NE(page.find("1 map: the engine&#39;s console font"), std::string::npos) << "charset's other size";
     EXPECT_NE(page.find("<div class=\"none\">the engine's own picture</div>"), std::string::npos);
 

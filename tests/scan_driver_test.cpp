@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,7 +220,7 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
          {"-f", "a.bsp"},
          2,
          "",
-         "Error: -f only goes with -w or --html (mipscan -? shows the options)\n",
+         "Error: -f only goes with -w, --html or --json (mipscan -? shows the options)\n",
          false},
     };
     for (const Case& c : cases) {
@@ -302,6 +305,178 @@ TEST(ScanDriver, TheReportGrowsWithTheNamesNotWithTheMaps)
     const ScanRun every = run_scan({"-v", "maps"});
     EXPECT_GE(std::count(every.out.begin(), every.out.end(), '\n'), 150 * 4);
     EXPECT_NE(every.out.find("  64x64  maps/m1148.bsp\n"), std::string::npos);
+}
+
+TEST(ScanDriver, ACollectionsReportFitsOneScreen)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // 240 maps in five folders. Eight names have two sizes (two of them the
+    // frames of one animation): the first eight maps of f0 against those of
+    // f1. 350 names have two pictures, each in one map of a folder and one
+    // of the next folder, 70 names for each pair of neighbouring folders.
+    constexpr int folders = 5;
+    constexpr int per_folder = 48;
+    const std::vector<std::string> stopping = {"wall0", "wall1", "wall2",  "wall3",
+                                               "wall4", "wall5", "+0slip", "+1slip"};
+    std::vector<std::vector<TextureSpec>> maps(folders * per_folder);
+    for (int n = 0; n < 350; ++n) {
+        const std::string name = "pic" + std::to_string(1000 + n).substr(1);
+        const int first = n % folders;
+        const int second = (first + 1) % folders;
+        const int m = (n / folders) % per_folder;
+        maps[first * per_folder + m].push_back({name, 16, 16, false, "", 0x21});
+        maps[second * per_folder + m].push_back({name, 16, 16, false, "", 0x22});
+    }
+    for (std::size_t k = 0; k < stopping.size(); ++k) {
+        maps[k].push_back({stopping[k], 64, 64});
+        maps[per_folder + k].push_back({stopping[k], 32, 32});
+    }
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        maps[m].push_back({"floor", 16, 16});
+        dir.write("f" + std::to_string(m / per_folder) + "/m" + std::to_string(100 + m % per_folder) + ".bsp",
+                  make_bsp(maps[m]).data);
+    }
+    std::vector<std::string> args = {"-q"};
+    for (int f = 0; f < folders; ++f)
+        args.push_back("f" + std::to_string(f));
+
+    const ScanRun run = run_scan(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::string& out = run.out;
+    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 60) << out;
+    for (const std::string& name : stopping)
+        EXPECT_NE(out.find("\"" + name + "\""), std::string::npos) << name << "\n" << out;
+    // Counted by names; the animation is one entry.
+    EXPECT_NE(out.find("(more than one size): 8 (in 7 entries, the frames of an animation together)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Names shown with the wrong picture (one size, other pixels): 350\n"), std::string::npos);
+    EXPECT_NE(out.find("  f0 | f1: 70 names: \"pic000\", \"pic005\", \"pic010\", \"pic015\", \"pic020\" and 65 more\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  f0 | f4: 70 names: \"pic004\", "), std::string::npos) << out;
+    EXPECT_NE(out.find("Texture names that stop GL engines: 8\nTexture names shown with the wrong picture: 350\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Next: mipscan -w glfix.ini"), std::string::npos);
+
+    // -v: every name with every map.
+    args.insert(args.begin(), "-v");
+    const ScanRun every = run_scan(args);
+    const std::size_t last = every.out.find("\"pic349\" at 16x16: 2 pictures\n");
+    ASSERT_NE(last, std::string::npos) << every.out.substr(0, 3000);
+    EXPECT_NE(every.out.find("  f0/m121.bsp\n", last), std::string::npos);
+    EXPECT_NE(every.out.find("  f4/m121.bsp\n", last), std::string::npos) << every.out.substr(0, 3000);
+}
+
+// The blocks of a report that -v gives, each entry's title line with its rows.
+std::vector<std::string> report_blocks(const std::string& out)
+{
+    std::vector<std::string> blocks;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find("\n\n", at);
+        blocks.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1));
+        at = end == std::string::npos ? out.size() : end + 2;
+    }
+    return blocks;
+}
+
+TEST(ScanDriver, JsonHoldsWhatTheFullReportSays)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // Two sizes of "wall1" and of an animation, two pictures of "door", a
+    // tool texture, the engine's own "charset" at another size, and a map
+    // that holds "door" twice, which the plan leaves.
+    for (int m = 0; m < 6; ++m) {
+        const uint32_t size = m % 2 == 0 ? 64 : 32;
+        std::vector<TextureSpec> textures = {
+            {"wall1", size, size},
+            {"door", 16, 16, false, "", static_cast<unsigned char>(m % 3 == 0 ? 0x11 : 0x12)},
+            {"+0lava", size, size},
+            {"+1lava", size, size},
+            {"CLIP", 16, 16, false, "", static_cast<unsigned char>(m % 2 == 0 ? 0x13 : 0x14)}};
+        if (m == 5)
+            textures.push_back({"DOOR", 16, 16, false, "", 0x15});
+        dir.write("maps/m" + std::to_string(m) + ".bsp", make_bsp(textures).data);
+    }
+    dir.write("pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"charset", 64, 64}}).data}}).data);
+
+    const ScanRun every = run_scan({"-q", "-v", "-w", "fix.ini", "pak0.pak", "maps"});
+    ASSERT_EQ(every.status, 1) << every.err;
+    const ScanRun json = run_scan({"-q", "--json", "-", "pak0.pak", "maps"});
+    ASSERT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json.out.rfind("{", 0), 0U) << "the document is the whole of standard output";
+    const ScanRun planned = run_scan({"-q", "-f", "-w", "fix.ini", "--json", "found.json", "pak0.pak", "maps"});
+    ASSERT_EQ(planned.status, 1) << planned.err;
+    EXPECT_NE(planned.out.find("JSON file \"found.json\" written\n"), std::string::npos);
+    std::ifstream file("found.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const nlohmann::json doc = nlohmann::json::parse(text.str());
+    EXPECT_EQ(nlohmann::json::parse(json.out)["entries"].size(), doc["entries"].size());
+
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["result"]["exit_status"], 1);
+    EXPECT_EQ(doc["result"]["outcome"], "clashes");
+    EXPECT_EQ(doc["plan"]["configuration"], "fix.ini");
+    EXPECT_EQ(doc["totals"]["maps"], 7);
+    EXPECT_EQ(doc["totals"]["names"]["stopping"], 4) << "wall1, the two frames and charset";
+    EXPECT_EQ(doc["totals"]["entries"]["stopping"], 3);
+    EXPECT_NE(every.out.find("Texture names that stop GL engines: 4\n"), std::string::npos) << every.out;
+
+    // Each entry of the document is a block of -v: its title names, and a
+    // row for each of its maps with the map's label; the engine by its role.
+    const std::vector<std::string> blocks = report_blocks(every.out);
+    std::size_t harmful = 0;
+    for (const nlohmann::json& entry : doc["entries"]) {
+        std::string title;
+        for (const nlohmann::json& name : entry["names"])
+            title += (title.empty() ? "\"" : " \"") + name.get<std::string>() + "\"";
+        if (entry["consequence"] == "harmless") {
+            EXPECT_NE(every.out.find("never drawn (" + title + ")"), std::string::npos) << title;
+            continue;
+        }
+        ++harmful;
+        const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const std::string& b) {
+            return b.rfind(title + (entry["animation"] ? ": frames" : ""), 0) == 0;
+        });
+        ASSERT_NE(block, blocks.end()) << title << "\n" << every.out;
+        std::size_t rows = 0;
+        for (const nlohmann::json& variant : entry["variants"]) {
+            if (variant.contains("engine")) {
+                EXPECT_NE(block->find(variant["engine"].get<std::string>() + "\n"), std::string::npos) << *block;
+                ++rows;
+            }
+            for (const nlohmann::json& map : variant["maps"]) {
+                EXPECT_NE(block->find("  " + map["label"].get<std::string>() + "\n"), std::string::npos)
+                    << map["label"] << "\n"
+                    << *block;
+                EXPECT_TRUE(map.contains("plan")) << map;
+                rows += entry["names"].size();
+            }
+            for (const nlohmann::json& frame : variant["frames"]) {
+                if (frame.is_null())
+                    continue;
+                const std::string size =
+                    std::to_string(frame["width"].get<int>()) + "x" + std::to_string(frame["height"].get<int>());
+                EXPECT_NE(block->find(size), std::string::npos) << size << "\n" << *block;
+                if (!frame["picture"].is_null()) {
+                    EXPECT_EQ(frame["picture"].get<std::string>().size(), 16U) << frame;
+                }
+            }
+        }
+        // No row of -v that the document lacks (a title line, then rows).
+        EXPECT_LE(std::size_t(std::count(block->begin(), block->end(), '\n')) - 1, rows) << *block;
+    }
+    EXPECT_EQ(harmful, 4U);
+    // The plan: the map that holds "door" twice is left, with -w's warning.
+    ASSERT_EQ(doc["warnings"].size(), 1U) << doc["warnings"];
+    EXPECT_NE(every.err.find(doc["warnings"][0]["text"].get<std::string>()), std::string::npos) << every.err;
+    EXPECT_EQ(doc["warnings"][0]["map"], "maps/m5.bsp");
 }
 
 TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)

@@ -28,6 +28,7 @@ build   | cmake                      | have cmake              | CMake
 build   | make                       | have make               | make
 build   | libstb-dev                 | has_stb                 | stb's headers (the Windows build's PNG pictures, the tests' decoder)
 build   | libpng-dev                 | have libpng-config      | libpng (the indexed PNG pictures of mipscan --html)
+build   | nlohmann-json3-dev         | has_json                | nlohmann-json (mipscan --json)
 tests   | libgtest-dev               | has_gtest               | GoogleTest
 tests   | strace                     | have strace             | strace (fault tests)
 tests   | chromium                   | have chromium           | Chromium (the page test renders mipscan --html)
@@ -89,6 +90,8 @@ has_header() {
 }
 
 has_gtest() { has_header gtest/gtest.h; }
+
+has_json() { has_header nlohmann/json.hpp; }
 
 # stb_image_write.h (mipscan's PNG encoder) and stb_image.h (the page test's decoder).
 has_stb() { has_header stb/stb_image_write.h && has_header stb/stb_image.h; }

@@ -32,11 +32,20 @@ std::string browser_page(const PageInput& input)
         "<p class=\"note\">Each map with its textures at 1:1. A red frame marks a name that stops GL engines "
         "(another map has it at another size), an orange one a name shown with the wrong picture (another "
         "map has other pixels under it).</p>\n";
+    // An index of the maps first: a collection's page is long.
+    std::string index;
+    for (std::size_t i = 0; i < scan.images.size(); ++i) {
+        if (scan.images[i].source != ImageSource::engine)
+            index += "<li><a href=\"#map" + std::to_string(i) + "\"><code>" + html_escape(image_label(scan.images[i])) +
+                     "</code></a></li>\n";
+    }
+    if (!index.empty())
+        body += "<nav class=\"index\"><h2>Maps</h2>\n<ul>\n" + index + "</ul>\n</nav>\n";
     for (std::size_t i = 0; i < scan.images.size(); ++i) {
         const ScanImage& image = scan.images[i];
         if (image.source == ImageSource::engine)
             continue;
-        body += "<h2><code>" + html_escape(image_label(image)) +
+        body += "<h2 id=\"map" + std::to_string(i) + "\"><code>" + html_escape(image_label(image)) +
                 "</code>: " + count_text(image.textures.size(), "texture", "textures") +
                 (image.source == ImageSource::bsp2 ? " (a BSP2 map)" : "") + "</h2>\n<div class=\"tiles\">\n";
         for (std::size_t s = 0; s < image.textures.size(); ++s) {

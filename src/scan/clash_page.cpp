@@ -191,11 +191,10 @@ std::string ClashPage::page()
         std::size_t count;
         const char* title;
     } groups[] = {
-        {Consequence::stopping, found.counts.stopping, "<h2 class=\"stops\">Texture names that stop GL engines: "},
-        {Consequence::picture, found.counts.pictures,
+        {Consequence::stopping, found.names.stopping, "<h2 class=\"stops\">Texture names that stop GL engines: "},
+        {Consequence::picture, found.names.pictures,
          "<h2 class=\"wrong\">Texture names shown with the wrong picture: "},
-        {Consequence::harmless, found.counts.harmless,
-         "<h2>Harmless: tool textures with other pictures, never drawn: "},
+        {Consequence::harmless, found.names.harmless, "<h2>Harmless: tool textures with other pictures, never drawn: "},
     };
     for (const auto& group : groups) {
         if (group.count == 0)
@@ -216,6 +215,11 @@ std::string ClashPage::page()
             "<p class=\"note\">Next: <code>mipscan -w glfix.ini</code> with the same files writes the renames "
             "that remove these clashes, for mipshift to apply; with <code>--html</code> too, the page shows "
             "each planned rename under its picture.</p>\n";
+    else if (!in_.config.empty())
+        body += "<p class=\"note\">The renames are written in <code>" + html_escape(in_.config) +
+                "</code>. Next: <code>" + html_escape(in_.next_command) +
+                "</code> checks every line; then <code>mipshift -c " + html_escape(in_.config) +
+                "</code> applies them.</p>\n";
     return page_document("mipscan: texture names that clash", book_, body);
 }
 

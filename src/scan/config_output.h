@@ -19,7 +19,8 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
 bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what);
 
-// The configuration of -w, and the page of --html, by the writer above.
+// The configuration of -w, and the page of --html, by the writer above (--json
+// uses it directly).
 bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);
 bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);
 

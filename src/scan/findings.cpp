@@ -232,12 +232,15 @@ Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
         switch (entry.consequence) {
         case Consequence::stopping:
             ++found.counts.stopping;
+            found.names.stopping += entry.frames.size();
             break;
         case Consequence::picture:
             ++found.counts.pictures;
+            found.names.pictures += entry.frames.size();
             break;
         case Consequence::harmless:
             ++found.counts.harmless;
+            found.names.harmless += entry.frames.size();
             break;
         }
         found.entries.push_back(std::move(entry));

@@ -82,7 +82,8 @@ struct LeftUse {
 
 struct Findings {
     std::vector<FindingEntry> entries;  // in name order (an animation where its first frame stands)
-    ClashCounts counts;
+    ClashCounts counts;                 // entries: an animation counts once
+    ClashCounts names;                  // names: each clashing frame of an animation counts
     std::size_t maps = 0;               // maps read
     std::size_t textures = 0;           // their textures
     bool planned = false;               // a plan of -w was given

@@ -12,7 +12,7 @@ namespace {
 // The lump as the user reads it: "pak0.pak(gfx/palette.lmp)" or "id1/gfx/palette.lmp".
 std::string lump_label(const GameLump& lump, const GameFile& file)
 {
-    return lump.member < 0 ? printable(lump.file) : place_label(lump.file, file.member_name(lump.member));
+    return lump.member < 0 ? shown_path(lump.file) : place_label(lump.file, file.member_name(lump.member));
 }
 
 // Opens the lump and finds its bytes; false after warning when it can not be
@@ -20,7 +20,7 @@ std::string lump_label(const GameLump& lump, const GameFile& file)
 bool open_lump(const GameLump& lump, GameFile& file, int64_t& start, int64_t& length)
 {
     if (file.open(lump.file) != game_file_ok) {
-        scan_warning("%s: can not be read; not used\n", printable(lump.file).c_str());
+        scan_warning("%s: can not be read; not used\n", shown_path(lump.file).c_str());
         return false;
     }
     if (!file.span_of(lump.member, start, length)) {

@@ -20,6 +20,8 @@ struct PageInput {
     const Palette* palette = nullptr;
     std::string grey_why;  // why the colours are grey levels (palette->grey)
     ScanTotals totals;
+    std::string config;        // with the plan: the -w file as the user named it
+    std::string next_command;  // with the plan: the command that checks it
     // Receives the number of maps whose pictures could not be read again
     // (each reported as an error): a page without them is not the scan's.
     int* unread_maps = nullptr;

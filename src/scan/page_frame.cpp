@@ -8,7 +8,8 @@
 namespace {
 
 const char* const page_style =
-    "body{margin:0;padding:16px 24px 40px;background:#f4f1ea;color:#1e1e1e;font:15px/1.45 sans-serif}\n"
+    "body{margin:0;padding:16px 24px 40px;background:#f4f1ea;color:#1e1e1e;font:15px/1.45 sans-serif;"
+    "overflow-wrap:anywhere}\n"
     "h1{font-size:24px;margin:0 0 6px}\n"
     "h2{font-size:19px;margin:30px 0 10px;padding-bottom:3px;border-bottom:2px solid #c9c3b4}\n"
     "h3{font:bold 17px/1.3 monospace;margin:0 0 2px}\n"
@@ -20,12 +21,12 @@ const char* const page_style =
     ".entry{margin:14px 0 26px}\n"
     ".effect{margin:0 0 10px}\n"
     ".variants,.tiles{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}\n"
-    ".variant,.tile{margin:0;padding:8px;border:1px solid #c9c3b4}\n"
-    ".variant figcaption{margin-top:6px;max-width:34em}\n"
-    ".frames{display:flex;gap:12px;align-items:flex-start}\n"
-    ".frame{display:flex;flex-direction:column;gap:4px}\n"
-    ".pics{display:flex;gap:10px;align-items:flex-start}\n"
-    ".pic{image-rendering:pixelated;background-repeat:no-repeat;background-size:100% 100%}\n"
+    ".variant,.tile{margin:0;padding:8px;border:1px solid #c9c3b4;min-width:0;max-width:100%;box-sizing:border-box}\n"
+    ".variant figcaption{margin-top:6px;max-width:min(34em,100%)}\n"
+    ".frames{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}\n"
+    ".frame{display:flex;flex-direction:column;gap:4px;min-width:0;max-width:100%}\n"
+    ".pics{display:flex;flex-wrap:wrap;gap:10px;align-items:flex-start}\n"
+    ".pic{image-rendering:pixelated;background-repeat:no-repeat;background-size:100% 100%;max-width:100%}\n"
     ".tiled{background-repeat:repeat;background-size:50% 50%}\n"
     ".none{display:flex;align-items:center;justify-content:center;min-width:64px;min-height:32px;"
     "border:1px dashed #8c8576;font-size:12px;text-align:center}\n"
@@ -34,6 +35,7 @@ const char* const page_style =
     ".tile.clash-stops{border:3px solid #a11212}\n"
     ".tile.clash-wrong{border:3px solid #c47a00}\n"
     ".tile figcaption{margin-top:4px;font-size:13px}\n"
+    ".index ul{margin:4px 0;padding:0;list-style:none;columns:16em}\n"
     "details{display:inline}\n"
     "summary{cursor:pointer}\n";
 
@@ -78,8 +80,8 @@ std::string picture_box(int number, uint32_t width, uint32_t height, uint32_t sc
     if (number < 0)
         return "<div class=\"none\">" + label + "</div>";
     return "<div class=\"pic p" + std::to_string(number) + (tiled ? " tiled" : "") +
-           "\" style=\"width:" + std::to_string(width * scale) + "px;height:" + std::to_string(height * scale) +
-           R"(px" role="img" aria-label=")" + label + "\"></div>";
+           "\" style=\"width:" + std::to_string(width * scale) + "px;aspect-ratio:" + std::to_string(width) + "/" +
+           std::to_string(height) + R"(" role="img" aria-label=")" + label + "\"></div>";
 }
 
 // How much a picture is enlarged: to about 256 pixels, at least twice, at most 8 times.

@@ -35,7 +35,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 }
 
 bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
-                bool with_plan, Palette palette, const ScanTotals& totals)
+                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command)
 {
     PageInput input;
     if (palette.grey)
@@ -47,6 +47,10 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     input.grey_why =
         "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
+    if (input.with_plan) {
+        input.config = printable(options.config_out);
+        input.next_command = next_command;
+    }
     int unread = 0;
     input.unread_maps = &unread;
     const std::string page = options.list ? browser_page(input) : clash_page(input);
@@ -61,6 +65,8 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     }
     if (!write_page_file(target, options.html_out, options.replace, page))
         return false;
+    if (options.json_out == "-")
+        return true;
     char size[32];
     if (page.size() < 1000000)
         std::snprintf(size, sizeof size, "%zu kB", (page.size() + 999) / 1000);

@@ -20,6 +20,6 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 // colours are `palette` when one was given, else the last usable
 // gfx/palette.lmp among the scan's lumps.
 // `with_plan`: show the plan that `found` holds (the renames of -w, once
-// written). False after reporting.
+// written), and `next_command`, which checks it. False after reporting.
 bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
-                bool with_plan, Palette palette, const ScanTotals& totals);
+                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command);

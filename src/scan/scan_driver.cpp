@@ -22,6 +22,7 @@
 #include "scan/rename_plan.h"
 #include "scan/scan_console.h"
 #include "scan/scan_help.h"
+#include "scan/scan_json.h"
 #include "scan/scan_options.h"
 #include "scan/scan_progress.h"
 #include "scan/scan_report.h"
@@ -106,6 +107,8 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     // Line ends as the system's editors expect them; mipshift reads either.
     if (!write_config_file(target, shown, options.replace, text_with_system_line_ends(text)))
         return false;
+    if (options.json_out == "-")
+        return true;
     scan_say("Configuration \"%s\" written: %s in %s of %s\n", printable(shown).c_str(),
              count_text(std::size_t(written.renames), "rename", "renames").c_str(),
              count_text(std::size_t(written.maps), "map", "maps").c_str(),
@@ -113,6 +116,38 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
+    return true;
+}
+
+const char* const json_word = "JSON file";
+
+// Checks before the scan that the --json file (at the absolute path
+// `target`) may be written; false after reporting. Standard output always may.
+bool json_usable(const ScanOptions& options, const std::string& target)
+{
+    if (options.json_out.empty() || options.json_out == "-")
+        return true;
+    const std::string shown = printable(options.json_out);
+    if (chk_extension(options.json_out.c_str()) != type_unusable) {
+        scan_error("the JSON file \"%s\" would overwrite a map file\n", shown.c_str());
+        return false;
+    }
+    return config_target_usable(target, options.json_out, options.replace, json_word);
+}
+
+// Writes the findings as JSON to the --json file or standard output; false
+// after reporting.
+bool write_json(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
+                const ScanTotals& totals, int status, bool written)
+{
+    const std::string document = findings_json(scan, found, totals, status, written ? options.config_out : "");
+    if (options.json_out == "-") {
+        scan_say("%s", document.c_str());
+        return true;
+    }
+    if (!write_output_file(target, options.json_out, options.replace, document, json_word))
+        return false;
+    scan_say("JSON file \"%s\" written\n", printable(options.json_out).c_str());
     return true;
 }
 
@@ -150,6 +185,12 @@ std::string scanned_args(const ScanOptions& options)
     return args;
 }
 
+// The command that checks the -w file on the maps scanned.
+std::string check_command(const ScanOptions& options)
+{
+    return "mipscan -c " + shell_word(options.config_out) + scanned_args(options);
+}
+
 // What to do with the result: write the renames, or check and apply those written.
 void say_next_step(const ScanOptions& options, bool written)
 {
@@ -163,10 +204,10 @@ void say_next_step(const ScanOptions& options, bool written)
     const std::string config = shell_word(options.config_out);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
     scan_say(
-        "Next: mipscan -c %s%s\n"
+        "Next: %s\n"
         "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
         "      and mipshift -c %s%s applies them\n",
-        config.c_str(), scanned_args(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
+        check_command(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
 // The maps of every file, read with the progress line; -l lists each file's
@@ -291,14 +332,18 @@ int run_scan(int argc, char** argv)
     std::error_code ec;
     const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
     const std::string html_out = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    const std::string json_out =
+        options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
     std::vector<OutputFile> outputs;
     if (!config_out.empty())
         outputs.push_back({config_out, options.config_out, "configuration file"});
     if (!html_out.empty())
         outputs.push_back({html_out, options.html_out, "page"});
+    if (!json_out.empty())
+        outputs.push_back({json_out, options.json_out, json_word});
     Palette palette;
     if (!outputs_apart(outputs, options.palette) || !settings_usable(options, config_out) ||
-        !page_usable(options, html_out, palette))
+        !page_usable(options, html_out, palette) || !json_usable(options, json_out))
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
@@ -328,20 +373,28 @@ int run_scan(int argc, char** argv)
         add_plan(found, plan);
     }
     const ClashCounts& counts = found.counts;
-    report_clashes(scan, found, options.every_map);
-    report_archive_renames(found.archives, options.every_map);
+    const ScanTotals totals = {files, errors, scan.maps_left_out};
+    // With --json - the document is the whole of standard output.
+    const bool text = options.json_out != "-";
+    if (text) {
+        report_clashes(scan, found, options.every_map);
+        report_archive_renames(found.archives, options.every_map);
+    }
     report_left_uses(scan, found);
-    report_totals({files, errors, scan.maps_left_out}, found);
+    if (text)
+        report_totals(totals, found);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
     const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
-                                                                     {files, errors, scan.maps_left_out});
-    if (errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
+                                                                     totals, check_command(options));
+    if (text && errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
         say_next_step(options, written);
     if ((!options.config_out.empty() && !written) || !page_written)
         ++errors;
-    if (errors > 0)
+    const int status = errors > 0 ? 2 : counts.harmful() == 0 ? 0 : 1;
+    if (!options.json_out.empty() &&
+        !write_json(options, json_out, scan, found, {files, errors, scan.maps_left_out}, status, written))
         return 2;
-    return counts.harmful() == 0 ? 0 : 1;
+    return status;
 }
 
 // Standard output that could not take the report: the user must not read

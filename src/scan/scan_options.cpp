@@ -7,10 +7,11 @@
 namespace {
 
 // The value after option `i`; false after reporting when there is none or it
-// looks like another option.
-bool take_value(int argc, char** argv, int& i, std::string& value)
+// looks like another option. `dash`: a lone "-" (standard output) is a value.
+bool take_value(int argc, char** argv, int& i, std::string& value, bool dash = false)
 {
-    if (i + 1 >= argc || argv[i + 1][0] == '-' || argv[i + 1][0] == '\0') {
+    const bool lone_dash = dash && i + 1 < argc && std::string(argv[i + 1]) == "-";
+    if (i + 1 >= argc || (argv[i + 1][0] == '-' && !lone_dash) || argv[i + 1][0] == '\0') {
         scan_error("option %s needs a value (mipscan -? shows the options)\n", printable(argv[i]).c_str());
         return false;
     }
@@ -26,8 +27,13 @@ bool options_fit(const ScanOptions& options)
         problem = "-c checks a configuration and -w writes one: give one of them";
     else if (!options.config_in.empty() && !options.html_out.empty())
         problem = "-c checks a configuration and --html shows a scan: give one of them";
-    else if (options.replace && options.config_out.empty() && options.html_out.empty())
-        problem = "-f only goes with -w or --html";
+    else if (!options.config_in.empty() && !options.json_out.empty())
+        problem = "-c checks a configuration and --json shows a scan: give one of them";
+    else if (options.replace && options.config_out.empty() && options.html_out.empty() &&
+             (options.json_out.empty() || options.json_out == "-"))
+        problem = "-f only goes with -w, --html or --json";
+    else if (options.json_out == "-" && options.list && options.html_out.empty())
+        problem = "--json - takes standard output, which the list of -l needs: give --json a file";
     else if (!options.palette.empty() && options.html_out.empty())
         problem = "--palette only goes with --html";
     else if (options.undo && options.config_in.empty())
@@ -75,6 +81,9 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
                 return false;
         } else if (arg == "--html") {
             if (!take_value(argc, argv, i, options.html_out))
+                return false;
+        } else if (arg == "--json") {
+            if (!take_value(argc, argv, i, options.json_out, true))
                 return false;
         } else if (arg == "--palette") {
             if (!take_value(argc, argv, i, options.palette))

@@ -14,6 +14,7 @@ struct ScanOptions {
     std::string config_out;           // -w <file>; empty: no configuration is written
     bool replace = false;             // -f: -w and --html may replace an existing file
     std::string html_out;             // --html <file>; empty: no page is written
+    std::string json_out;             // --json <file>, "-": standard output; empty: no JSON is written
     std::string palette;              // --palette <file>: the colours of the page
     std::string config_in;            // -c <file>; empty: no configuration is checked
     bool undo = false;                // -u: -c checks the undo direction

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "scan/name_generator.h"
@@ -99,6 +100,103 @@ void say_entry(const ScanData& scan, const FindingEntry& entry, bool every_map)
     scan_say("%s\n", text.c_str());
 }
 
+// How many groups of wrong-picture names get a line of their own, and how
+// many names each line shows, before the rest are only counted.
+constexpr std::size_t groups_shown = 12;
+// Up to this many wrong-picture entries are shown in full: a few fit the
+// screen with their maps, and say more than their groups would.
+constexpr std::size_t pictures_in_full = 5;
+constexpr std::size_t names_shown = 5;
+
+// Where a map lies for the reader: its archive, or a loose map's folder.
+std::string place_of(const ScanImage& image)
+{
+    if (!image.member.empty())
+        return shown_path(image.file);
+    const std::size_t slash = image.file.find_last_of("/\\");
+    return slash == std::string::npos ? "." : shown_path(image.file.substr(0, slash));
+}
+
+// What disagrees in one entry: for each of its variants the places of its
+// maps, "id1/pak0.pak | copper/maps"; one place holding two pictures shows
+// on both sides.
+std::string places_of(const ScanData& scan, const FindingEntry& entry)
+{
+    std::set<std::string> sides;
+    for (const FindingVariant& variant : entry.variants) {
+        std::vector<std::string> places;
+        if (variant.engine)
+            places.emplace_back("the engine");
+        std::set<std::string> seen;
+        for (const std::size_t map : variant.maps) {
+            std::string place = place_of(scan.images[map]);
+            if (seen.insert(place).second)
+                places.push_back(std::move(place));
+        }
+        std::sort(places.begin(), places.end());
+        std::string side;
+        for (const std::string& place : places)
+            side += (side.empty() ? "" : " + ") + place;
+        sides.insert(side);
+    }
+    // Every picture among the maps of the same places.
+    if (sides.size() == 1)
+        return "inside " + *sides.begin();
+    std::string text;
+    for (const std::string& side : sides)
+        text += (text.empty() ? "" : " | ") + side;
+    return text;
+}
+
+// The wrong-picture names grouped by where their pictures disagree, a line
+// per group with its count and first names, the largest groups first.
+void say_picture_groups(const ScanData& scan, const Findings& found)
+{
+    std::map<std::string, std::vector<std::string>> by_places;
+    for (const FindingEntry& entry : found.entries) {
+        if (entry.consequence != Consequence::picture)
+            continue;
+        std::vector<std::string>& names = by_places[places_of(scan, entry)];
+        for (const FindingFrame& frame : entry.frames)
+            names.push_back(quoted(frame.name));
+    }
+    std::vector<const std::pair<const std::string, std::vector<std::string>>*> groups;
+    for (const auto& group : by_places)
+        groups.push_back(&group);
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto* a, const auto* b) { return a->second.size() > b->second.size(); });
+    std::string text = "By where the pictures differ (mipscan -v shows each name with its maps):\n";
+    std::size_t rest = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<std::string>& names = groups[g]->second;
+        if (g >= groups_shown) {
+            rest += names.size();
+            continue;
+        }
+        std::string shown;
+        const std::size_t named = std::min(names.size(), names_shown);
+        for (std::size_t i = 0; i < named; ++i)
+            shown += (i == 0 ? "" : ", ") + names[i];
+        if (named < names.size())
+            shown += " and " + std::to_string(names.size() - named) + " more";
+        text += "  " + groups[g]->first + ": " + count_text(names.size(), "name", "names") + ": " + shown + "\n";
+    }
+    if (rest > 0)
+        text += "  " + count_text(rest, "name", "names") + " more, in " +
+                count_text(groups.size() - groups_shown, "other group", "other groups") + "\n";
+    scan_say("%s\n", text.c_str());
+}
+
+// "8", or "8 (in 6 entries, ...)" where an animation's frames make the
+// names more than the entries.
+std::string names_count(std::size_t names, std::size_t entries)
+{
+    if (names == entries)
+        return std::to_string(names);
+    return std::to_string(names) + " (in " + count_text(entries, "entry", "entries") +
+           ", the frames of an animation together)";
+}
+
 }  // namespace
 
 void list_images(const ScanData& scan, std::size_t first, std::size_t last)
@@ -122,16 +220,21 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
 {
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0) {
-        scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %zu\n\n", counts.stopping);
+        scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %s\n\n",
+                 names_count(found.names.stopping, counts.stopping).c_str());
         for (const FindingEntry& entry : found.entries) {
             if (entry.consequence == Consequence::stopping)
                 say_entry(scan, entry, every_map);
         }
     }
     if (counts.pictures > 0) {
-        scan_say("Names shown with the wrong picture (one size, other pixels): %zu\n\n", counts.pictures);
+        const bool grouped = !every_map && counts.pictures > pictures_in_full;
+        scan_say("Names shown with the wrong picture (one size, other pixels): %s\n%s",
+                 names_count(found.names.pictures, counts.pictures).c_str(), grouped ? "" : "\n");
+        if (grouped)
+            say_picture_groups(scan, found);
         for (const FindingEntry& entry : found.entries) {
-            if (entry.consequence == Consequence::picture)
+            if (!grouped && entry.consequence == Consequence::picture)
                 say_entry(scan, entry, every_map);
         }
     }
@@ -142,7 +245,7 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
                 names += (names.empty() ? "" : ", ") + quoted(entry.frames.front().name);
         }
         scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
-                 count_text(counts.harmless, "tool texture", "tool textures").c_str(), names.c_str());
+                 count_text(found.names.harmless, "tool texture", "tool textures").c_str(), names.c_str());
     }
 }
 
@@ -178,9 +281,9 @@ void report_totals(const ScanTotals& totals, const Findings& found)
                  count_text(std::size_t(totals.left_out), "map", "maps").c_str());
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0)
-        scan_say("Texture names that stop GL engines: %zu\n", counts.stopping);
+        scan_say("Texture names that stop GL engines: %zu\n", found.names.stopping);
     if (counts.pictures > 0)
-        scan_say("Texture names shown with the wrong picture: %zu\n", counts.pictures);
+        scan_say("Texture names shown with the wrong picture: %zu\n", found.names.pictures);
     if (totals.errors > 0) {
         scan_say("Incomplete: %s (see above); what could not be read was not compared. Fix %s and scan again\n",
                  count_text(std::size_t(totals.errors), "error", "errors").c_str(), totals.errors == 1 ? "it" : "them");

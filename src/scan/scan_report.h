@@ -17,7 +17,9 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last);
 
 // Each clashing name under its consequence, with its sizes or pictures; the
 // maps of one size or picture in one row with their count and the first few
-// (`every_map`: a row per map). Harmless clashes are named in one line.
+// (`every_map`: a row per map, every name in full). More than a few
+// wrong-picture names are grouped by where their pictures differ, a line per
+// group. Harmless clashes are named in one line. Counts are of names.
 void report_clashes(const ScanData& scan, const Findings& found, bool every_map = false);
 
 // The archives whose maps the plan renames textures in (the first few, or

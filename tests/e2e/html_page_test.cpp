@@ -273,3 +273,50 @@ TEST(HtmlPage, PicturesColoursAndNamesAsTheBrowserShowsThem)
         }
     }
 }
+
+// Nothing of the page lies beyond the window's right edge, at a desktop's
+// width and at a phone's: the seven frames of an animation wrap.
+TEST(HtmlPage, NothingScrollsSideways)
+{
+    REQUIRE_TOOL(chromium, "chromium", "chromium-browser");
+    ScratchDir dir;
+    std::vector<TextureSpec> first, second;
+    for (int f = 0; f < 7; ++f) {
+        const std::string frame = "+" + std::to_string(f) + "slip";
+        first.push_back({frame, 64, 64, false, "", static_cast<unsigned char>(40 + f)});
+        second.push_back({frame, 64, 64, false, "", static_cast<unsigned char>(60 + f)});
+    }
+    first.push_back({"a_wide_picture", 256, 16});
+    second.push_back({"a_wide_picture", 128, 16});
+    dir.write("a_folder_with_a_long_name_that_does_not_break/first_map_of_the_collection.bsp", make_bsp(first).data);
+    dir.write("another_folder_with_a_long_name_too/second_map_of_the_collection.bsp", make_bsp(second).data);
+    for (const bool browser_page : {false, true}) {
+        std::vector<std::string> args = {"-f", "--html", "page.html", "a_folder_with_a_long_name_that_does_not_break",
+                                         "another_folder_with_a_long_name_too"};
+        if (browser_page)
+            args.insert(args.begin(), "-l");
+        const RunResult scan = run_program(MIPSCAN_BINARY, args, dir.path(), "", StdoutKind::pipe);
+        ASSERT_EQ(scan.status, 1) << scan.out << scan.err;
+        // The page with a line that measures it once it is laid out.
+        std::string page = read_text(dir.file("page.html"));
+        page +=
+            "<script>document.body.setAttribute('data-fits', "
+            "document.documentElement.scrollWidth <= innerWidth ? 'yes' : "
+            "'no ' + document.documentElement.scrollWidth + ' > ' + innerWidth)</script>\n";
+        dir.write("measured.html", page);
+        for (const int width : {1280, 500}) {
+            SCOPED_TRACE((browser_page ? "-l --html at " : "--html at ") + std::to_string(width) + " px");
+            const RunResult browser =
+                run_program(chromium,
+                            {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--user-data-dir=" + dir.file("profile"), "--force-device-scale-factor=1",
+                             "--window-size=" + std::to_string(width) + ",900", "--dump-dom",
+                             "file://" + dir.file("measured.html")},
+                            dir.path(), "", StdoutKind::pipe, 60000);
+            ASSERT_EQ(browser.status, 0) << browser.err;
+            EXPECT_NE(browser.out.find("data-fits=\"yes\""), std::string::npos)
+                << browser.out.substr(0, browser.out.find("<style"));
+        }
+    }
+}

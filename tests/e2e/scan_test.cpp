@@ -151,8 +151,9 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
                      "  +1lava 16x16  quake/mod/maps/loose.bsp\n"),
         std::string::npos)
         << run.out;
-    // sky4 has two sizes, but the engine never caches a sky by name.
-    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nTexture names that stop GL engines: 4\n"),
+    // sky4 has two sizes, but the engine never caches a sky by name; the
+    // animation counts its two names.
+    EXPECT_NE(run.out.find("Scanned 3 files: 5 maps, 20 textures\nTexture names that stop GL engines: 5\n"),
               std::string::npos)
         << run.out;
 

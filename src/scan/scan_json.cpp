@@ -1,0 +1,162 @@
+#include "scan/scan_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const char* consequence_word(Consequence consequence)
+{
+    switch (consequence) {
+    case Consequence::stopping:
+        return "stopping";
+    case Consequence::picture:
+        return "picture";
+    case Consequence::harmless:
+        return "harmless";
+    }
+    return "";
+}
+
+// A 64-bit hash as 16 hex digits: a number that large loses digits in
+// JavaScript and in many JSON readers.
+std::string hash_text(uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+json map_json(const ScanData& scan, std::size_t index)
+{
+    const ScanImage& image = scan.images[index];
+    json map = {{"label", image_label(image)}, {"file", shown_path(image.file)}};
+    if (!image.member.empty())
+        map["member"] = printable(image.member);
+    return map;
+}
+
+// One frame of a variant: its size and picture; null where the maps lack it.
+json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
+{
+    if (variant.rows[f] < 0)
+        return nullptr;
+    const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+    json frame = {{"name", printable(entry.frames[f].name)}};
+    if (row.size_known) {
+        frame["width"] = row.width;
+        frame["height"] = row.height;
+    } else {
+        frame["width"] = nullptr;
+        frame["height"] = nullptr;
+    }
+    json picture = nullptr;
+    if (row.pictured) {
+        picture = hash_text(row.pictured->picture);
+    } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
+        const ScanImage& first = scan.images[variant.maps.front()];
+        if (variant.slots[f] < first.textures.size()) {
+            const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
+            if (look.known)
+                picture = hash_text(look.picture);
+        }
+    }
+    frame["picture"] = picture;
+    return frame;
+}
+
+json fate_json(const MapFate& fate)
+{
+    switch (fate.kind) {
+    case MapFate::keeps:
+        return {{"action", "keeps"}};
+    case MapFate::renamed: {
+        json names = json::array();
+        for (const std::string& name : fate.new_names)
+            names.push_back(printable(name));
+        return {{"action", "renamed"}, {"new_names", names}};
+    }
+    case MapFate::left:
+        return {{"action", "left"}, {"why", obstacle_text(fate.why)}};
+    }
+    return nullptr;
+}
+
+json entry_json(const ScanData& scan, const FindingEntry& entry)
+{
+    json names = json::array();
+    for (const FindingFrame& frame : entry.frames)
+        names.push_back(printable(frame.name));
+    json variants = json::array();
+    for (const FindingVariant& variant : entry.variants) {
+        json frames = json::array();
+        for (std::size_t f = 0; f < entry.frames.size(); ++f)
+            frames.push_back(frame_json(scan, entry, variant, f));
+        json maps = json::array();
+        for (std::size_t m = 0; m < variant.maps.size(); ++m) {
+            json map = map_json(scan, variant.maps[m]);
+            if (m < variant.fates.size())
+                map["plan"] = fate_json(variant.fates[m]);
+            maps.push_back(std::move(map));
+        }
+        json shown = {{"frames", frames}, {"maps", maps}};
+        if (variant.engine)
+            shown["engine"] = engine_texture_role(entry.frames.front().name);
+        variants.push_back(std::move(shown));
+    }
+    return {{"names", names},
+            {"animation", entry.animation},
+            {"consequence", consequence_word(entry.consequence)},
+            {"variants", variants}};
+}
+
+json counts_json(const ClashCounts& counts)
+{
+    return {{"stopping", counts.stopping}, {"picture", counts.pictures}, {"harmless", counts.harmless}};
+}
+
+}  // namespace
+
+std::string findings_json(const ScanData& scan, const Findings& found, const ScanTotals& totals, int status,
+                          const std::string& config)
+{
+    json entries = json::array();
+    for (const FindingEntry& entry : found.entries)
+        entries.push_back(entry_json(scan, entry));
+    json warnings = json::array();
+    for (const LeftUse& use : found.left) {
+        const std::string map = image_label(scan.images[use.map]);
+        warnings.push_back({{"map", map},
+                            {"name", printable(use.name)},
+                            {"why", obstacle_text(use.why)},
+                            {"text", left_text(map, use.name, use.why)}});
+    }
+    json archives = json::array();
+    for (const std::string& archive : found.archives)
+        archives.push_back(shown_path(archive));
+    const char* outcome = status == 2 ? "incomplete" : status == 1 ? "clashes" : "clean";
+    json document = {
+        {"format", "mipscan findings"},
+        {"version", json_format_version},
+        {"result", {{"outcome", outcome}, {"exit_status", status}}},
+        {"totals",
+         {{"files", totals.files},
+          {"maps", found.maps},
+          {"textures", found.textures},
+          {"errors", totals.errors},
+          {"left_out", totals.left_out},
+          {"names", counts_json(found.names)},
+          {"entries", counts_json(found.counts)}}},
+        {"entries", entries},
+        {"plan",
+         {{"planned", found.planned},
+          {"configuration", config.empty() ? json(nullptr) : json(printable(config))},
+          {"archives_renamed_inside", archives}}},
+        {"warnings", warnings},
+    };
+    // Names are shown as the text report shows them, so every string is
+    // valid UTF-8; a byte that is not still must not end the run.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
