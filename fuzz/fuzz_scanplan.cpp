@@ -246,7 +246,7 @@ std::string key_of(const std::string& name)
 void check_rescan(const RenamePlan& plan, const ScanData& rescan)
 {
     std::set<std::string> given_up;
-    for (const UnfixedUse& use : plan.unfixed)
+    for (const LeftUse& use : plan.unfixed)
         given_up.insert(key_of(use.name));
     std::set<std::string> unnamed_files;
     for (const MapPlan& map : plan.maps) {

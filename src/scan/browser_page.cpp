@@ -7,6 +7,7 @@
 #include "scan/page_frame.h"
 #include "scan/picture_book.h"
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 std::string browser_page(const PageInput& input)
 {
     const ScanData& scan = *input.scan;

@@ -119,27 +119,27 @@ std::string page_document(const std::string& title, const PictureBook& book, con
            "</body>\n</html>\n";
 }
 
-std::string scan_summary_html(const PageInput& in_)
+std::string scan_summary_html(const PageInput& input)
 {
-    const Findings& found = *in_.found;
-    std::string text = "<p>Scanned " + count_text(std::size_t(in_.totals.files), "file", "files") + ": " +
+    const Findings& found = *input.found;
+    std::string text = "<p>Scanned " + count_text(std::size_t(input.totals.files), "file", "files") + ": " +
                        count_text(found.maps, "map", "maps") + ", " +
                        count_text(found.textures, "texture", "textures") + ".";
-    if (in_.totals.left_out > 0)
-        text += " Left out: " + count_text(std::size_t(in_.totals.left_out), "map", "maps") + " of another game.";
+    if (input.totals.left_out > 0)
+        text += " Left out: " + count_text(std::size_t(input.totals.left_out), "map", "maps") + " of another game.";
     text += "</p>\n";
-    if (in_.totals.errors > 0)
+    if (input.totals.errors > 0)
         text += "<p class=\"stops\"><strong>Incomplete:</strong> " +
-                count_text(std::size_t(in_.totals.errors), "error", "errors") +
+                count_text(std::size_t(input.totals.errors), "error", "errors") +
                 " (see mipscan's messages); what could not be read was not compared.</p>\n";
-    if (in_.palette->grey)
+    if (input.palette->grey)
         text +=
             "<p class=\"note\">Colours: <strong>grey levels</strong>, palette index 0 black to 255 white, "
             "because " +
-            html_escape(in_.grey_why) + ". Scan the game's pak0.pak too, or give --palette FILE.</p>\n";
+            html_escape(input.grey_why) + ". Scan the game's pak0.pak too, or give --palette FILE.</p>\n";
     else
         text +=
-            "<p class=\"note\">Colours: the palette of <code>" + html_escape(in_.palette->source) + "</code>.</p>\n";
+            "<p class=\"note\">Colours: the palette of <code>" + html_escape(input.palette->source) + "</code>.</p>\n";
     return text;
 }
 

@@ -315,6 +315,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
 }
 
 // The run itself; see mipscan_main.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 int run_scan(int argc, char** argv)
 {
     ScanOptions options;

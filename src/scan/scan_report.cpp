@@ -216,6 +216,7 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last)
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
 {
     const ClashCounts& counts = found.counts;
@@ -255,19 +256,19 @@ void report_left_uses(const ScanData& scan, const Findings& found)
         scan_warning("%s\n", left_text(image_label(scan.images[use.map]), use.name, use.why).c_str());
 }
 
-void report_archive_renames(const std::vector<std::string>& found, bool every_archive)
+void report_archive_renames(const std::vector<std::string>& archives, bool every_archive)
 {
-    if (found.empty())
+    if (archives.empty())
         return;
-    std::vector<std::string> archives;
-    for (const std::string& archive : found)
-        archives.push_back(shown_path(archive));
+    std::vector<std::string> shown;
+    for (const std::string& archive : archives)
+        shown.push_back(shown_path(archive));
     scan_say(
         "Note: the fix renames textures inside %s: %s.\n"
         "Other players keep their own copies of an archive and servers may check its contents,\n"
         "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
         "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
-        archives.size() == 1 ? "the archive" : "the archives", first_few(archives, every_archive).c_str());
+        shown.size() == 1 ? "the archive" : "the archives", first_few(shown, every_archive).c_str());
 }
 
 void report_totals(const ScanTotals& totals, const Findings& found)
