@@ -17,19 +17,19 @@ bool no_stream(std::FILE* stream)
 }
 
 // Keeps the lock of write_whole_file until the end of the call.
-class Held {
+class LockKeeper {
 public:
-    explicit Held(std::FILE* stream) : stream_(stream) {}
-    ~Held()
+    explicit LockKeeper(std::FILE* stream) : stream_(stream) {}
+    ~LockKeeper()
     {
         // Only read through, if at all: closing lets go of the lock, and nothing can be lost.
         if (stream_)
             std::fclose(stream_);
     }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    Held(Held&&) = delete;
-    Held& operator=(Held&&) = delete;
+    LockKeeper(const LockKeeper&) = delete;
+    LockKeeper& operator=(const LockKeeper&) = delete;
+    LockKeeper(LockKeeper&&) = delete;
+    LockKeeper& operator=(LockKeeper&&) = delete;
 
 private:
     std::FILE* stream_;
@@ -132,7 +132,7 @@ WholeFileStatus write_whole_file(const std::string& path, const std::string& tex
     std::FILE* lock = nullptr;
     if (retry_interrupted([&] { return file_calls.hold(path.c_str(), &lock); }) != 0)
         return ended(status, errno == EWOULDBLOCK ? whole_file_result::held : whole_file_result::failed, last_error());
-    const Held held(lock);
+    const LockKeeper keeper(lock);
 
     std::string temp;
     int mark = -1;
