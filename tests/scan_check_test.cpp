@@ -410,3 +410,33 @@ TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
               "texture headers\")\n\n" +
                   pak_note + checked(2, 1, "1 problem"));
 }
+
+// A rename onto a name of the engine's own textures meets them as the
+// engine loads them: the console background at the size of the game's
+// gfx/conback.lmp under the scanned folders.
+TEST(ScanCheck, ARenameOntoTheEnginesOwnTexturesIsChecked)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("game/a.bsp", make_bsp({{"wallpaper", 64, 64}}).data);
+    dir.write("game/b.bsp", make_bsp({{"wallpaper", 32, 32}}).data);
+    bytes conback = {32, 0, 0, 0, 32, 0, 0, 0};
+    conback.resize(conback.size() + 32 * 32, 7);
+    dir.write("game/gfx/conback.lmp", conback);
+
+    const CheckRun font = check(dir, "[b.bsp]\nb.bsp wallpaper charset\n", {"."});
+    EXPECT_EQ(font.status, 1);
+    EXPECT_NE(font.out.find("Line 2: \"charset\" in b.bsp clashes after the renames (see below)\n"), std::string::npos)
+        << font.out;
+    EXPECT_NE(font.out.find("\"charset\": 2 sizes\n  128x128  the engine's console font\n  32x32    b.bsp\n"),
+              std::string::npos)
+        << font.out;
+
+    // At the lump's size the engine shows its own picture instead.
+    const CheckRun background = check(dir, "[b.bsp]\nb.bsp wallpaper conback\n", {"."});
+    EXPECT_EQ(background.status, 1);
+    EXPECT_NE(background.out.find("\"conback\" at 32x32: 2 pictures\n  picture 1  the engine's console background\n"
+                                  "  picture 2  b.bsp\n"),
+              std::string::npos)
+        << background.out;
+}

@@ -101,12 +101,17 @@ std::vector<Clash> find_clashes(const ScanData& scan)
     const std::unordered_map<uint32_t, std::size_t> index = clashing_names(scan, clashes);
     if (clashes.empty())
         return clashes;
-    for (std::size_t i = 0; i < scan.images.size(); ++i) {
-        for (uint32_t k : scan.images[i].textures) {
-            const TextureKind& kind = scan.catalog.kind(k);
-            const auto found = index.find(kind.name);
-            if (found != index.end())
-                add_use(clashes[found->second], kind, k != scan.unknown_size_kind, i);
+    // The engine loads its own textures before any map's, so their sizes come first.
+    for (const bool engine : {true, false}) {
+        for (std::size_t i = 0; i < scan.images.size(); ++i) {
+            if ((scan.images[i].source == ImageSource::engine) != engine)
+                continue;
+            for (uint32_t k : scan.images[i].textures) {
+                const TextureKind& kind = scan.catalog.kind(k);
+                const auto found = index.find(kind.name);
+                if (found != index.end())
+                    add_use(clashes[found->second], kind, k != scan.unknown_size_kind, i);
+            }
         }
     }
     // One picture at a size is no picture clash.

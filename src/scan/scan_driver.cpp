@@ -288,7 +288,11 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     ScannedFiles files;
     int errors = 0;
     int read = 0;
-    for (const std::string& file : find_map_files(options.inputs, errors)) {
+    std::vector<std::string> loose_lumps;
+    const std::vector<std::string> map_files = find_map_files(options.inputs, errors, loose_lumps);
+    for (const std::string& lump : loose_lumps)
+        scan.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& file : map_files) {
         files.read(file, reader, scan, options.list);
         ++read;
     }
@@ -298,6 +302,9 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     std::vector<Clash> clashes;
     Findings found;
     if (alongside) {
+        // A rename onto a name of the engine's own textures stops the engine as any clash does.
+        read_conback_size(scan);
+        add_engine_textures(scan);
         clashes = find_clashes(scan);
         found = build_findings(scan, clashes);
         unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);

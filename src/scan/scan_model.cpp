@@ -84,7 +84,7 @@ void add_engine_textures(ScanData& scan)
         if (conback && !scan.conback_known)
             scan.unknown_size_kind = engine.textures.back();
     }
-    scan.images.insert(scan.images.begin(), std::move(engine));
+    scan.images.push_back(std::move(engine));
 }
 
 std::string engine_texture_role(const std::string& name)

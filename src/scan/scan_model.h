@@ -147,8 +147,10 @@ struct ScanData {
     uint32_t unknown_size_kind = no_kind;
 };
 
-// Puts the textures that the GL engine makes for itself under names a map
-// may also use before every map: the console font "charset" (128x128), the
+// Adds the textures that the GL engine makes for itself under names a map
+// may also use, as a source of their own after the maps (which keep their
+// indices; find_clashes lists them first, as the engine loads them first):
+// the console font "charset" (128x128), the
 // console background "conback" (at the size of the game's gfx/conback.lmp;
 // of unknown size, which clashes with every size, when none was read) and the
 // QuakeWorld client's "crosshair" (8x8). Their pictures count as unlike any
