@@ -165,9 +165,9 @@ bool under_ci()
         GTEST_SKIP() << var##_missing;                                                                                 \
     }
 
-// Headless Chromium's command line for one page: a fresh profile in the
-// scratch folder, nothing fetched in the background, no sandbox only as root
-// (where Chromium refuses to start with one), then `extra` and the page.
+// Headless Chromium's command line for one page: a profile of its own in the
+// scratch folder, nothing fetched in the background, --no-sandbox only as
+// root (who may not start it sandboxed), then `extra` and the page.
 std::vector<std::string> chromium_args(const ScratchDir& dir, const std::vector<std::string>& extra,
                                        const std::string& page)
 {
