@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "mapbuilder.h"
 #include "scan/game_lumps.h"
 #include "scan/html_page.h"
+#include "scan/html_writer.h"
 #include "scan/palette.h"
 #include "scan/png_picture.h"
 #include "scan/scan_driver.h"
@@ -248,7 +251,95 @@ TEST(HtmlPage, NamesAndPathsAreEscaped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(html_escape(c.text, c.name), c.html);
+        HtmlWriter page;
+        if (c.name)
+            page.name(c.text);
+        else
+            page.text(c.text);
+        EXPECT_EQ(page.html(), c.html);
+    }
+}
+
+// The page's own markup is made only from string literals: a string made at
+// run time, a pointer or a writable buffer is never markup.
+static_assert(std::is_constructible_v<Markup, const char (&)[4]>);
+static_assert(!std::is_constructible_v<Markup, std::string>);
+static_assert(!std::is_constructible_v<Markup, std::string_view>);
+static_assert(!std::is_constructible_v<Markup, const char*>);
+static_assert(!std::is_constructible_v<Markup, char (&)[4]>);
+
+TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
+{
+    const std::string hostile = "<script>\"&'";
+    const std::string escaped = "&lt;script&gt;&quot;&amp;&#39;";
+    struct Case {
+        const char* why;
+        std::string html;
+        std::string expected;
+    } cases[] = {
+        {"text", HtmlWriter().text(hostile).take(), escaped},
+        {"a texture name, its high bytes as the game's", HtmlWriter().name(hostile + "\xC3\xA9").take(),
+         escaped + "\\xC3\\xA9"},
+        {"markup as written", HtmlWriter().markup("<p class=\"note\">&rarr; ").take(), "<p class=\"note\">&rarr; "},
+        {"an element around text", HtmlWriter().element("code", hostile).take(), "<code>" + escaped + "</code>"},
+        {"attribute values", HtmlWriter().open("a", {{"href", "#" + hostile}, {"title", hostile}}).close("a").take(),
+         "<a href=\"#" + escaped + "\" title=\"" + escaped + "\"></a>"},
+        {"an element with attributes", HtmlWriter().element("div", hostile, {{"class", "\"x"}}).take(),
+         "<div class=\"&quot;x\">" + escaped + "</div>"},
+        {"style rules cannot end their <style>", HtmlWriter().style_rules(".a{}</style>" + hostile).take(),
+         ".a{}\\3C /style>\\3C script>\"&'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.html, c.expected);
+    }
+    HtmlWriter inner;
+    inner.text(hostile);
+    HtmlWriter outer;
+    outer.markup("<p>").fragment(inner).markup("</p>");
+    EXPECT_EQ(outer.html(), "<p>" + escaped + "</p>") << "a fragment keeps what its writer escaped";
+}
+
+// A name of markup characters where each name of a file shows: a loose map's
+// path, an archive's and its member's, a texture's (and the new name that
+// the plan makes of it) and the configuration's path. None reaches either
+// page as markup; each is there as text.
+TEST(HtmlPage, HostileNamesNeverReachThePageAsMarkup)
+{
+    const std::string hostile = "<script>\"&'";
+    const std::string escaped = "&lt;script&gt;&quot;&amp;&#39;";
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write(hostile + ".bsp", make_bsp({{hostile, 64, 64}, {"wall1", 16, 16, false, "", 1}}).data);
+    dir.write(hostile + ".pak", make_pak({{"maps/" + hostile + ".bsp",
+                                           make_bsp({{hostile, 32, 32}, {"wall1", 16, 16, false, "", 2}}).data}})
+                                    .data);
+    const std::string config = hostile + ".ini";
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "-l --html" : "--html");
+        std::vector<std::string> args = {"-f", "-w", config, "--html", "page.html", hostile + ".bsp", hostile + ".pak"};
+        if (list)
+            args.insert(args.begin(), "-l");
+        const ScanRun run = run_scan(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string page = read_text("page.html");
+        EXPECT_EQ(occurrences(page, "<script>"), 1u) << "the page's own script alone";
+        EXPECT_EQ(page.find("<script>\""), std::string::npos);
+        EXPECT_EQ(page.find("\"&'"), std::string::npos);
+        EXPECT_EQ(page.find("&'"), std::string::npos);
+        std::vector<std::string> shown = {"<code>" + escaped + ".bsp</code>",
+                                          "<code>" + escaped + ".pak(maps/" + escaped + ".bsp)</code>"};
+        if (list) {
+            shown.push_back("<figcaption><code>" + escaped + "</code> 64x64");
+            shown.push_back("aria-label=\"" + escaped + ", 32x32\"");
+        } else {
+            shown.push_back("<h3>" + escaped + "</h3>");
+            shown.push_back("aria-label=\"" + escaped + ", 64x64, enlarged\"");
+            shown.push_back("The renames are written in <code>" + escaped + ".ini</code>");
+            shown.push_back("then <code>mipshift -c " + escaped + ".ini</code>");
+        }
+        for (const std::string& text : shown)
+            EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }
 
@@ -264,7 +355,7 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     EXPECT_NE(page.find("water: drawn rippling and unlit in the game; shown tiled"), std::string::npos);
     EXPECT_EQ(occurrences(page, " tiled\" style=\"width:128px;aspect-ratio:16/16\""), 2u) << "each enlarged view";
     EXPECT_NE(page.find("1 map: the engine&#39;s console font"), std::string::npos) << "charset's other size";
-    EXPECT_NE(page.find("<div class=\"none\">the engine's own picture</div>"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"none\">the engine&#39;s own picture</div>"), std::string::npos);
 
     // A map that can not be read: the page says the result is incomplete.
     dir.write("c.bsp", std::string("not a map"));
@@ -328,7 +419,7 @@ TEST(HtmlPage, ATexturesSizeIsItsOwnEvenAt0x0)
     EXPECT_NE(run.out.find("  ?        the engine's console background\n"), std::string::npos) << run.out;
     const std::string page = read_text("p.html");
     EXPECT_NE(page.find("<strong>0x0</strong></p><div class=\"maps\">1 map: <code>a.bsp</code>"), std::string::npos);
-    EXPECT_EQ(occurrences(page, "size of the game's"), 1u) << "the engine's console background alone";
+    EXPECT_EQ(occurrences(page, "size of the game&#39;s"), 1u) << "the engine's console background alone";
 }
 
 // The text report and the page are views of one model: the same counts, the

@@ -4,74 +4,146 @@
 #include <string>
 
 #include "scan/html_page.h"
+#include "scan/html_writer.h"
 #include "scan/page_frame.h"
 #include "scan/picture_book.h"
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::string browser_page(const PageInput& input)
-{
-    const ScanData& scan = *input.scan;
-    PictureBook book(scan, *input.palette);
-    // Each clashing name with what it does, an animation's frames alike.
-    std::map<std::string, Consequence> marks;
-    for (const FindingEntry& entry : input.found->entries) {
-        for (const FindingFrame& frame : entry.frames)
-            marks[frame.name] = entry.consequence;
-    }
-    for (std::size_t i = 0; i < scan.images.size(); ++i) {
-        if (scan.images[i].source == ImageSource::engine)
-            continue;
-        for (std::size_t s = 0; s < scan.images[i].textures.size(); ++s)
-            book.want(i, s);
-    }
-    const int unread = book.read_all();
-    if (input.unread_maps)
-        *input.unread_maps += unread;
+namespace {
 
-    std::string body = "<h1>Textures of the scanned maps</h1>\n" + scan_summary_html(input);
-    body +=
+// How a texture's tile is marked by what its name does: the tile's class
+// and the note under its name.
+struct TileMark {
+    std::string tile_class;
+    Markup caption_note;
+};
+
+TileMark tile_mark(const std::map<std::string, Consequence>& marks, const std::string& name)
+{
+    const auto mark = marks.find(name);
+    if (mark == marks.end())
+        return {"tile", ""};
+    switch (mark->second) {
+    case Consequence::stopping:
+        return {"tile clash-stops", "<br><span class=\"stops\">size clash: stops GL engines</span>"};
+    case Consequence::picture:
+        return {"tile clash-wrong", "<br><span class=\"wrong\">picture clash: wrong picture shown</span>"};
+    case Consequence::harmless:
+        break;
+    }
+    return {"tile", "<br>other pictures elsewhere (a tool texture, never drawn)"};
+}
+
+class BrowserPage {
+public:
+    explicit BrowserPage(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette) {}
+
+    std::string page();
+
+private:
+    void read_pictures();
+    void write_index(HtmlWriter& page) const;
+    void write_map(HtmlWriter& page, std::size_t image_index) const;
+    void write_tile(HtmlWriter& page, std::size_t image_index, std::size_t slot) const;
+
+    const PageInput& in_;
+    const ScanData& scan_;
+    PictureBook book_;
+    std::map<std::string, Consequence> marks_;  // each clashing name with what it does, an animation's frames alike
+};
+
+// The anchor of a map's heading, which the index leads to.
+std::string map_anchor(std::size_t image_index)
+{
+    return "map" + std::to_string(image_index);
+}
+
+void BrowserPage::read_pictures()
+{
+    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
+        if (scan_.images[i].source == ImageSource::engine)
+            continue;
+        for (std::size_t s = 0; s < scan_.images[i].textures.size(); ++s)
+            book_.want(i, s);
+    }
+    const int unread = book_.read_all();
+    if (in_.unread_maps)
+        *in_.unread_maps += unread;
+}
+
+// An index of the maps first: a collection's page is long.
+void BrowserPage::write_index(HtmlWriter& page) const
+{
+    HtmlWriter items;
+    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
+        if (scan_.images[i].source == ImageSource::engine)
+            continue;
+        items.markup("<li>")
+            .open("a", {{"href", "#" + map_anchor(i)}})
+            .element("code", image_label(scan_.images[i]))
+            .markup("</a></li>\n");
+    }
+    if (!items.html().empty())
+        page.markup("<nav class=\"index\"><h2>Maps</h2>\n<ul>\n").fragment(items).markup("</ul>\n</nav>\n");
+}
+
+void BrowserPage::write_tile(HtmlWriter& page, std::size_t image_index, std::size_t slot) const
+{
+    const TextureKind& kind = scan_.catalog.kind(scan_.images[image_index].textures[slot]);
+    const std::string& name = scan_.catalog.name(kind.name).str();
+    const TileMark mark = tile_mark(marks_, name);
+    const int picture = book_.picture(image_index, slot);
+    const std::string size = size_text(kind.width, kind.height);
+    page.open("figure", {{"class", mark.tile_class}});
+    write_picture_box(page, picture, kind.width, kind.height, 1, false,
+                      picture < 0 ? "no picture" : texture_name_shown(name) + ", " + size);
+    page.markup("<figcaption><code>")
+        .name(name)
+        .markup("</code> ")
+        .text(size)
+        .markup(mark.caption_note)
+        .markup("</figcaption></figure>\n");
+}
+
+void BrowserPage::write_map(HtmlWriter& page, std::size_t image_index) const
+{
+    const ScanImage& image = scan_.images[image_index];
+    page.open("h2", {{"id", map_anchor(image_index)}})
+        .element("code", image_label(image))
+        .markup(": ")
+        .text(count_text(image.textures.size(), "texture", "textures"));
+    if (image.source == ImageSource::bsp2)
+        page.markup(" (a BSP2 map)");
+    page.markup("</h2>\n<div class=\"tiles\">\n");
+    for (std::size_t s = 0; s < image.textures.size(); ++s)
+        write_tile(page, image_index, s);
+    page.markup("</div>\n");
+}
+
+std::string BrowserPage::page()
+{
+    for (const FindingEntry& entry : in_.found->entries) {
+        for (const FindingFrame& frame : entry.frames)
+            marks_[frame.name] = entry.consequence;
+    }
+    read_pictures();
+    HtmlWriter body;
+    body.markup("<h1>Textures of the scanned maps</h1>\n");
+    write_scan_summary(body, in_);
+    body.markup(
         "<p class=\"note\">Each map with its textures at 1:1. A red frame marks a name that stops GL engines "
         "(another map has it at another size), an orange one a name shown with the wrong picture (another "
-        "map has other pixels under it).</p>\n";
-    // An index of the maps first: a collection's page is long.
-    std::string index;
-    for (std::size_t i = 0; i < scan.images.size(); ++i) {
-        if (scan.images[i].source != ImageSource::engine)
-            index += "<li><a href=\"#map" + std::to_string(i) + "\"><code>" + html_escape(image_label(scan.images[i])) +
-                     "</code></a></li>\n";
+        "map has other pixels under it).</p>\n");
+    write_index(body);
+    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
+        if (scan_.images[i].source != ImageSource::engine)
+            write_map(body, i);
     }
-    if (!index.empty())
-        body += "<nav class=\"index\"><h2>Maps</h2>\n<ul>\n" + index + "</ul>\n</nav>\n";
-    for (std::size_t i = 0; i < scan.images.size(); ++i) {
-        const ScanImage& image = scan.images[i];
-        if (image.source == ImageSource::engine)
-            continue;
-        body += "<h2 id=\"map" + std::to_string(i) + "\"><code>" + html_escape(image_label(image)) +
-                "</code>: " + count_text(image.textures.size(), "texture", "textures") +
-                (image.source == ImageSource::bsp2 ? " (a BSP2 map)" : "") + "</h2>\n<div class=\"tiles\">\n";
-        for (std::size_t s = 0; s < image.textures.size(); ++s) {
-            const TextureKind& kind = scan.catalog.kind(image.textures[s]);
-            const std::string name = scan.catalog.name(kind.name).str();
-            const auto mark = marks.find(name);
-            std::string cls = "tile";
-            std::string said;
-            if (mark != marks.end() && mark->second == Consequence::stopping) {
-                cls += " clash-stops";
-                said = "<br><span class=\"stops\">size clash: stops GL engines</span>";
-            } else if (mark != marks.end() && mark->second == Consequence::picture) {
-                cls += " clash-wrong";
-                said = "<br><span class=\"wrong\">picture clash: wrong picture shown</span>";
-            } else if (mark != marks.end()) {
-                said = "<br>other pictures elsewhere (a tool texture, never drawn)";
-            }
-            const int picture = book.picture(i, s);
-            const std::string label = html_escape(name, true) + ", " + size_text(kind.width, kind.height);
-            body += "<figure class=\"" + cls + "\">";
-            body += picture_box(picture, kind.width, kind.height, 1, false, picture < 0 ? "no picture" : label);
-            body += "<figcaption><code>" + html_escape(name, true) + "</code> ";
-            body += size_text(kind.width, kind.height) + said + "</figcaption></figure>\n";
-        }
-        body += "</div>\n";
-    }
-    return page_document("mipscan: textures of the scanned maps", book, body);
+    return page_document("mipscan: textures of the scanned maps", book_, body);
+}
+
+}  // namespace
+
+std::string browser_page(const PageInput& input)
+{
+    return BrowserPage(input).page();
 }

@@ -1,10 +1,12 @@
 // The clash page of --html: each clashing name with what it does, each
 // variant's pictures side by side with its maps and, once -w wrote it, the plan.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "scan/html_page.h"
+#include "scan/html_writer.h"
 #include "scan/page_frame.h"
 #include "scan/picture_book.h"
 
@@ -13,6 +15,36 @@ namespace {
 // How many maps of a variant are named before the rest fold into <details>.
 constexpr std::size_t maps_shown = 3;
 
+// One of the maps of a variant as the page names it: a map's label in
+// <code>, or the role of the engine's own texture as plain text.
+struct MapName {
+    std::string text;
+    bool code = true;
+};
+
+void write_map_name(HtmlWriter& page, const MapName& map)
+{
+    if (map.code)
+        page.element("code", map.text);
+    else
+        page.text(map.text);
+}
+
+// A size that a variant's frames have, with the picture of that size when
+// the size holds several.
+struct SizeShown {
+    std::string size;
+    int picture = 0;
+    bool operator==(const SizeShown& other) const { return size == other.size && picture == other.picture; }
+};
+
+// The headings of the three groups of clashes.
+struct Group {
+    Consequence what;
+    std::size_t count;
+    Markup heading;  // up to the count
+};
+
 class ClashPage {
 public:
     explicit ClashPage(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette) {}
@@ -20,47 +52,53 @@ public:
     std::string page();
 
 private:
-    std::string entry_html(const FindingEntry& entry);
-    [[nodiscard]] std::string maps_html(const FindingVariant& variant, const std::string& name) const;
-    [[nodiscard]] static std::string rename_html(const FindingVariant& variant);
-    [[nodiscard]] std::string map_label(std::size_t map) const;
+    void read_pictures();
+    void write_entry(HtmlWriter& page, const FindingEntry& entry);
+    void write_variant(HtmlWriter& page, const FindingEntry& entry, const FindingVariant& variant);
+    // The pictures of frame `f` of a variant; adds its size to `sizes`.
+    void write_frame(HtmlWriter& page, const FindingEntry& entry, const FindingVariant& variant, std::size_t f,
+                     std::vector<SizeShown>& sizes);
+    void write_maps(HtmlWriter& page, const FindingVariant& variant, const std::string& name) const;
+    static void write_renames(HtmlWriter& page, const FindingVariant& variant);
+    void write_next_step(HtmlWriter& page) const;
 
     const PageInput& in_;
     const ScanData& scan_;
     PictureBook book_;
 };
 
-std::string ClashPage::map_label(std::size_t map) const
+void ClashPage::write_maps(HtmlWriter& page, const FindingVariant& variant, const std::string& name) const
 {
-    return "<code>" + html_escape(image_label(scan_.images[map])) + "</code>";
-}
-
-std::string ClashPage::maps_html(const FindingVariant& variant, const std::string& name) const
-{
-    std::vector<std::string> labels;
+    std::vector<MapName> maps;
     if (variant.engine)
-        labels.push_back(html_escape(engine_texture_role(name)));
+        maps.push_back({engine_texture_role(name), false});
     for (const std::size_t map : variant.maps)
-        labels.push_back(map_label(map));
-    std::string list;
-    const std::size_t shown = labels.size() > maps_shown ? maps_shown : labels.size();
-    for (std::size_t m = 0; m < shown; ++m)
-        list += (m == 0 ? "" : ", ") + labels[m];
-    const std::string count = count_text(labels.size(), "map", "maps");
-    if (labels.size() <= maps_shown)
-        return count + ": " + list;
-    std::string all;
-    for (const std::string& label : labels)
-        all += "<li>" + label + "</li>";
-    return "<details><summary>" + count + ": " + list + " and " + num(labels.size() - maps_shown) +
-           " more</summary><ul>" + all + "</ul></details>";
+        maps.push_back({image_label(scan_.images[map]), true});
+    const bool folded = maps.size() > maps_shown;
+    if (folded)
+        page.markup("<details><summary>");
+    page.text(count_text(maps.size(), "map", "maps")).markup(": ");
+    for (std::size_t m = 0; m < maps.size() && m < maps_shown; ++m) {
+        if (m > 0)
+            page.markup(", ");
+        write_map_name(page, maps[m]);
+    }
+    if (!folded)
+        return;
+    page.markup(" and ").text(count_in_digits(maps.size() - maps_shown)).markup(" more</summary><ul>");
+    for (const MapName& map : maps) {
+        page.open("li");
+        write_map_name(page, map);
+        page.close("li");
+    }
+    page.markup("</ul></details>");
 }
 
 // What the plan does with the maps of a variant: the new names, with how
 // many maps take each, how many keep the name and how many are left.
-std::string ClashPage::rename_html(const FindingVariant& variant)
+void ClashPage::write_renames(HtmlWriter& page, const FindingVariant& variant)
 {
-    std::map<std::string, std::size_t> renamed;
+    std::map<std::string, std::size_t> renamed;  // the new names as shown, joined by ", " -> maps
     std::size_t kept = 0;
     std::size_t left = 0;
     for (const MapFate& fate : variant.fates) {
@@ -68,7 +106,7 @@ std::string ClashPage::rename_html(const FindingVariant& variant)
         case MapFate::renamed: {
             std::string names;
             for (const std::string& name : fate.new_names)
-                names += (names.empty() ? "" : ", ") + html_escape(name, true);
+                names += (names.empty() ? "" : ", ") + texture_name_shown(name);
             ++renamed[names];
             break;
         }
@@ -83,20 +121,23 @@ std::string ClashPage::rename_html(const FindingVariant& variant)
     // The engine's own textures keep their names.
     if (variant.engine)
         ++kept;
-    std::string text;
     for (const auto& [names, count] : renamed)
-        text += "<p class=\"rename\">&rarr; " + names + " in " + count_text(count, "map", "maps") + "</p>";
+        page.markup("<p class=\"rename\">&rarr; ")
+            .text(names)
+            .markup(" in ")
+            .text(count_text(count, "map", "maps"))
+            .markup("</p>");
     if (kept > 0 && renamed.empty() && left == 0)
-        text += "<p class=\"rename\">keeps the name</p>";
+        page.markup("<p class=\"rename\">keeps the name</p>");
     else if (kept > 0)
-        text += "<p class=\"rename\">keeps the name in " + count_text(kept, "map", "maps") + "</p>";
+        page.markup("<p class=\"rename\">keeps the name in ").text(count_text(kept, "map", "maps")).markup("</p>");
     if (left > 0)
-        text += "<p class=\"rename\">can not be renamed in " + count_text(left, "map", "maps") +
-                " (see mipscan's warnings)</p>";
-    return text;
+        page.markup("<p class=\"rename\">can not be renamed in ")
+            .text(count_text(left, "map", "maps"))
+            .markup(" (see mipscan's warnings)</p>");
 }
 
-const char* effect_html(Consequence consequence)
+Markup effect_of(Consequence consequence)
 {
     switch (consequence) {
     case Consequence::stopping:
@@ -112,65 +153,83 @@ const char* effect_html(Consequence consequence)
            "picture does not matter; not renamed.";
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::string ClashPage::entry_html(const FindingEntry& entry)
+void ClashPage::write_frame(HtmlWriter& page, const FindingEntry& entry, const FindingVariant& variant, std::size_t f,
+                            std::vector<SizeShown>& sizes)
 {
-    std::string names;
-    for (const FindingFrame& frame : entry.frames)
-        names += (names.empty() ? "" : " ") + html_escape(frame.name, true);
-    std::string html = "<section class=\"entry\">\n<h3>" + names + "</h3>\n<p class=\"effect\">";
-    html += effect_html(entry.consequence);
+    const std::string& name = entry.frames[f].name;
+    const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+    const uint32_t w = row.width;
+    const uint32_t h = row.height;
+    const std::string size = row.size_known ? size_text(w, h) : "size of the game's";
+    const int picture =
+        variant.slots[f] == std::string::npos ? -1 : book_.picture(variant.maps.front(), variant.slots[f]);
+    page.markup("<div class=\"frame\">");
     if (entry.animation)
-        html += " Frames of one animation, renamed together.";
-    const std::string note = drawn_note(entry.frames.front().name);
-    if (!note.empty())
-        html += " <em>" + html_escape(note) + ".</em>";
-    html += "</p>\n<div class=\"variants\">\n";
-    for (const FindingVariant& variant : entry.variants) {
-        html += "<figure class=\"variant\">\n<div class=\"frames\">";
-        std::string sizes;
-        for (std::size_t f = 0; f < entry.frames.size(); ++f) {
-            if (variant.rows[f] < 0)
-                continue;
-            const std::string& name = entry.frames[f].name;
-            const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
-            const uint32_t w = row.width;
-            const uint32_t h = row.height;
-            const std::string size = row.size_known ? size_text(w, h) : "size of the game's";
-            const int picture =
-                variant.slots[f] == std::string::npos ? -1 : book_.picture(variant.maps.front(), variant.slots[f]);
-            const std::string missing = variant.engine ? "the engine's own picture" : "no picture";
-            const std::string label = html_escape(name, true) + ", " + size;
-            html += "<div class=\"frame\">";
-            if (entry.animation)
-                html += "<code>" + html_escape(name, true) + "</code>";
-            html += "<div class=\"pics\">" + picture_box(picture, w, h, 1, false, picture < 0 ? missing : label) +
-                    (picture < 0 ? ""
-                                 : picture_box(picture, w, h, enlargement(w, h), !liquid_shown(name).empty(),
-                                               label + ", enlarged")) +
-                    "</div></div>";
-            std::string sized = "<strong>" + size + "</strong>";
-            if (row.picture > 0)
-                sized += " picture " + std::to_string(row.picture);
-            if (sizes.find(sized) == std::string::npos)
-                sizes += (sizes.empty() ? "" : "; ") + sized;
-        }
-        // A <div>, not a <p>: the maps may fold into <details>, which no paragraph may hold.
-        html += "</div>\n<figcaption><p>" + sizes + "</p><div class=\"maps\">" +
-                maps_html(variant, entry.frames.front().name) + "</div>";
-        // A harmless clash is never planned: nothing to say.
-        if (in_.with_plan && entry.consequence != Consequence::harmless)
-            html += rename_html(variant);
-        html += "</figcaption>\n</figure>\n";
+        page.open("code").name(name).close("code");
+    page.markup("<div class=\"pics\">");
+    if (picture < 0) {
+        write_picture_box(page, picture, w, h, 1, false, variant.engine ? "the engine's own picture" : "no picture");
+    } else {
+        const std::string label = texture_name_shown(name) + ", " + size;
+        write_picture_box(page, picture, w, h, 1, false, label);
+        write_picture_box(page, picture, w, h, enlargement(w, h), !liquid_shown(name).empty(), label + ", enlarged");
     }
-    return html + "</div>\n</section>\n";
+    page.markup("</div></div>");
+    const SizeShown shown{size, row.picture};
+    if (std::find(sizes.begin(), sizes.end(), shown) == sizes.end())
+        sizes.push_back(shown);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
-std::string ClashPage::page()
+void ClashPage::write_variant(HtmlWriter& page, const FindingEntry& entry, const FindingVariant& variant)
 {
-    const Findings& found = *in_.found;
-    for (const FindingEntry& entry : found.entries) {
+    page.markup("<figure class=\"variant\">\n<div class=\"frames\">");
+    std::vector<SizeShown> sizes;
+    for (std::size_t f = 0; f < entry.frames.size(); ++f) {
+        if (variant.rows[f] >= 0)
+            write_frame(page, entry, variant, f, sizes);
+    }
+    page.markup("</div>\n<figcaption><p>");
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        if (s > 0)
+            page.markup("; ");
+        page.element("strong", sizes[s].size);
+        if (sizes[s].picture > 0)
+            page.markup(" picture ").text(count_in_digits(std::size_t(sizes[s].picture)));
+    }
+    // A <div>, not a <p>: the maps may fold into <details>, which no paragraph may hold.
+    page.markup("</p><div class=\"maps\">");
+    write_maps(page, variant, entry.frames.front().name);
+    page.markup("</div>");
+    // A harmless clash is never planned: nothing to say.
+    if (in_.with_plan && entry.consequence != Consequence::harmless)
+        write_renames(page, variant);
+    page.markup("</figcaption>\n</figure>\n");
+}
+
+void ClashPage::write_entry(HtmlWriter& page, const FindingEntry& entry)
+{
+    page.markup("<section class=\"entry\">\n<h3>");
+    for (std::size_t f = 0; f < entry.frames.size(); ++f) {
+        if (f > 0)
+            page.markup(" ");
+        page.name(entry.frames[f].name);
+    }
+    page.markup("</h3>\n<p class=\"effect\">").markup(effect_of(entry.consequence));
+    if (entry.animation)
+        page.markup(" Frames of one animation, renamed together.");
+    const std::string note = drawn_note(entry.frames.front().name);
+    if (!note.empty())
+        page.markup(" <em>").text(note).markup(".</em>");
+    page.markup("</p>\n<div class=\"variants\">\n");
+    for (const FindingVariant& variant : entry.variants)
+        write_variant(page, entry, variant);
+    page.markup("</div>\n</section>\n");
+}
+
+// The pictures of every variant's first map, read before the page is drawn.
+void ClashPage::read_pictures()
+{
+    for (const FindingEntry& entry : in_.found->entries) {
         for (const FindingVariant& variant : entry.variants) {
             for (const std::size_t slot : variant.slots) {
                 if (slot != std::string::npos)
@@ -181,46 +240,62 @@ std::string ClashPage::page()
     const int unread = book_.read_all();
     if (in_.unread_maps)
         *in_.unread_maps += unread;
+}
 
-    std::string body = "<h1>Texture names that clash</h1>\n" + scan_summary_html(in_);
-    body +=
+// What to do next: write the plan, or check and apply the one written.
+void ClashPage::write_next_step(HtmlWriter& page) const
+{
+    const Findings& found = *in_.found;
+    if (found.counts.harmful() == 0) {
+        if (in_.totals.errors > 0)
+            page.markup("<p>No clashes found in what could be read.</p>\n");
+        else if (found.counts.harmless > 0)
+            page.markup("<p><strong>No clashing texture names that matter.</strong></p>\n");
+        else
+            page.markup("<p><strong>No clashing texture names.</strong></p>\n");
+    } else if (!in_.with_plan) {
+        page.markup(
+            "<p class=\"note\">Next: <code>mipscan -w glfix.ini</code> with the same files writes the "
+            "renames that remove these clashes, for mipshift to apply; with <code>--html</code> too, the "
+            "page shows each planned rename under its picture.</p>\n");
+    } else if (!in_.config.empty()) {
+        page.markup("<p class=\"note\">The renames are written in ")
+            .element("code", in_.config)
+            .markup(". Next: ")
+            .element("code", in_.next_command)
+            .markup(" checks every line; then <code>mipshift -c ")
+            .text(in_.config)
+            .markup("</code> applies them.</p>\n");
+    }
+}
+
+std::string ClashPage::page()
+{
+    read_pictures();
+    const Findings& found = *in_.found;
+    HtmlWriter body;
+    body.markup("<h1>Texture names that clash</h1>\n");
+    write_scan_summary(body, in_);
+    body.markup(
         "<p class=\"note\">The OpenGL versions of Quake keep every texture by its exact name for the whole "
         "session. Each name below is used by more than one map with another picture; the maps of each "
-        "picture are listed under it.</p>\n";
-    const struct {
-        Consequence what;
-        std::size_t count;
-        const char* title;
-    } groups[] = {
+        "picture are listed under it.</p>\n");
+    const Group groups[] = {
         {Consequence::stopping, found.names.stopping, "<h2 class=\"stops\">Texture names that stop GL engines: "},
         {Consequence::picture, found.names.pictures,
          "<h2 class=\"wrong\">Texture names shown with the wrong picture: "},
         {Consequence::harmless, found.names.harmless, "<h2>Harmless: tool textures with other pictures, never drawn: "},
     };
-    for (const auto& group : groups) {
+    for (const Group& group : groups) {
         if (group.count == 0)
             continue;
-        body += group.title + num(group.count) + "</h2>\n";
+        body.markup(group.heading).text(count_in_digits(group.count)).markup("</h2>\n");
         for (const FindingEntry& entry : found.entries) {
             if (entry.consequence == group.what)
-                body += entry_html(entry);
+                write_entry(body, entry);
         }
     }
-    if (found.counts.harmful() == 0)
-        body += in_.totals.errors > 0
-                    ? "<p>No clashes found in what could be read.</p>\n"
-                    : "<p><strong>No clashing texture names" +
-                          std::string(found.counts.harmless > 0 ? " that matter" : "") + ".</strong></p>\n";
-    else if (!in_.with_plan)
-        body +=
-            "<p class=\"note\">Next: <code>mipscan -w glfix.ini</code> with the same files writes the renames "
-            "that remove these clashes, for mipshift to apply; with <code>--html</code> too, the page shows "
-            "each planned rename under its picture.</p>\n";
-    else if (!in_.config.empty())
-        body += "<p class=\"note\">The renames are written in <code>" + html_escape(in_.config) +
-                "</code>. Next: <code>" + html_escape(in_.next_command) +
-                "</code> checks every line; then <code>mipshift -c " + html_escape(in_.config) +
-                "</code> applies them.</p>\n";
+    write_next_step(body);
     return page_document("mipscan: texture names that clash", book_, body);
 }
 

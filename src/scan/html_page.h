@@ -2,7 +2,9 @@
 // clashing name side by side, as the engine would show it), and with -l a
 // texture browser (every map with its textures). One self-contained file:
 // the pictures are PNGs in data: URIs, each distinct picture once in the
-// style sheet; no script, nothing fetched. Every name from a file is escaped.
+// style sheet, which a small script loads as the reader scrolls (without
+// scripts, all at once); nothing fetched. The pages are drawn by HtmlWriter
+// (html_writer.h), so every name from a file is escaped.
 #pragma once
 
 #include <string>
@@ -32,9 +34,3 @@ std::string clash_page(const PageInput& input);
 
 // The texture browser page (-l).
 std::string browser_page(const PageInput& input);
-
-// `text` as HTML text or attribute value: & < > " ' as entities, control
-// bytes and bytes that are not UTF-8 as \xNN. A texture name (`name`) shows
-// every byte of 128 and over as \xNN too: the game draws them from its own
-// character set, not as UTF-8.
-std::string html_escape(const std::string& text, bool name = false);

@@ -1,13 +1,12 @@
 #include "scan/page_frame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "scan/scan_model.h"
 
 namespace {
 
-const char* const page_style =
+constexpr char page_style[] =
     "body{margin:0;padding:16px 24px 40px;background:#f4f1ea;color:#1e1e1e;font:15px/1.45 sans-serif;"
     "overflow-wrap:anywhere}\n"
     "h1{font-size:24px;margin:0 0 6px}\n"
@@ -27,6 +26,7 @@ const char* const page_style =
     ".frame{display:flex;flex-direction:column;gap:4px;min-width:0;max-width:100%}\n"
     ".pics{display:flex;flex-wrap:wrap;gap:10px;align-items:flex-start}\n"
     ".pic{image-rendering:pixelated;background-repeat:no-repeat;background-size:100% 100%;max-width:100%}\n"
+    ".lazy .pic:not(.seen){background-image:none}\n"
     ".tiled{background-repeat:repeat;background-size:50% 50%}\n"
     ".none{display:flex;align-items:center;justify-content:center;min-width:64px;min-height:32px;"
     "border:1px dashed #8c8576;font-size:12px;text-align:center}\n"
@@ -39,59 +39,61 @@ const char* const page_style =
     "details{display:inline}\n"
     "summary{cursor:pointer}\n";
 
-bool utf8_continuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the UTF-8 sequence at `i`, 0 when there is none.
-std::size_t utf8_length(const std::string& text, std::size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (c >= 0xF5 || len == 0 || i + len > text.size())
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if (!utf8_continuation(static_cast<unsigned char>(text[i + k])))
-            return 0;
-    }
-    return len;
-}
-
-std::string hex_byte(unsigned char c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(c));
-    return buf;
-}
+// The pictures load as the reader scrolls. Each distinct picture stays one
+// rule of the style sheet (".p12{background-image:url(data:...)}"), written
+// once however many maps show it; a browser decodes a background only for an
+// element whose computed style names it. The script marks the page "lazy",
+// under which a picture's element has no background until it is "seen": at
+// once for those within a screen of the window, through an
+// IntersectionObserver for the others as they come within a screen of it
+// (and all before printing). So a picture far below is neither loaded nor
+// decoded before the reader scrolls to it, and the page holds its bytes once.
+// (An <img loading="lazy"> would need the bytes in every element that shows
+// them; content-visibility leaves it to the browser whether an offscreen
+// background is loaded.) Without scripts the page is as it was: every
+// picture at once.
+constexpr char lazy_script[] =
+    "if('IntersectionObserver' in window){\n"
+    "document.documentElement.classList.add('lazy');\n"
+    "document.addEventListener('DOMContentLoaded',function(){\n"
+    "var pics=[].slice.call(document.querySelectorAll('.pic'));\n"
+    "var show=function(pic){pic.classList.add('seen');};\n"
+    "var near=pics.map(function(pic){var box=pic.getBoundingClientRect();"
+    "return box.bottom>=-innerHeight&&box.top<=2*innerHeight;});\n"
+    "var watch=new IntersectionObserver(function(changes){changes.forEach(function(change){"
+    "if(change.isIntersecting){show(change.target);watch.unobserve(change.target);}});},"
+    "{rootMargin:'100% 0px'});\n"
+    "pics.forEach(function(pic,i){if(near[i])show(pic);else watch.observe(pic);});\n"
+    "addEventListener('beforeprint',function(){pics.forEach(show);});\n"
+    "});\n"
+    "}\n";
 
 }  // namespace
 
-std::string num(std::size_t n)
+std::string count_in_digits(std::size_t count)
 {
-    return std::to_string(n);
+    return std::to_string(count);
 }
 
-// A picture as the engine shows it, at 1:1 or enlarged; a box with a word
-// where there is none.
-std::string picture_box(int number, uint32_t width, uint32_t height, uint32_t scale, bool tiled,
-                        const std::string& label)
+void write_picture_box(HtmlWriter& page, int number, uint32_t width, uint32_t height, uint32_t scale, bool tiled,
+                       const std::string& label)
 {
-    if (number < 0)
-        return "<div class=\"none\">" + label + "</div>";
-    return "<div class=\"pic p" + std::to_string(number) + (tiled ? " tiled" : "") +
-           "\" style=\"width:" + std::to_string(width * scale) + "px;aspect-ratio:" + std::to_string(width) + "/" +
-           std::to_string(height) + R"(" role="img" aria-label=")" + label + "\"></div>";
+    if (number < 0) {
+        page.element("div", label, {{"class", "none"}});
+        return;
+    }
+    const std::string classes = "pic p" + std::to_string(number) + (tiled ? " tiled" : "");
+    const std::string shape = "width:" + std::to_string(width * scale) + "px;aspect-ratio:" + std::to_string(width) +
+                              "/" + std::to_string(height);
+    page.open("div", {{"class", classes}, {"style", shape}, {"role", "img"}, {"aria-label", label}}).close("div");
 }
 
-// How much a picture is enlarged: to about 256 pixels, at least twice, at most 8 times.
 uint32_t enlargement(uint32_t width, uint32_t height)
 {
     const uint32_t side = std::max<uint32_t>(1, std::max(width, height));
     return std::clamp<uint32_t>(256 / side, 2, 8);
 }
 
-// What the engine does with a "*" texture, for the page: "water", "lava", ...
 std::string liquid_shown(const std::string& name)
 {
     if (name.empty() || name[0] != '*')
@@ -100,7 +102,6 @@ std::string liquid_shown(const std::string& name)
     return liquid ? liquid->shown : "water";
 }
 
-// A note on how the game draws a texture of this name, or "".
 std::string drawn_note(const std::string& name)
 {
     const std::string liquid = liquid_shown(name);
@@ -111,77 +112,50 @@ std::string drawn_note(const std::string& name)
     return "";
 }
 
-std::string page_document(const std::string& title, const PictureBook& book, const std::string& body)
+std::string page_document(const std::string& title, const PictureBook& book, const HtmlWriter& body)
 {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           title + "</title>\n<style>\n" + page_style + book.style() + "</style>\n</head>\n<body>\n" + body +
-           "</body>\n</html>\n";
+    HtmlWriter document;
+    document.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n")
+        .markup("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n")
+        .element("title", title)
+        .markup("\n<style>\n")
+        .markup(page_style)
+        .style_rules(book.style())
+        .markup("</style>\n<script>\n")
+        .markup(lazy_script)
+        .markup("</script>\n</head>\n<body>\n")
+        .fragment(body)
+        .markup("</body>\n</html>\n");
+    return document.take();
 }
 
-std::string scan_summary_html(const PageInput& input)
+void write_scan_summary(HtmlWriter& page, const PageInput& input)
 {
     const Findings& found = *input.found;
-    std::string text = "<p>Scanned " + count_text(std::size_t(input.totals.files), "file", "files") + ": " +
-                       count_text(found.maps, "map", "maps") + ", " +
-                       count_text(found.textures, "texture", "textures") + ".";
+    page.markup("<p>Scanned ")
+        .text(count_text(std::size_t(input.totals.files), "file", "files"))
+        .markup(": ")
+        .text(count_text(found.maps, "map", "maps"))
+        .markup(", ")
+        .text(count_text(found.textures, "texture", "textures"))
+        .markup(".");
     if (input.totals.left_out > 0)
-        text += " Left out: " + count_text(std::size_t(input.totals.left_out), "map", "maps") + " of another game.";
-    text += "</p>\n";
+        page.markup(" Left out: ")
+            .text(count_text(std::size_t(input.totals.left_out), "map", "maps"))
+            .markup(" of another game.");
+    page.markup("</p>\n");
     if (input.totals.errors > 0)
-        text += "<p class=\"stops\"><strong>Incomplete:</strong> " +
-                count_text(std::size_t(input.totals.errors), "error", "errors") +
-                " (see mipscan's messages); what could not be read was not compared.</p>\n";
+        page.markup("<p class=\"stops\"><strong>Incomplete:</strong> ")
+            .text(count_text(std::size_t(input.totals.errors), "error", "errors"))
+            .markup(" (see mipscan's messages); what could not be read was not compared.</p>\n");
     if (input.palette->grey)
-        text +=
-            "<p class=\"note\">Colours: <strong>grey levels</strong>, palette index 0 black to 255 white, "
-            "because " +
-            html_escape(input.grey_why) + ". Scan the game's pak0.pak too, or give --palette FILE.</p>\n";
+        page.markup(
+                "<p class=\"note\">Colours: <strong>grey levels</strong>, palette index 0 black to 255 white, "
+                "because ")
+            .text(input.grey_why)
+            .markup(". Scan the game's pak0.pak too, or give --palette FILE.</p>\n");
     else
-        text +=
-            "<p class=\"note\">Colours: the palette of <code>" + html_escape(input.palette->source) + "</code>.</p>\n";
-    return text;
-}
-
-std::string html_escape(const std::string& text, bool name)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            continue;
-        case '<':
-            out += "&lt;";
-            continue;
-        case '>':
-            out += "&gt;";
-            continue;
-        case '"':
-            out += "&quot;";
-            continue;
-        case '\'':
-            out += "&#39;";
-            continue;
-        default:
-            break;
-        }
-        if (c < 32 || c == 127) {
-            out += hex_byte(c);
-            continue;
-        }
-        if (c < 128) {
-            out += char(c);
-            continue;
-        }
-        const std::size_t len = name ? 0 : utf8_length(text, i);
-        if (len == 0) {
-            out += hex_byte(c);
-            continue;
-        }
-        out.append(text, i, len);
-        i += len - 1;
-    }
-    return out;
+        page.markup("<p class=\"note\">Colours: the palette of <code>")
+            .text(input.palette->source)
+            .markup("</code>.</p>\n");
 }

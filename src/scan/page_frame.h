@@ -1,6 +1,7 @@
 // The frame of every page of --html: the document around a body with the
-// page's style sheet and the pictures' classes, the summary of the scan, and
-// the small pieces both pages draw with (a picture, a liquid's note).
+// page's style sheet, the pictures' classes and the script that loads them,
+// the summary of the scan, and the small pieces both pages draw with (a
+// picture, a liquid's note).
 #pragma once
 
 #include <cstddef>
@@ -8,20 +9,22 @@
 #include <string>
 
 #include "scan/html_page.h"
+#include "scan/html_writer.h"
 #include "scan/picture_book.h"
 
-// The whole document: `title` and `body` are the page's own markup.
-std::string page_document(const std::string& title, const PictureBook& book, const std::string& body);
+// The whole document: its `title` (text) and its `body`.
+std::string page_document(const std::string& title, const PictureBook& book, const HtmlWriter& body);
 
 // What was scanned, whether the result is complete, and where the colours come from.
-std::string scan_summary_html(const PageInput& input);
+void write_scan_summary(HtmlWriter& page, const PageInput& input);
 
-std::string num(std::size_t n);
+// A count as the page writes it, in digits.
+std::string count_in_digits(std::size_t count);
 
-// A picture as the engine shows it, at 1:1 or enlarged; a box with a word
-// where there is none. `label` is markup (already escaped).
-std::string picture_box(int number, uint32_t width, uint32_t height, uint32_t scale, bool tiled,
-                        const std::string& label);
+// A picture as the engine shows it, at 1:1 or enlarged, named by `label`
+// (text); a box with `label` where there is none (`number` < 0).
+void write_picture_box(HtmlWriter& page, int number, uint32_t width, uint32_t height, uint32_t scale, bool tiled,
+                       const std::string& label);
 
 // How much a picture is enlarged: to about 256 pixels, at least twice, at most 8 times.
 uint32_t enlargement(uint32_t width, uint32_t height);

@@ -165,6 +165,28 @@ bool under_ci()
         GTEST_SKIP() << var##_missing;                                                                                 \
     }
 
+// Headless Chromium's command line for one page: a profile of its own in the
+// scratch folder, nothing fetched in the background, --no-sandbox only as
+// root (who may not start it sandboxed), then `extra` and the page.
+std::vector<std::string> chromium_args(const ScratchDir& dir, const std::vector<std::string>& extra,
+                                       const std::string& page)
+{
+    std::vector<std::string> args = {"--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + dir.file("profile"),
+                                     "--force-device-scale-factor=1"};
+    if (geteuid() == 0)
+        args.insert(args.begin() + 1, "--no-sandbox");
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("file://" + dir.file(page));
+    return args;
+}
+
 const Rgb page_background{0xf4, 0xf1, 0xea};
 
 // Maps that clash three ways: a name of two sizes whose bytes need
@@ -219,14 +241,12 @@ TEST(HtmlPage, PicturesColoursAndNamesAsTheBrowserShowsThem)
     EXPECT_EQ(checked.status, 0) << "tidy finds no error and no warning:\n" << checked.out << checked.err;
 
     // One start of the browser gives both the screenshot and the DOM.
-    const RunResult browser =
-        run_program(chromium,
-                    {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + dir.file("profile"), "--force-device-scale-factor=1", "--hide-scrollbars",
-                     "--window-size=1000,1500", "--screenshot=" + dir.file("shot.png"), "--dump-dom",
-                     "file://" + dir.file("page.html")},
-                    dir.path(), "", StdoutKind::pipe, 60000);
+    const RunResult browser = run_program(chromium,
+                                          chromium_args(dir,
+                                                        {"--hide-scrollbars", "--window-size=1000,1500",
+                                                         "--screenshot=" + dir.file("shot.png"), "--dump-dom"},
+                                                        "page.html"),
+                                          dir.path(), "", StdoutKind::pipe, 60000);
     ASSERT_EQ(browser.status, 0) << browser.err;
     const std::string& dom = browser.out;
 
@@ -306,17 +326,81 @@ TEST(HtmlPage, NothingScrollsSideways)
         dir.write("measured.html", page);
         for (const int width : {1280, 500}) {
             SCOPED_TRACE((browser_page ? "-l --html at " : "--html at ") + std::to_string(width) + " px");
-            const RunResult browser =
-                run_program(chromium,
-                            {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                             "--user-data-dir=" + dir.file("profile"), "--force-device-scale-factor=1",
-                             "--window-size=" + std::to_string(width) + ",900", "--dump-dom",
-                             "file://" + dir.file("measured.html")},
-                            dir.path(), "", StdoutKind::pipe, 60000);
+            const RunResult browser = run_program(
+                chromium,
+                chromium_args(dir, {"--window-size=" + std::to_string(width) + ",900", "--dump-dom"}, "measured.html"),
+                dir.path(), "", StdoutKind::pipe, 60000);
             ASSERT_EQ(browser.status, 0) << browser.err;
             EXPECT_NE(browser.out.find("data-fits=\"yes\""), std::string::npos)
                 << browser.out.substr(0, browser.out.find("<style"));
         }
     }
+}
+
+// On a long -l page the pictures far below the window are neither loaded nor
+// decoded until the reader scrolls to them: their elements have no
+// background (the browser decodes a background only for an element whose
+// computed style names it), those of the first screen have theirs at once,
+// and every picture's bytes are in the page once, however many maps show it.
+TEST(HtmlPage, PicturesFarBelowLoadOnlyOnceScrolledTo)
+{
+    REQUIRE_TOOL(chromium, "chromium", "chromium-browser");
+    ScratchDir dir;
+    std::vector<std::string> args = {"-l", "--html", "page.html"};
+    const int maps = 40;
+    for (int m = 0; m < maps; ++m) {
+        // Each map a picture of its own and one that every map shares.
+        const std::string map = "maps/m" + std::to_string(100 + m) + ".bsp";
+        dir.write(map, make_bsp({{"own" + std::to_string(m), 64, 64, false, "", static_cast<unsigned char>(m + 1)},
+                                 {"shared", 64, 64, false, "", 200}})
+                           .data);
+        args.push_back(map);
+    }
+    const RunResult scan = run_program(MIPSCAN_BINARY, args, dir.path(), "", StdoutKind::pipe);
+    ASSERT_EQ(scan.status, 0) << scan.out << scan.err;
+    std::string page = read_text(dir.file("page.html"));
+    std::size_t rules = 0;
+    for (std::size_t at = page.find("{background-image:url(data:"); at != std::string::npos;
+         at = page.find("{background-image:url(data:", at + 1))
+        ++rules;
+    EXPECT_EQ(rules, std::size_t(maps + 1)) << "each distinct picture once in the page";
+
+    // The state of the first and the last map's pictures when the page has
+    // loaded, and again once the last map is scrolled into the window.
+    page += R"(<script>
+function state() {
+  var tiles = document.querySelectorAll('.tiles');
+  var count = function (box) {
+    var pics = box.querySelectorAll('.pic'), shown = 0;
+    for (var i = 0; i < pics.length; ++i)
+      if (getComputedStyle(pics[i]).backgroundImage.indexOf('url("data:image/png;base64,') === 0) ++shown;
+    return shown + '/' + pics.length;
+  };
+  return 'first ' + count(tiles[0]) + ', last ' + count(tiles[tiles.length - 1]);
+}
+addEventListener('load', function () {
+  var before = state();
+  var tiles = document.querySelectorAll('.tiles');
+  var last = tiles[tiles.length - 1];
+  var far = last.getBoundingClientRect().top / innerHeight;
+  last.scrollIntoView();
+  var tries = 0;
+  var wait = setInterval(function () {
+    if (state().slice(-10) !== 'last 2/2' && ++tries < 40) return;
+    clearInterval(wait);
+    document.body.setAttribute('data-lazy', 'before: ' + before + '; far: ' + (far > 4 ? 'yes' : 'no ' + far) +
+                                            '; after: ' + state());
+  }, 50);
+});
+</script>
+)";
+    dir.write("probed.html", page);
+    const RunResult browser = run_program(
+        chromium,
+        chromium_args(dir, {"--window-size=1000,900", "--virtual-time-budget=10000", "--dump-dom"}, "probed.html"),
+        dir.path(), "", StdoutKind::pipe, 60000);
+    ASSERT_EQ(browser.status, 0) << browser.err;
+    EXPECT_NE(browser.out.find("data-lazy=\"before: first 2/2, last 0/2; far: yes; after: first 2/2, last 2/2\""),
+              std::string::npos)
+        << browser.out.substr(browser.out.find("<body"), 400);
 }

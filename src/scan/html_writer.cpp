@@ -1,0 +1,158 @@
+#include "scan/html_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+bool utf8_continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 sequence at `i`, 0 when there is none.
+std::size_t utf8_length(const std::string& text, std::size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (c >= 0xF5 || len == 0 || i + len > text.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if (!utf8_continuation(static_cast<unsigned char>(text[i + k])))
+            return 0;
+    }
+    return len;
+}
+
+void append_hex_byte(std::string& out, unsigned char c)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(c));
+    out += buf;
+}
+
+bool control_byte(unsigned char c)
+{
+    return c < 32 || c == 127;
+}
+
+// The entity of a markup character, or nullptr.
+const char* entity_of(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+
+void append_escaped(std::string& out, const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (const char* entity = entity_of(text[i])) {
+            out += entity;
+        } else if (control_byte(c)) {
+            append_hex_byte(out, c);
+        } else if (c < 128) {
+            out += char(c);
+        } else if (const std::size_t len = utf8_length(text, i)) {
+            out.append(text, i, len);
+            i += len - 1;
+        } else {
+            append_hex_byte(out, c);
+        }
+    }
+}
+
+void append_attributes(std::string& out, std::initializer_list<Attribute> attributes)
+{
+    for (const Attribute& attribute : attributes) {
+        out += ' ';
+        out += attribute.name.str();
+        out += "=\"";
+        append_escaped(out, attribute.value);
+        out += '"';
+    }
+}
+
+}  // namespace
+
+HtmlWriter& HtmlWriter::markup(Markup markup)
+{
+    html_ += markup.str();
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::text(const std::string& text)
+{
+    append_escaped(html_, text);
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::name(const std::string& name)
+{
+    append_escaped(html_, texture_name_shown(name));
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::open(Markup tag, std::initializer_list<Attribute> attributes)
+{
+    html_ += '<';
+    html_ += tag.str();
+    append_attributes(html_, attributes);
+    html_ += '>';
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::close(Markup tag)
+{
+    html_ += "</";
+    html_ += tag.str();
+    html_ += '>';
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::element(Markup tag, const std::string& text, std::initializer_list<Attribute> attributes)
+{
+    return open(tag, attributes).text(text).close(tag);
+}
+
+HtmlWriter& HtmlWriter::style_rules(const std::string& rules)
+{
+    std::size_t from = 0;
+    for (std::size_t at = rules.find('<'); at != std::string::npos; at = rules.find('<', from)) {
+        html_.append(rules, from, at - from);
+        html_ += "\\3C ";
+        from = at + 1;
+    }
+    html_.append(rules, from);
+    return *this;
+}
+
+HtmlWriter& HtmlWriter::fragment(const HtmlWriter& other)
+{
+    html_ += other.html_;
+    return *this;
+}
+
+std::string texture_name_shown(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (control_byte(byte) || byte >= 128)
+            append_hex_byte(out, byte);
+        else
+            out += c;
+    }
+    return out;
+}

@@ -1,0 +1,80 @@
+// The writer of the pages of --html, which escapes by default: every string
+// it is given is text (escaped), an attribute's value is escaped too, and the
+// page's own markup is a distinct type, `Markup`, that only a string literal
+// makes. A name or path read from a file can so never reach the page as
+// markup, whichever function draws it.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The page's own markup: a string literal of the program (tags, entities,
+// the style sheet, the script), never a string made at run time.
+class Markup {
+public:
+    // Not explicit: a literal is markup wherever markup is asked for.
+    template <std::size_t N>
+    constexpr Markup(const char (&literal)[N]) : text_(literal, N - 1)
+    {
+    }
+    // A character buffer filled at run time is not markup.
+    template <std::size_t N>
+    Markup(char (&)[N]) = delete;
+
+    [[nodiscard]] constexpr std::string_view str() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// An attribute of an element: its name is markup, its value text (escaped).
+struct Attribute {
+    Markup name;
+    std::string value;
+};
+
+class HtmlWriter {
+public:
+    // The page's own markup, as it is.
+    HtmlWriter& markup(Markup markup);
+    // Text: escaped (& < > " ' as entities, control bytes and bytes that are
+    // not UTF-8 as \xNN).
+    HtmlWriter& text(const std::string& text);
+    // A texture name as text: escaped, and every byte of 128 and over as
+    // \xNN too (see texture_name_shown).
+    HtmlWriter& name(const std::string& name);
+
+    // `<tag attributes...>`; every attribute's value escaped.
+    HtmlWriter& open(Markup tag, std::initializer_list<Attribute> attributes = {});
+    // `</tag>`.
+    HtmlWriter& close(Markup tag);
+    // `<tag attributes...>text</tag>`, the text escaped.
+    HtmlWriter& element(Markup tag, const std::string& text, std::initializer_list<Attribute> attributes = {});
+
+    // The rules of a style sheet inside <style>, which is not read as HTML
+    // text: no entity there, and a "<" could end it, so a "<" is written as
+    // the CSS escape "\3C ".
+    HtmlWriter& style_rules(const std::string& rules);
+
+    // What another writer wrote: escaped as it went in.
+    HtmlWriter& fragment(const HtmlWriter& other);
+
+    [[nodiscard]] const std::string& html() const { return html_; }
+    // What was written, leaving the writer empty.
+    std::string take()
+    {
+        std::string html;
+        html.swap(html_);
+        return html;
+    }
+
+private:
+    std::string html_;
+};
+
+// A texture name as the page shows it, before it is escaped: control bytes
+// and every byte of 128 and over as \xNN, since the game draws those from its
+// own character set, not as UTF-8.
+std::string texture_name_shown(const std::string& name);
