@@ -1,5 +1,6 @@
 // The clash page of --html: each clashing name with what it does, each
 // variant's pictures side by side with its maps and, once -w wrote it, the plan.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +94,23 @@ std::string ClashPage::rename_html(const FindingVariant& variant)
     if (left > 0)
         text += "<p class=\"rename\">can not be renamed in " + count_text(left, "map", "maps") +
                 " (see mipscan's warnings)</p>";
+    // The replacement textures that the renames leave behind, each once.
+    std::vector<std::string> lost;
+    for (const MapFate& fate : variant.fates) {
+        for (const ReplacementCopy& copy : fate.copies) {
+            std::string line = "<code>" + html_escape(replacement_label(copy)) + "</code> &rarr; <code>" +
+                               html_escape(shown_path(copy.copy)) + "</code>";
+            if (std::find(lost.begin(), lost.end(), line) == lost.end())
+                lost.push_back(std::move(line));
+        }
+    }
+    if (!lost.empty()) {
+        std::string files;
+        for (const std::string& line : lost)
+            files += (files.empty() ? "" : "; ") + line;
+        text += "<p class=\"rename\"><span class=\"wrong\">Replacement texture left behind:</span> " + files +
+                " (a copy under the new name keeps it)</p>";
+    }
     return text;
 }
 

@@ -356,12 +356,15 @@ int run_scan(int argc, char** argv)
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
     std::vector<std::string> loose_lumps;
-    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps);
+    std::vector<std::string> loose_replacements;
+    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps, loose_replacements);
     if (!outputs_apart_from_scanned(outputs, map_files))
         return 2;
     // Loose lumps first: an archive's member overrides a loose file of its folder.
     for (const std::string& lump : loose_lumps)
         scan.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& replacement : loose_replacements)
+        scan.replacements.push_back({replacement, ""});
     const int files = read_files(options, map_files, scan, errors);
     read_conback_size(scan);
     add_engine_textures(scan);
@@ -382,6 +385,7 @@ int run_scan(int argc, char** argv)
         report_archive_renames(found.archives, options.every_map);
     }
     report_left_uses(scan, found);
+    report_lost_replacements(scan, found, options.every_map);
     if (text)
         report_totals(totals, found);
     const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
