@@ -57,6 +57,28 @@ std::string ClashPage::maps_html(const FindingVariant& variant, const std::strin
            " more</summary><ul>" + all + "</ul></details>";
 }
 
+// The replacement textures that the renames of a variant's maps leave
+// behind, each once with the copy that keeps it; nothing when there are none.
+std::string lost_html(const FindingVariant& variant)
+{
+    std::vector<std::string> lost;
+    for (const MapFate& fate : variant.fates) {
+        for (const ReplacementCopy& copy : fate.copies) {
+            std::string line = "<code>" + html_escape(replacement_label(copy)) + "</code> &rarr; <code>" +
+                               html_escape(shown_path(copy.copy)) + "</code>";
+            if (std::find(lost.begin(), lost.end(), line) == lost.end())
+                lost.push_back(std::move(line));
+        }
+    }
+    if (lost.empty())
+        return "";
+    std::string files;
+    for (const std::string& line : lost)
+        files += (files.empty() ? "" : "; ") + line;
+    return R"(<p class="rename"><span class="wrong">Replacement texture left behind:</span> )" + files +
+           " (a copy under the new name keeps it)</p>";
+}
+
 // What the plan does with the maps of a variant: the new names, with how
 // many maps take each, how many keep the name and how many are left.
 std::string ClashPage::rename_html(const FindingVariant& variant)
@@ -94,24 +116,7 @@ std::string ClashPage::rename_html(const FindingVariant& variant)
     if (left > 0)
         text += "<p class=\"rename\">can not be renamed in " + count_text(left, "map", "maps") +
                 " (see mipscan's warnings)</p>";
-    // The replacement textures that the renames leave behind, each once.
-    std::vector<std::string> lost;
-    for (const MapFate& fate : variant.fates) {
-        for (const ReplacementCopy& copy : fate.copies) {
-            std::string line = "<code>" + html_escape(replacement_label(copy)) + "</code> &rarr; <code>" +
-                               html_escape(shown_path(copy.copy)) + "</code>";
-            if (std::find(lost.begin(), lost.end(), line) == lost.end())
-                lost.push_back(std::move(line));
-        }
-    }
-    if (!lost.empty()) {
-        std::string files;
-        for (const std::string& line : lost)
-            files += (files.empty() ? "" : "; ") + line;
-        text += "<p class=\"rename\"><span class=\"wrong\">Replacement texture left behind:</span> " + files +
-                " (a copy under the new name keeps it)</p>";
-    }
-    return text;
+    return text + lost_html(variant);
 }
 
 const char* effect_html(Consequence consequence)

@@ -126,5 +126,5 @@ std::string left_text(const std::string& map, const std::string& name, Obstacle 
 std::string replacement_label(const ReplacementCopy& copy);
 
 // The warning that a rename leaves a replacement texture behind, in the
-// one wording of the report, -w and the page: ""wall1" -> "wall4": ...".
+// one wording of the report, -w and the JSON: "renaming "wall1" to "wall4" leaves ...".
 std::string lost_text(const std::string& oldname, const std::string& newname, const ReplacementCopy& copy);
