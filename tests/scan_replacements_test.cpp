@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "scan/clash_finder.h"
+#include "scan/findings.h"
 #include "scan/name_generator.h"
+#include "scan/rename_plan.h"
 #include "scan/replacement_textures.h"
 
 namespace {
@@ -118,4 +122,53 @@ TEST(ScanReplacements, NewNamesAvoidTheReplacementsOfTheMapsThatTakeThem)
     EXPECT_EQ(make_new_name(pool, "wall1", {"e1m2"}), "wall7") << "a number taken once stays taken";
     EXPECT_EQ(make_new_stem(pool, "lava", "01", {"e1m1"}), "lav2") << "+0lav1 stands for e1m1's own frame";
     EXPECT_EQ(make_new_stem(pool, "lava", "01", {"e1m2"}), "lav1");
+}
+
+TEST(ScanReplacements, APlanAvoidsThemForEveryMapOfAGroupAndNamesEachCopyOnce)
+{
+    // b and c agree and take one new name; c's own wall2 keeps it from both,
+    // while d may take it. Every renamed map loses the pack's wall1.
+    ScanData scan;
+    const std::pair<const char*, uint32_t> maps[] = {{"a.bsp", 64}, {"b.bsp", 32}, {"c.bsp", 32}, {"d.bsp", 16}};
+    for (const auto& [file, size] : maps) {
+        ScanImage image;
+        image.file = std::string("id1/maps/") + file;
+        image.textures.push_back(scan.catalog.add("wall1", size, size));
+        scan.images.push_back(image);
+    }
+    scan.replacements = {{"id1/textures/C/Wall2.tga", ""}, {"id1/pak0.pak", "textures/wall1_glow.tga"}};
+    const std::vector<Clash> clashes = find_clashes(scan);
+    const RenamePlan plan = plan_renames(scan, clashes);
+    std::string text;
+    for (const MapPlan& map : plan.maps) {
+        for (const PlannedRename& rename : map.renames) {
+            text += map.file + ": " + rename.oldname + "->" + rename.newname;
+            for (const ReplacementCopy& copy : rename.copies)
+                text += " (" + copy.file + "(" + copy.member + ") as " + copy.copy + ")";
+            text += "\n";
+        }
+    }
+    EXPECT_EQ(text,
+              "id1/maps/b.bsp: wall1->wall3 (id1/pak0.pak(textures/wall1_glow.tga) as id1/textures/wall3_glow.tga)\n"
+              "id1/maps/c.bsp: wall1->wall3 (id1/pak0.pak(textures/wall1_glow.tga) as id1/textures/wall3_glow.tga)\n"
+              "id1/maps/d.bsp: wall1->wall2 (id1/pak0.pak(textures/wall1_glow.tga) as id1/textures/wall2_glow.tga)\n");
+
+    Findings found = build_findings(scan, clashes);
+    add_plan(found, plan);
+    ASSERT_EQ(found.lost.size(), 2U);
+    EXPECT_EQ(found.lost[0].maps, (std::vector<std::size_t>{1, 2})) << "one copy serves both maps";
+    EXPECT_EQ(found.lost[0].copy.copy, "id1/textures/wall3_glow.tga");
+    EXPECT_EQ(found.lost[1].maps, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(lost_text(found.lost[1].oldname, found.lost[1].newname, found.lost[1].copy),
+              "renaming \"wall1\" to \"wall2\" leaves its replacement texture id1/pak0.pak(textures/wall1_glow.tga) "
+              "behind; a copy of it as id1/textures/wall2_glow.tga keeps it");
+    // Each renamed map's fate carries what it loses; the map that keeps the name loses nothing.
+    std::size_t with_copies = 0;
+    for (const FindingVariant& variant : found.entries.at(0).variants) {
+        for (const MapFate& fate : variant.fates) {
+            EXPECT_EQ(fate.copies.size(), fate.kind == MapFate::renamed ? 1U : 0U);
+            with_copies += fate.copies.size();
+        }
+    }
+    EXPECT_EQ(with_copies, 3U);
 }
