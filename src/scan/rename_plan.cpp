@@ -345,10 +345,10 @@ struct Planner {
     // No new name stands for a replacement texture of a map that takes it.
     std::map<std::string, std::string> new_names(const ClashKey& key, const Group& group)
     {
-        std::vector<std::string> maps;
+        std::vector<std::string> maps;  // those of the group's maps that have replacements of their own
         for (const std::size_t t : group.targets) {
             for (std::string& map : replacement_maps(targets[t], scan)) {
-                if (std::find(maps.begin(), maps.end(), map) == maps.end())
+                if (pool.map_names.count(map) != 0 && std::find(maps.begin(), maps.end(), map) == maps.end())
                     maps.push_back(std::move(map));
             }
         }
