@@ -85,8 +85,10 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 }
 
 // Puts the plan in the -w file, which only a scan without errors may
-// replace; false after reporting why it was not written.
-bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors)
+// replace; false after reporting why it was not written. `copies`: the
+// replacement textures that its renames leave behind, to be copied by hand.
+bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors,
+                   std::size_t copies)
 {
     const char* const shown = options.config_out.c_str();
     if (errors > 0) {
@@ -116,6 +118,8 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
+    if (copies > 0)
+        scan_say("Replacement textures to copy under their new names (see the warnings): %zu\n", copies);
     return true;
 }
 
@@ -388,7 +392,8 @@ int run_scan(int argc, char** argv)
     report_lost_replacements(scan, found, options.every_map);
     if (text)
         report_totals(totals, found);
-    const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
+    const bool written =
+        !options.config_out.empty() && write_renames(options, config_out, plan, errors, found.lost.size());
     const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
                                                                      totals, check_command(options));
     if (text && errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))

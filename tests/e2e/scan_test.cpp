@@ -433,6 +433,10 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
         comments += std::string(lines[i]) + ";   " + lost[i] + "\n";
     }
     EXPECT_EQ(run.err, warnings);
+    EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 3 renames in 1 map of 1 file\n"
+                           "Replacement textures to copy under their new names (see the warnings): 3\n"),
+              std::string::npos)
+        << run.out;
     const std::string config = read_text(root + "/fix.ini");
     EXPECT_EQ(config.substr(config.find("\n[")), comments);
     const std::string page = read_text(root + "/found.html");
