@@ -2,7 +2,9 @@
 // variant's pictures side by side with its maps and, once -w wrote it, the plan.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scan/html_page.h"
@@ -94,6 +96,30 @@ void ClashPage::write_maps(HtmlWriter& page, const FindingVariant& variant, cons
     page.markup("</ul></details>");
 }
 
+// The replacement textures that the renames of a variant's maps leave
+// behind, each once with the copy that keeps it; nothing when there are none.
+void write_lost_replacements(HtmlWriter& page, const FindingVariant& variant)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    HtmlWriter files;
+    for (const MapFate& fate : variant.fates) {
+        for (const ReplacementCopy& copy : fate.copies) {
+            const std::string file = replacement_label(copy);
+            const std::string copied = shown_path(copy.copy);
+            if (!seen.insert({file, copied}).second)
+                continue;
+            if (seen.size() > 1)
+                files.markup("; ");
+            files.element("code", file).markup(" &rarr; ").element("code", copied);
+        }
+    }
+    if (seen.empty())
+        return;
+    page.markup("<p class=\"rename\"><span class=\"wrong\">Replacement texture left behind:</span> ")
+        .fragment(files)
+        .markup(" (a copy under the new name keeps it)</p>");
+}
+
 // What the plan does with the maps of a variant: the new names, with how
 // many maps take each, how many keep the name and how many are left.
 void ClashPage::write_renames(HtmlWriter& page, const FindingVariant& variant)
@@ -135,6 +161,7 @@ void ClashPage::write_renames(HtmlWriter& page, const FindingVariant& variant)
         page.markup("<p class=\"rename\">can not be renamed in ")
             .text(count_text(left, "map", "maps"))
             .markup(" (see mipscan's warnings)</p>");
+    write_lost_replacements(page, variant);
 }
 
 Markup effect_of(Consequence consequence)

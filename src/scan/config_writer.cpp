@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "renamelist/cfgsyntax.h"
+#include "scan/findings.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
 
@@ -27,6 +28,34 @@ std::string padded(const std::string& text, std::size_t width)
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
+// `text` as comment lines that a configuration reads back: broken between
+// words to fit a line, a word too long for one (a deep path) cut at its start.
+std::string comment_lines(const std::string& text)
+{
+    const std::string lead = std::string(1, comment_char) + "   ";
+    const std::size_t room = std::size_t(max_line_length) - lead.size();
+    std::string lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.size() > room)
+            word = "..." + word.substr(word.size() - (room - 3));
+        if (!line.empty() && line.size() + 1 + word.size() > room) {
+            lines += lead + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty())
+        lines += lead + line + "\n";
+    return lines;
+}
+
 // The lines of one file.
 std::string file_block(const std::string& path, const std::vector<const MapPlan*>& maps)
 {
@@ -41,6 +70,9 @@ std::string file_block(const std::string& path, const std::vector<const MapPlan*
             text += padded(map_column(map->file, map->member), width) + "  " +
                     padded(r.oldname, std::size_t(max_texname_length)) + "  " +
                     padded(r.newname, std::size_t(max_texname_length)) + "  " + comment_char + " " + size + "\n";
+            // What the engines that load replacement textures by name would lose.
+            for (const ReplacementCopy& copy : r.copies)
+                text += comment_lines(lost_text(r.oldname, r.newname, copy));
         }
     }
     return text;

@@ -9,6 +9,7 @@
 #include "base/folder_list.h"
 #include "base/platform.h"
 #include "mapfiles/formats.h"
+#include "scan/replacement_textures.h"
 #include "scan/scan_console.h"
 #include "scan/scan_model.h"
 
@@ -21,10 +22,16 @@ bool has_map_extension(const fs::path& file)
     return chk_extension(file.filename().string().c_str()) != type_unusable;
 }
 
-// Adds the map files under `dir` to `found`, and its game lumps
-// (gfx/palette.lmp, gfx/conback.lmp) to `lumps`. Links to folders are not
-// followed, so a link back up the tree cannot make the search endless.
-void search_folder(const fs::path& dir, std::vector<fs::path>& found, std::vector<fs::path>& lumps, int& errors)
+// The game's own files under a scanned folder that are no maps.
+struct FolderFiles {
+    std::vector<fs::path> lumps;
+    std::vector<fs::path> replacements;
+};
+
+// Adds the map files under `dir` to `found`, its game lumps (gfx/palette.lmp,
+// gfx/conback.lmp) and replacement textures to `loose`. Links to folders are
+// not followed, so a link back up the tree cannot make the search endless.
+void search_folder(const fs::path& dir, std::vector<fs::path>& found, FolderFiles& loose, int& errors)
 {
     std::vector<FolderEntry> entries;
     std::string why;
@@ -32,11 +39,13 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, std::vecto
     for (const FolderEntry& entry : entries) {
         const fs::path path = dir / entry.name;
         if (entry.kind == FolderEntry::folder)
-            search_folder(path, found, lumps, errors);
+            search_folder(path, found, loose, errors);
         else if (entry.kind == FolderEntry::regular && has_map_extension(path))
             found.push_back(path);
         else if (entry.kind == FolderEntry::regular && game_lump_name(path.generic_string()))
-            lumps.push_back(path.lexically_normal());
+            loose.lumps.push_back(path.lexically_normal());
+        else if (entry.kind == FolderEntry::regular && !replacement_names(path.generic_string(), false).empty())
+            loose.replacements.push_back(path.lexically_normal());
     }
     if (!whole) {
         scan_error("can not read folder \"%s\": %s\n", shown_path(dir.generic_string()).c_str(), why.c_str());
@@ -44,9 +53,15 @@ void search_folder(const fs::path& dir, std::vector<fs::path>& found, std::vecto
     }
 }
 
+void sort_by_path(std::vector<fs::path>& paths)
+{
+    std::sort(paths.begin(), paths.end(),
+              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+}
+
 // The map files of one argument, in their fixed order; its folder's game
-// lumps are added to `lumps`, sorted by path.
-std::vector<fs::path> files_of(const std::string& arg, std::vector<fs::path>& lumps, int& errors)
+// lumps and replacement textures are added to `loose`, each sorted by path.
+std::vector<fs::path> files_of(const std::string& arg, FolderFiles& loose, int& errors)
 {
     const fs::path path(arg);
     std::error_code ec;
@@ -71,11 +86,12 @@ std::vector<fs::path> files_of(const std::string& arg, std::vector<fs::path>& lu
         return {path};
     }
     std::vector<fs::path> found;
-    std::vector<fs::path> folder_lumps;
-    search_folder(path, found, folder_lumps, errors);
-    std::sort(folder_lumps.begin(), folder_lumps.end(),
-              [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
-    lumps.insert(lumps.end(), folder_lumps.begin(), folder_lumps.end());
+    FolderFiles folder;
+    search_folder(path, found, folder, errors);
+    sort_by_path(folder.lumps);
+    sort_by_path(folder.replacements);
+    loose.lumps.insert(loose.lumps.end(), folder.lumps.begin(), folder.lumps.end());
+    loose.replacements.insert(loose.replacements.end(), folder.replacements.begin(), folder.replacements.end());
     if (found.empty()) {
         scan_error("\"%s\": no .bsp or .pak file in this folder\n", printable(arg).c_str());
         ++errors;
@@ -114,13 +130,20 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
                                         std::vector<std::string>& lumps)
 {
+    std::vector<std::string> replacements;
+    return find_map_files(args, errors, lumps, replacements);
+}
+
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
+                                        std::vector<std::string>& lumps, std::vector<std::string>& replacements)
+{
     std::vector<std::string> files;
     std::set<std::pair<unsigned long long, unsigned long long>> seen;
     std::set<std::string> seen_by_name;
-    std::set<std::string> seen_lumps;
+    std::set<std::string> seen_loose;
     for (const std::string& arg : args) {
-        std::vector<fs::path> found_lumps;
-        for (const fs::path& file : files_of(arg, found_lumps, errors)) {
+        FolderFiles loose;
+        for (const fs::path& file : files_of(arg, loose, errors)) {
             const FileIdentity id = identify_file(file.string());
             const bool first = id.kind == FileIdentity::existing
                                    ? seen.insert({id.device, id.index}).second
@@ -128,9 +151,13 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
             if (first)
                 files.push_back(file.generic_string());
         }
-        for (const fs::path& lump : found_lumps) {
-            if (seen_lumps.insert(file_identity(lump.string())).second)
+        for (const fs::path& lump : loose.lumps) {
+            if (seen_loose.insert(file_identity(lump.string())).second)
                 lumps.push_back(lump.generic_string());
+        }
+        for (const fs::path& replacement : loose.replacements) {
+            if (seen_loose.insert(file_identity(replacement.string())).second)
+                replacements.push_back(replacement.generic_string());
         }
     }
     return files;

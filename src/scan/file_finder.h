@@ -19,6 +19,11 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
                                         std::vector<std::string>& lumps);
 
+// The same, with the replacement textures (replacement_textures.h) found as
+// loose files under the folders added to `replacements`, in the same order.
+std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
+                                        std::vector<std::string>& lumps, std::vector<std::string>& replacements);
+
 // One name for one file however it was reached (through links, "..", or
 // another spelling of its folder); the path itself when the system can not tell.
 std::string file_identity(const std::string& path);

@@ -159,7 +159,7 @@ std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& sl
 // With a plan: per scanned map, its renames (by the plan's map) and what was left.
 struct PlanIndex {
     std::map<std::size_t, const MapPlan*> plans;
-    std::map<std::pair<const MapPlan*, std::string>, std::vector<std::string>> new_names;  // by old name
+    std::map<std::pair<const MapPlan*, std::string>, std::vector<const PlannedRename*>> renames;  // by old name
     std::map<std::pair<std::size_t, std::string>, Obstacle> left;
 };
 
@@ -170,7 +170,7 @@ PlanIndex index_plan(const RenamePlan& plan)
         for (const std::size_t i : map.images)
             index.plans[i] = &map;
         for (const PlannedRename& rename : map.renames)
-            index.new_names[{&map, rename.oldname}].push_back(rename.newname);
+            index.renames[{&map, rename.oldname}].push_back(&rename);
     }
     for (const LeftUse& use : plan.unfixed)
         index.left.emplace(std::make_pair(use.map, use.name), use.why);
@@ -183,9 +183,13 @@ MapFate fate_of(const FindingEntry& entry, std::size_t map, const PlanIndex& ind
     const auto plan = index.plans.find(map);
     if (plan != index.plans.end()) {
         for (const FindingFrame& frame : entry.frames) {
-            const auto renamed = index.new_names.find({plan->second, frame.name});
-            if (renamed != index.new_names.end())
-                fate.new_names.insert(fate.new_names.end(), renamed->second.begin(), renamed->second.end());
+            const auto renamed = index.renames.find({plan->second, frame.name});
+            if (renamed == index.renames.end())
+                continue;
+            for (const PlannedRename* rename : renamed->second) {
+                fate.new_names.push_back(rename->newname);
+                fate.copies.insert(fate.copies.end(), rename->copies.begin(), rename->copies.end());
+            }
         }
     }
     if (!fate.new_names.empty()) {
@@ -209,6 +213,46 @@ std::string left_text(const std::string& map, const std::string& name, Obstacle 
 {
     return map + ": can not rename \"" + printable(name) + "\": " + obstacle_text(why);
 }
+
+std::string replacement_label(const ReplacementCopy& copy)
+{
+    return copy.member.empty() ? shown_path(copy.file) : place_label(copy.file, copy.member);
+}
+
+std::string lost_text(const std::string& oldname, const std::string& newname, const ReplacementCopy& copy)
+{
+    return "renaming \"" + printable(oldname) + "\" to \"" + printable(newname) + "\" leaves its replacement texture " +
+           replacement_label(copy) + " behind; a copy of it as " + shown_path(copy.copy) + " keeps it";
+}
+
+namespace {
+
+// The replacement textures that the plan's renames leave behind, each once
+// with every map renamed, in scan order.
+std::vector<LostReplacement> lost_replacements(const RenamePlan& plan)
+{
+    std::vector<LostReplacement> lost;
+    std::map<std::pair<std::string, std::string>, std::size_t> index;  // by the file's place and the copy
+    for (const MapPlan& map : plan.maps) {
+        for (const PlannedRename& rename : map.renames) {
+            for (const ReplacementCopy& copy : rename.copies) {
+                const auto [it, added] =
+                    index.emplace(std::make_pair(copy.file + '\0' + copy.member, copy.copy), lost.size());
+                if (added)
+                    lost.push_back({rename.oldname, rename.newname, copy, {}});
+                std::vector<std::size_t>& maps = lost[it->second].maps;
+                maps.insert(maps.end(), map.images.begin(), map.images.end());
+            }
+        }
+    }
+    for (LostReplacement& one : lost) {
+        std::sort(one.maps.begin(), one.maps.end());
+        one.maps.erase(std::unique(one.maps.begin(), one.maps.end()), one.maps.end());
+    }
+    return lost;
+}
+
+}  // namespace
 
 Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
 {
@@ -258,6 +302,7 @@ void add_plan(Findings& found, const RenamePlan& plan)
         if (!map.member.empty() && (i == 0 || plan.maps[i - 1].file != map.file))
             found.archives.push_back(map.file);
     }
+    found.lost = lost_replacements(plan);
     const PlanIndex index = index_plan(plan);
     for (FindingEntry& entry : found.entries) {
         // A harmless clash is never planned.

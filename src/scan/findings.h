@@ -40,12 +40,22 @@ struct FindingFrame {
     std::vector<FindingRow> rows;
 };
 
+// A replacement texture (replacement_textures.h) of a name that a map is
+// renamed away from: the engines that load one find it no more, unless a
+// copy of it stands under the new name.
+struct ReplacementCopy {
+    std::string file;    // the loose file, or the archive that holds it
+    std::string member;  // the archive member's name; empty for a loose file
+    std::string copy;    // the copy that keeps it: beside the loose file, or in the archive's folder
+};
+
 // What the plan of -w does with one map of a variant.
 struct MapFate {
     enum Kind : uint8_t { keeps, renamed, left };
     Kind kind = keeps;
-    std::vector<std::string> new_names;  // renamed: one per frame the map holds, in frame order
-    Obstacle why = Obstacle::map_field;  // left
+    std::vector<std::string> new_names;   // renamed: one per frame the map holds, in frame order
+    Obstacle why = Obstacle::map_field;   // left
+    std::vector<ReplacementCopy> copies;  // renamed: the replacement textures its renames leave behind
 };
 
 // The maps that agree on every frame of an entry.
@@ -80,6 +90,14 @@ struct LeftUse {
     Obstacle why = Obstacle::map_field;
 };
 
+// A replacement texture that renames leave behind, with the maps renamed.
+struct LostReplacement {
+    std::string oldname;
+    std::string newname;
+    ReplacementCopy copy;
+    std::vector<std::size_t> maps;  // the scanned maps renamed, in scan order
+};
+
 struct Findings {
     std::vector<FindingEntry> entries;  // in name order (an animation where its first frame stands)
     ClashCounts counts;                 // entries: an animation counts once
@@ -89,6 +107,7 @@ struct Findings {
     bool planned = false;               // a plan of -w was given
     std::vector<LeftUse> left;          // with a plan: what it could not fix
     std::vector<std::string> archives;  // with a plan: the archives it renames inside, in scan order
+    std::vector<LostReplacement> lost;  // with a plan: the replacement textures it leaves behind, in scan order
 };
 
 // The model of a scan's clashes.
@@ -101,3 +120,11 @@ void add_plan(Findings& found, const RenamePlan& plan);
 // The warning that a map's use of a name is left as it is, in the one
 // wording that -w and -c share: "e1m1.bsp: can not rename "wall1": ...".
 std::string left_text(const std::string& map, const std::string& name, Obstacle why);
+
+// The replacement file as the user reads it: "id1/textures/wall1.tga" or
+// "id1/pak0.pak(textures/wall1.tga)".
+std::string replacement_label(const ReplacementCopy& copy);
+
+// The warning that a rename leaves a replacement texture behind, in the
+// one wording of the report, -w and the JSON: "renaming "wall1" to "wall4" leaves ...".
+std::string lost_text(const std::string& oldname, const std::string& newname, const ReplacementCopy& copy);

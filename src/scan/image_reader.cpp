@@ -7,6 +7,7 @@
 #include "mapfiles/formats.h"
 #include "mapfiles/game_file.h"
 #include "mapfiles/le.h"
+#include "scan/replacement_textures.h"
 #include "scan/scan_console.h"
 
 namespace {
@@ -181,6 +182,8 @@ bool MapReader::read_map_file(const std::string& file)
         image.member_index = i;
         if (const char* lump = game_lump_name(image.member))
             scan_.lumps.push_back({lump, file, i});
+        if (!replacement_names(image.member, true).empty())
+            scan_.replacements.push_back({file, image.member});
         // Models, sounds and the like share the archive; only maps are read.
         if (chk_extension(image.member.c_str()) != type_bsp)
             continue;

@@ -43,6 +43,29 @@ std::string first_free(NamePool& pool, const std::string& search, const std::str
     return "";
 }
 
+// The maps of `maps` that take names of their own, as part of a search's
+// key: a number refused for them stays free for other maps.
+std::string own_names_key(const NamePool& pool, const std::vector<std::string>& maps)
+{
+    std::string key;
+    for (const std::string& map : maps) {
+        if (pool.map_names.count(map) != 0)
+            key += '\0' + map;
+    }
+    return key;
+}
+
+// True when none of `maps` has `lowered` taken for itself.
+bool free_in_maps(const NamePool& pool, const std::vector<std::string>& maps, const std::string& lowered)
+{
+    for (const std::string& map : maps) {
+        const auto taken = pool.map_names.find(map);
+        if (taken != pool.map_names.end() && taken->second.count(lowered) != 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_animation_frame(const std::string& name)
@@ -75,23 +98,28 @@ std::size_t kept_prefix_length(const std::string& name)
     return 0;
 }
 
-std::string make_new_name(NamePool& pool, const std::string& old)
+std::string make_new_name(NamePool& pool, const std::string& old, const std::vector<std::string>& maps)
 {
-    const std::string name = first_free(pool, "name", old, kept_prefix_length(old), [&](const std::string& candidate) {
-        return pool.names.count(ascii_lowered(candidate)) == 0;
+    const std::string search = "name" + own_names_key(pool, maps);
+    const std::string name = first_free(pool, search, old, kept_prefix_length(old), [&](const std::string& candidate) {
+        const std::string lowered = ascii_lowered(candidate);
+        return pool.names.count(lowered) == 0 && free_in_maps(pool, maps, lowered);
     });
     if (!name.empty())
         pool_add(pool, name);
     return name;
 }
 
-std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames)
+std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames,
+                          const std::vector<std::string>& maps)
 {
-    const std::string found = first_free(pool, "stem:" + frames, stem, 0, [&](const std::string& candidate) {
+    const std::string search = "stem:" + frames + own_names_key(pool, maps);
+    const std::string found = first_free(pool, search, stem, 0, [&](const std::string& candidate) {
         if (pool.stems.count(ascii_lowered(candidate)) != 0)
             return false;
         for (const char frame : frames) {
-            if (pool.names.count(ascii_lowered(std::string("+") + frame + candidate)) != 0)
+            const std::string lowered = ascii_lowered(std::string("+") + frame + candidate);
+            if (pool.names.count(lowered) != 0 || !free_in_maps(pool, maps, lowered))
                 return false;
         }
         return true;

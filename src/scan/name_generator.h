@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 // Every name in use, lower-cased, and the lower-cased stems of every
 // animation frame ("lava" for "+0lava"). A new name is checked against both
@@ -13,6 +14,9 @@
 struct NamePool {
     std::set<std::string> names;
     std::set<std::string> stems;
+    // Names taken in one map alone (a replacement texture under
+    // textures/<map>/), by the map's lower-cased name, lower-cased.
+    std::map<std::string, std::set<std::string>> map_names;
     // Per search (its kind, the lower-cased start and the number's length),
     // the lowest number not yet found taken: the pool only grows, so a
     // number taken once stays taken, and the next search for the same start
@@ -34,13 +38,15 @@ std::size_t kept_prefix_length(const std::string& name);
 
 // A new name for the plain texture `old`: its start, cut so that a number
 // fits at the end, the number being the lowest that gives a name not yet in
-// the pool (wall1 -> wall2, metal1_2 -> metal1_1, sky4 -> sky1). It is added
+// the pool (wall1 -> wall2, metal1_2 -> metal1_1, sky4 -> sky1), nor among
+// the `map_names` of the maps that take it (`maps`, lower-cased). It is added
 // to the pool. Empty when there is no room or no free name (e.g. "sky").
-std::string make_new_name(NamePool& pool, const std::string& old);
+std::string make_new_name(NamePool& pool, const std::string& old, const std::vector<std::string>& maps = {});
 
 // A new stem for the animation with stem `stem` whose frames use the frame
 // characters `frames` (for "+0lava" and "+1lava": "lava", "01"), made in the
 // same way: no stem in use ends up equal to it and every frame name it gives
-// is free. The stem and the frame names are added to the pool. Empty when
-// there is none.
-std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames);
+// is free, also in `maps`. The stem and the frame names are added to the
+// pool. Empty when there is none.
+std::string make_new_stem(NamePool& pool, const std::string& stem, const std::string& frames,
+                          const std::vector<std::string>& maps = {});

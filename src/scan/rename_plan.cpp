@@ -10,6 +10,7 @@
 #include "base/names.h"
 #include "renamelist/cfgsyntax.h"
 #include "scan/name_generator.h"
+#include "scan/replacement_textures.h"
 
 namespace {
 
@@ -234,6 +235,47 @@ bool rename_obstacle(const std::string& name, const Target& target, const ScanDa
     return false;
 }
 
+// The names of a target's maps as the engines look for their replacement textures.
+std::vector<std::string> replacement_maps(const Target& target, const ScanData& scan)
+{
+    std::vector<std::string> maps;
+    for (const std::size_t i : target.images) {
+        const ScanImage& image = scan.images[i];
+        std::string map = replacement_map_name(image.member.empty() ? image.file : image.member);
+        if (std::find(maps.begin(), maps.end(), map) == maps.end())
+            maps.push_back(std::move(map));
+    }
+    return maps;
+}
+
+// The replacement files of the scan by texture and map; their names are
+// taken in the pool, those under textures/<map>/ in that map alone.
+ReplacementIndex index_replacements(const ScanData& scan, NamePool& pool)
+{
+    ReplacementIndex index;
+    for (std::size_t r = 0; r < scan.replacements.size(); ++r) {
+        const ReplacementFile& file = scan.replacements[r];
+        index.add(file.member.empty() ? file.file : file.member, !file.member.empty(), r);
+    }
+    for (const auto& entry : index.every_map())
+        pool.names.insert(entry.first);
+    for (const auto& entry : index.one_map())
+        pool.map_names[entry.first.first].insert(entry.first.second);
+    return index;
+}
+
+// Where a copy of a replacement file under `newname` keeps it: beside a loose
+// file, or, for an archive's member, as a loose file in the archive's folder
+// (the engines read it there as they read the archive).
+ReplacementCopy copy_of(const ReplacementFile& file, const ReplacementName& name, const std::string& newname)
+{
+    if (file.member.empty())
+        return {file.file, "", replacement_copy_path(file.file, name, newname)};
+    const std::size_t slash = file.file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : file.file.substr(0, slash + 1);
+    return {file.file, file.member, folder + replacement_copy_path(file.member, name, newname)};
+}
+
 struct Planner {
     const ScanData& scan;
     std::vector<Target> targets;
@@ -241,6 +283,23 @@ struct Planner {
     HeldNames held;
     std::vector<std::size_t> plan_of;  // target -> index into plan.maps, or npos
     RenamePlan plan;
+    ReplacementIndex replacements;
+
+    // The replacement textures that a target loses by renaming `oldname`, with their copies.
+    std::vector<ReplacementCopy> copies(std::size_t target, const std::string& oldname, const std::string& newname)
+    {
+        std::vector<ReplacementCopy> found;
+        std::vector<std::size_t> seen;
+        for (const std::string& map : replacement_maps(targets[target], scan)) {
+            for (const ReplacementIndex::Hit& hit : replacements.files_of(oldname, map)) {
+                if (std::find(seen.begin(), seen.end(), hit.id) != seen.end())
+                    continue;
+                seen.push_back(hit.id);
+                found.push_back(copy_of(scan.replacements[hit.id], hit.name, newname));
+            }
+        }
+        return found;
+    }
 
     MapPlan& map_plan(std::size_t target)
     {
@@ -283,17 +342,25 @@ struct Planner {
     }
 
     // The new name of each old name of the group; empty when none is free.
+    // No new name stands for a replacement texture of a map that takes it.
     std::map<std::string, std::string> new_names(const ClashKey& key, const Group& group)
     {
+        std::vector<std::string> maps;  // those of the group's maps that have replacements of their own
+        for (const std::size_t t : group.targets) {
+            for (std::string& map : replacement_maps(targets[t], scan)) {
+                if (pool.map_names.count(map) != 0 && std::find(maps.begin(), maps.end(), map) == maps.end())
+                    maps.push_back(std::move(map));
+            }
+        }
         std::map<std::string, std::string> renames;
         if (!key.animation) {
-            renames[key.text] = make_new_name(pool, key.text);
+            renames[key.text] = make_new_name(pool, key.text, maps);
             return renames;
         }
         std::string frames;
         for (const auto& entry : group.versions)
             frames += entry.first[1];
-        const std::string stem = make_new_stem(pool, key.text, frames);
+        const std::string stem = make_new_stem(pool, key.text, frames, maps);
         for (const auto& entry : group.versions)
             renames[entry.first] = stem.empty() ? "" : entry.first.substr(0, 2) + stem;
         return renames;
@@ -320,7 +387,8 @@ struct Planner {
         MapPlan& map = map_plan(t);
         for (const auto& [name, versions] : profile) {
             const Version v = representative(versions);
-            map.renames.push_back({name, renames.at(name), v.width, v.height});
+            const std::string& newname = renames.at(name);
+            map.renames.push_back({name, newname, v.width, v.height, copies(t, name, newname)});
         }
     }
 
@@ -339,8 +407,9 @@ struct Planner {
 
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
-    Planner planner{scan, group_targets(scan.images), {}, HeldNames(scan), {}, {}};
+    Planner planner{scan, group_targets(scan.images), {}, HeldNames(scan), {}, {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
+    planner.replacements = index_replacements(scan, planner.pool);
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
         pool_add(planner.pool, scan.catalog.name(n).str());
     std::set<ClashKey> keys;

@@ -14,6 +14,7 @@ struct PlannedRename {
     std::string newname;
     uint32_t width = 0;  // the texture's size in this map, for the reader of the configuration
     uint32_t height = 0;
+    std::vector<ReplacementCopy> copies;  // the replacement textures of the old name that the map loses
 };
 
 // The renames of one map as the renamer addresses it: a loose .bsp file, or
@@ -45,5 +46,7 @@ struct RenamePlan {
 // could not address or could not rename exactly (a name that does not fit a
 // configuration line, two spellings of the name in one map, one name with
 // two sizes or pictures in one map, no free new name, a map mipshift can not
-// edit) is listed in `unfixed` with the reason. Nothing is printed.
+// edit) is listed in `unfixed` with the reason. A new name is never one that
+// a replacement texture of the scan stands for in a map that takes it; a
+// rename of a name that has one lists it in its `copies`. Nothing is printed.
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes);

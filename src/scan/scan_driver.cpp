@@ -85,8 +85,10 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 }
 
 // Puts the plan in the -w file, which only a scan without errors may
-// replace; false after reporting why it was not written.
-bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors)
+// replace; false after reporting why it was not written. `copies`: the
+// replacement textures that its renames leave behind, to be copied by hand.
+bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors,
+                   std::size_t copies)
 {
     const char* const shown = options.config_out.c_str();
     if (errors > 0) {
@@ -116,6 +118,8 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
+    if (copies > 0)
+        scan_say("Replacement textures to copy under their new names (see the warnings): %zu\n", copies);
     return true;
 }
 
@@ -363,12 +367,15 @@ int run_scan(int argc, char** argv)
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
     std::vector<std::string> loose_lumps;
-    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps);
+    std::vector<std::string> loose_replacements;
+    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps, loose_replacements);
     if (!outputs_apart_from_scanned(outputs, map_files))
         return 2;
     // Loose lumps first: an archive's member overrides a loose file of its folder.
     for (const std::string& lump : loose_lumps)
         scan.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& replacement : loose_replacements)
+        scan.replacements.push_back({replacement, ""});
     const int files = read_files(options, map_files, scan, errors);
     read_conback_size(scan);
     add_engine_textures(scan);
@@ -389,9 +396,11 @@ int run_scan(int argc, char** argv)
         report_archive_renames(found.archives, options.every_map);
     }
     report_left_uses(scan, found);
+    report_lost_replacements(scan, found, options.every_map);
     if (text)
         report_totals(totals, found);
-    const bool written = !options.config_out.empty() && write_renames(options, config_out, plan, errors);
+    const bool written =
+        !options.config_out.empty() && write_renames(options, config_out, plan, errors, found.lost.size());
     const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
                                                                      totals, check_command(options));
     if (text && errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))

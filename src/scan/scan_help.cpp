@@ -9,7 +9,6 @@ namespace {
 const char* const usage_text =
     "Usage: mipscan [options] [<file or folder> ...]\n"
     "Finds the texture names that clash between Quake maps (.bsp, .pak, folders).\n"
-    "\n"
     "  -l                lists every map with its textures\n"
     "  -s                compares sizes only (quicker: pictures are not read)\n"
     "  -v                names every map of a clash\n"
@@ -29,6 +28,7 @@ const char* const usage_text =
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"
     "  mipscan -c glfix.ini id1 mymod   checks them\n"
     "  mipshift -c glfix.ini            applies them (-t: a trial first, -u: undo)\n"
+    "New names avoid texture pack files (textures/...); -w says which ones to copy.\n"
     "Everything else: man mipscan (on Windows: README.txt).\n";
 
 }  // namespace

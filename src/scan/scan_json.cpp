@@ -67,6 +67,16 @@ json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVa
     return frame;
 }
 
+// A replacement texture's file and the copy that keeps it.
+json copy_json(const ReplacementCopy& copy)
+{
+    json file = {{"file", shown_path(copy.file)}};
+    if (!copy.member.empty())
+        file["member"] = printable(copy.member);
+    file["copy"] = shown_path(copy.copy);
+    return file;
+}
+
 json fate_json(const MapFate& fate)
 {
     switch (fate.kind) {
@@ -76,7 +86,10 @@ json fate_json(const MapFate& fate)
         json names = json::array();
         for (const std::string& name : fate.new_names)
             names.push_back(printable(name));
-        return {{"action", "renamed"}, {"new_names", names}};
+        json copies = json::array();
+        for (const ReplacementCopy& copy : fate.copies)
+            copies.push_back(copy_json(copy));
+        return {{"action", "renamed"}, {"new_names", names}, {"replacements", copies}};
     }
     case MapFate::left:
         return {{"action", "left"}, {"why", obstacle_text(fate.why)}};
@@ -133,6 +146,16 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
                             {"why", obstacle_text(use.why)},
                             {"text", left_text(map, use.name, use.why)}});
     }
+    json lost = json::array();
+    for (const LostReplacement& one : found.lost) {
+        json maps = json::array();
+        for (const std::size_t map : one.maps)
+            maps.push_back(image_label(scan.images[map]));
+        json warning = {{"maps", maps}, {"old_name", printable(one.oldname)}, {"new_name", printable(one.newname)}};
+        warning.update(copy_json(one.copy));
+        warning["text"] = lost_text(one.oldname, one.newname, one.copy);
+        lost.push_back(std::move(warning));
+    }
     json archives = json::array();
     for (const std::string& archive : found.archives)
         archives.push_back(shown_path(archive));
@@ -155,6 +178,7 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
           {"configuration", config.empty() ? json(nullptr) : json(printable(config))},
           {"archives_renamed_inside", archives}}},
         {"warnings", warnings},
+        {"replacements_left_behind", lost},
     };
     // Names are shown as the text report shows them, so every string is
     // valid UTF-8; a byte that is not still must not end the run.

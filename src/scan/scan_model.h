@@ -128,6 +128,13 @@ const char* game_lump_name(const std::string& path);
 constexpr const char* palette_lump = "gfx/palette.lmp";
 constexpr const char* conback_lump = "gfx/conback.lmp";
 
+// A replacement texture's file met in the scan (replacement_textures.h): a
+// loose file under a scanned folder, or an archive's member.
+struct ReplacementFile {
+    std::string file;
+    std::string member;  // the member's name; empty for a loose file
+};
+
 struct ScanData {
     TextureCatalog catalog;
     std::vector<std::string> files;  // the files read, in order: a map's file_index counts here
@@ -135,6 +142,8 @@ struct ScanData {
     // The game's lumps in the order they override each other: loose files
     // first, then archives' members in scan order; the last usable one counts.
     std::vector<GameLump> lumps;
+    // The replacement textures: loose files first, then archives' members in scan order.
+    std::vector<ReplacementFile> replacements;
     // The size of the console background in the last usable gfx/conback.lmp
     // (the game's, or a mod's that overrides it), when one was found.
     bool conback_known = false;

@@ -256,6 +256,19 @@ void report_left_uses(const ScanData& scan, const Findings& found)
         scan_warning("%s\n", left_text(image_label(scan.images[use.map]), use.name, use.why).c_str());
 }
 
+void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map)
+{
+    for (const LostReplacement& lost : found.lost) {
+        std::vector<std::string> maps;
+        for (const std::size_t map : lost.maps)
+            maps.push_back(image_label(scan.images[map]));
+        const std::string where =
+            maps.size() == 1 ? maps.front()
+                             : count_text(maps.size(), "map", "maps") + " (" + first_few(maps, every_map) + ")";
+        scan_warning("%s: %s\n", where.c_str(), lost_text(lost.oldname, lost.newname, lost.copy).c_str());
+    }
+}
+
 void report_archive_renames(const std::vector<std::string>& archives, bool every_archive)
 {
     if (archives.empty())

@@ -29,6 +29,11 @@ void report_archive_renames(const std::vector<std::string>& archives, bool every
 // Each map's use of a name that the plan leaves as it is, as a warning.
 void report_left_uses(const ScanData& scan, const Findings& found);
 
+// Each replacement texture that the plan's renames leave behind, as a
+// warning with the maps renamed (the first few, or every one) and the copy
+// that keeps it.
+void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map = false);
+
 // What a scan met besides the maps it compared.
 struct ScanTotals {
     int files = 0;     // files read

@@ -389,3 +389,82 @@ TEST(ScanEndToEnd, AReaderThatQuitsEndsTheRunQuietly)
     EXPECT_EQ(run.status, 1) << "the scan's own result: a clash";
     EXPECT_EQ(run.out.find("Scanned 2 files"), std::string::npos) << "the reader did not quit before the end";
 }
+
+TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
+{
+    // A game folder with a texture pack: replacement files loose, in the
+    // archive, under textures/bmodels/ and under textures/<map>/, a "#" file
+    // for a "*" texture and a "_glow" file. The archive's map keeps its
+    // names; the loose map's clashing names get new ones.
+    ScratchDir dir;
+    const bytes tga(18, 0);
+    dir.write("quake/id1/pak0.pak",
+              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 16, 16}, {"*water", 64, 64}}).data},
+                        {"textures/wall3.tga", tga},
+                        {"textures/door.tga", tga}})
+                  .data);
+    dir.write("quake/id1/maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door", 8, 8}, {"*water", 32, 32}}).data);
+    for (const char* file :
+         {"textures/wall1.tga", "textures/wall2.tga", "textures/bmodels/WALL4.png", "textures/e1m2/wall5.tga",
+          "textures/e1m1/wall6.tga", "textures/#water.tga", "textures/#wate1.tga", "textures/doo1_glow.tga"})
+        dir.write(std::string("quake/id1/") + file, tga);
+    const std::string root = dir.file("quake");
+
+    RunResult run = mipscan({"-w", "fix.ini", "--json", "found.json", "--html", "found.html", "id1"}, root);
+    ASSERT_EQ(run.status, 1) << run.out << run.err;
+    // wall2 to wall5 and *wate1 stand for replacements of e1m2 (doo1 by its
+    // glow); e1m1's own wall6 is free for e1m2. Each rename of a name with
+    // a replacement says which file to copy, and as what.
+    const char* const lost[] = {
+        "renaming \"*water\" to \"*wate2\" leaves its replacement texture id1/textures/#water.tga behind; a copy "
+        "of it as id1/textures/#wate2.tga keeps it",
+        "renaming \"door\" to \"doo2\" leaves its replacement texture id1/pak0.pak(textures/door.tga) behind; a "
+        "copy of it as id1/textures/doo2.tga keeps it",
+        "renaming \"wall1\" to \"wall6\" leaves its replacement texture id1/textures/wall1.tga behind; a copy of "
+        "it as id1/textures/wall6.tga keeps it",
+    };
+    std::string warnings;
+    std::string comments = "\n[id1/maps/e1m2.bsp]\n";
+    const char* const lines[] = {"e1m2.bsp  *water           *wate2           ; 32x32\n",
+                                 "e1m2.bsp  door             doo2             ; 8x8\n",
+                                 "e1m2.bsp  wall1            wall6            ; 32x32\n"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        warnings += std::string("Warning: id1/maps/e1m2.bsp: ") + lost[i] + "\n";
+        comments += std::string(lines[i]) + ";   " + lost[i] + "\n";
+    }
+    EXPECT_EQ(run.err, warnings);
+    EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 3 renames in 1 map of 1 file\n"
+                           "Replacement textures to copy under their new names (see the warnings): 3\n"),
+              std::string::npos)
+        << run.out;
+    const std::string config = read_text(root + "/fix.ini");
+    EXPECT_EQ(config.substr(config.find("\n[")), comments);
+    const std::string page = read_text(root + "/found.html");
+    EXPECT_NE(page.find("<span class=\"wrong\">Replacement texture left behind:</span> "
+                        "<code>id1/pak0.pak(textures/door.tga)</code> &rarr; <code>id1/textures/doo2.tga</code>"),
+              std::string::npos)
+        << page;
+    // The renamed map's plan in the JSON carries its replacements (compared without white space).
+    std::string json;
+    for (const char c : read_text(root + "/found.json")) {
+        if (c != ' ' && c != '\n')
+            json += c;
+    }
+    EXPECT_NE(json.find("\"new_names\":[\"doo2\"],\"replacements\":[{\"file\":\"id1/pak0.pak\",\"member\":"
+                        "\"textures/door.tga\",\"copy\":\"id1/textures/doo2.tga\"}]"),
+              std::string::npos)
+        << json;
+
+    run = mipscan({"-c", "fix.ini", "id1"}, root);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    run = mipshift({"-c", "fix.ini", "-y"}, root);
+    ASSERT_EQ(run.status, 0) << run.out;
+    // The copies that keep the replacements are names of the renamed map
+    // alone: with them the scan finds nothing to clash and nothing to say.
+    for (const char* copy : {"#wate2.tga", "wall6.tga", "doo2.tga"})
+        dir.write(std::string("quake/id1/textures/") + copy, tga);
+    run = mipscan({"id1"}, root);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+}
