@@ -242,6 +242,21 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
     return read;
 }
 
+// The files to read, and the game's lumps and replacement textures that lie
+// loose under the scanned folders, put into `scan` before the archives'
+// members (which override a loose file of their folder).
+std::vector<std::string> find_scan_files(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
+{
+    std::vector<std::string> loose_lumps;
+    std::vector<std::string> loose_replacements;
+    std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps, loose_replacements);
+    for (const std::string& lump : loose_lumps)
+        scan.lumps.push_back({game_lump_name(lump), lump, -1});
+    for (const std::string& replacement : loose_replacements)
+        scan.replacements.push_back({replacement, ""});
+    return map_files;
+}
+
 // The closing line of -c, and the next step when nothing stands in the way.
 int report_check(const ScanOptions& options, const CheckedConfig& config, std::size_t problems, std::size_t applied,
                  int errors)
@@ -292,11 +307,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     ScannedFiles files;
     int errors = 0;
     int read = 0;
-    std::vector<std::string> loose_lumps;
-    const std::vector<std::string> map_files = find_map_files(options.inputs, errors, loose_lumps);
-    for (const std::string& lump : loose_lumps)
-        scan.lumps.push_back({game_lump_name(lump), lump, -1});
-    for (const std::string& file : map_files) {
+    for (const std::string& file : find_scan_files(options.inputs, scan, errors)) {
         files.read(file, reader, scan, options.list);
         ++read;
     }
@@ -325,8 +336,85 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors());
 }
 
+// Where the outputs go: -w, --html and --json name their files relative to
+// the folder mipscan was started in (--json - is standard output).
+struct OutputPaths {
+    std::string config;
+    std::string html;
+    std::string json;
+    std::vector<OutputFile> files;
+};
+
+OutputPaths output_paths(const ScanOptions& options)
+{
+    std::error_code ec;
+    OutputPaths paths;
+    paths.config = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
+    paths.html = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    paths.json = options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
+    if (!paths.config.empty())
+        paths.files.push_back({paths.config, options.config_out, "configuration file"});
+    if (!paths.html.empty())
+        paths.files.push_back({paths.html, options.html_out, "page"});
+    if (!paths.json.empty())
+        paths.files.push_back({paths.json, options.json_out, json_word});
+    return paths;
+}
+
+// What the scan found, and the plan of -w where a clash does harm (a tool
+// texture's picture never shows).
+struct ScanOutcome {
+    std::vector<Clash> clashes;
+    Findings found;
+    RenamePlan plan;
+};
+
+ScanOutcome find_and_plan(ScanData& scan)
+{
+    read_conback_size(scan);
+    add_engine_textures(scan);
+    ScanOutcome outcome;
+    outcome.clashes = find_clashes(scan);
+    outcome.found = build_findings(scan, outcome.clashes);
+    if (outcome.found.counts.harmful() > 0) {
+        outcome.plan = plan_renames(scan, outcome.clashes);
+        add_plan(outcome.found, outcome.plan);
+    }
+    return outcome;
+}
+
+// The report, then -w, the page and the JSON; the exit status.
+int report_and_write(const ScanOptions& options, const OutputPaths& paths, const ScanData& scan,
+                     const ScanOutcome& outcome, const Palette& palette, const ScanTotals& totals, int errors)
+{
+    const Findings& found = outcome.found;
+    // With --json - the document is the whole of standard output.
+    const bool text = options.json_out != "-";
+    if (text) {
+        report_clashes(scan, found, options.every_map);
+        report_archive_renames(found.archives, options.every_map);
+    }
+    report_left_uses(scan, found);
+    report_lost_replacements(scan, found, options.every_map);
+    if (text)
+        report_totals(totals, found);
+    const bool written =
+        !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors, found.lost.size());
+    const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
+                                                                     totals, check_command(options));
+    const bool harmful = found.counts.harmful() > 0;
+    if (text && errors == 0 && harmful && (written || options.config_out.empty()))
+        say_next_step(options, written);
+    if ((!options.config_out.empty() && !written) || !page_written)
+        ++errors;
+    const int status = errors > 0 ? 2 : harmful ? 1 : 0;
+    if (!options.json_out.empty() &&
+        !write_json(options, paths.json, scan, found, {totals.files, errors, totals.left_out}, status, written))
+        return 2;
+    return status;
+}
+
 // The run itself; see mipscan_main.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 int run_scan(int argc, char** argv)
 {
     ScanOptions options;
@@ -340,22 +428,10 @@ int run_scan(int argc, char** argv)
         scan_say("mipscan %s\n", MIPSHIFT_VERSION_TEXT);
         return 0;
     }
-    // -w names its file relative to the folder mipscan was started in.
-    std::error_code ec;
-    const std::string config_out = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
-    const std::string html_out = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
-    const std::string json_out =
-        options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
-    std::vector<OutputFile> outputs;
-    if (!config_out.empty())
-        outputs.push_back({config_out, options.config_out, "configuration file"});
-    if (!html_out.empty())
-        outputs.push_back({html_out, options.html_out, "page"});
-    if (!json_out.empty())
-        outputs.push_back({json_out, options.json_out, json_word});
+    const OutputPaths paths = output_paths(options);
     Palette palette;
-    if (!outputs_apart(outputs, options.palette) || !settings_usable(options, config_out) ||
-        !page_usable(options, html_out, palette) || !json_usable(options, json_out))
+    if (!outputs_apart(paths.files, options.palette) || !settings_usable(options, paths.config) ||
+        !page_usable(options, paths.html, palette) || !json_usable(options, paths.json))
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
@@ -366,52 +442,12 @@ int run_scan(int argc, char** argv)
     ScanData scan;
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
-    std::vector<std::string> loose_lumps;
-    std::vector<std::string> loose_replacements;
-    const std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps, loose_replacements);
-    if (!outputs_apart_from_scanned(outputs, map_files))
+    const std::vector<std::string> map_files = find_scan_files(inputs, scan, errors);
+    if (!outputs_apart_from_scanned(paths.files, map_files))
         return 2;
-    // Loose lumps first: an archive's member overrides a loose file of its folder.
-    for (const std::string& lump : loose_lumps)
-        scan.lumps.push_back({game_lump_name(lump), lump, -1});
-    for (const std::string& replacement : loose_replacements)
-        scan.replacements.push_back({replacement, ""});
     const int files = read_files(options, map_files, scan, errors);
-    read_conback_size(scan);
-    add_engine_textures(scan);
-    const std::vector<Clash> clashes = find_clashes(scan);
-    // Planned only where a clash does harm: a tool texture's picture never shows.
-    Findings found = build_findings(scan, clashes);
-    RenamePlan plan;
-    if (found.counts.harmful() > 0) {
-        plan = plan_renames(scan, clashes);
-        add_plan(found, plan);
-    }
-    const ClashCounts& counts = found.counts;
-    const ScanTotals totals = {files, errors, scan.maps_left_out};
-    // With --json - the document is the whole of standard output.
-    const bool text = options.json_out != "-";
-    if (text) {
-        report_clashes(scan, found, options.every_map);
-        report_archive_renames(found.archives, options.every_map);
-    }
-    report_left_uses(scan, found);
-    report_lost_replacements(scan, found, options.every_map);
-    if (text)
-        report_totals(totals, found);
-    const bool written =
-        !options.config_out.empty() && write_renames(options, config_out, plan, errors, found.lost.size());
-    const bool page_written = options.html_out.empty() || write_page(options, html_out, scan, found, written, palette,
-                                                                     totals, check_command(options));
-    if (text && errors == 0 && counts.harmful() > 0 && (written || options.config_out.empty()))
-        say_next_step(options, written);
-    if ((!options.config_out.empty() && !written) || !page_written)
-        ++errors;
-    const int status = errors > 0 ? 2 : counts.harmful() == 0 ? 0 : 1;
-    if (!options.json_out.empty() &&
-        !write_json(options, json_out, scan, found, {files, errors, scan.maps_left_out}, status, written))
-        return 2;
-    return status;
+    const ScanOutcome outcome = find_and_plan(scan);
+    return report_and_write(options, paths, scan, outcome, palette, {files, errors, scan.maps_left_out}, errors);
 }
 
 // Standard output that could not take the report: the user must not read
