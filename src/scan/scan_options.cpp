@@ -43,9 +43,49 @@ bool options_fit(const ScanOptions& options)
     return problem == nullptr;
 }
 
+// The option `arg` (lower-cased) that sets a flag, or nullptr.
+bool* flag_of(ScanOptions& options, const std::string& arg)
+{
+    struct Flag {
+        const char* name;
+        bool ScanOptions::*flag;
+    };
+    static constexpr Flag flags[] = {
+        {"-?", &ScanOptions::help},      {"-h", &ScanOptions::help},           {"-help", &ScanOptions::help},
+        {"--help", &ScanOptions::help},  {"--version", &ScanOptions::version}, {"-l", &ScanOptions::list},
+        {"-v", &ScanOptions::every_map}, {"-q", &ScanOptions::quiet},          {"-s", &ScanOptions::sizes_only},
+        {"-f", &ScanOptions::replace},   {"-u", &ScanOptions::undo},
+    };
+    for (const Flag& flag : flags) {
+        if (arg == flag.name)
+            return &(options.*(flag.flag));
+    }
+    return nullptr;
+}
+
+// An option followed by a value. `dash`: a lone "-" (standard output) is a value.
+struct ValueOption {
+    const char* name;
+    std::string ScanOptions::*value;
+    bool dash;
+};
+
+const ValueOption* value_option(const std::string& arg)
+{
+    static const ValueOption options[] = {
+        {"-w", &ScanOptions::config_out, false},     {"-c", &ScanOptions::config_in, false},
+        {"--html", &ScanOptions::html_out, false},   {"--json", &ScanOptions::json_out, true},
+        {"--palette", &ScanOptions::palette, false}, {"-d", &ScanOptions::start_dir, false},
+    };
+    for (const ValueOption& option : options) {
+        if (arg == option.name)
+            return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 bool parse_scan_options(int argc, char** argv, ScanOptions& options)
 {
     bool options_end = false;
@@ -57,39 +97,10 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
             options.inputs.push_back(argv[i]);
         } else if (arg == "--") {
             options_end = true;
-        } else if (arg == "-?" || arg == "-h" || arg == "-help" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "-l") {
-            options.list = true;
-        } else if (arg == "-v") {
-            options.every_map = true;
-        } else if (arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "-s") {
-            options.sizes_only = true;
-        } else if (arg == "-f") {
-            options.replace = true;
-        } else if (arg == "-u") {
-            options.undo = true;
-        } else if (arg == "-w") {
-            if (!take_value(argc, argv, i, options.config_out))
-                return false;
-        } else if (arg == "-c") {
-            if (!take_value(argc, argv, i, options.config_in))
-                return false;
-        } else if (arg == "--html") {
-            if (!take_value(argc, argv, i, options.html_out))
-                return false;
-        } else if (arg == "--json") {
-            if (!take_value(argc, argv, i, options.json_out, true))
-                return false;
-        } else if (arg == "--palette") {
-            if (!take_value(argc, argv, i, options.palette))
-                return false;
-        } else if (arg == "-d") {
-            if (!take_value(argc, argv, i, options.start_dir))
+        } else if (bool* flag = flag_of(options, arg)) {
+            *flag = true;
+        } else if (const ValueOption* option = value_option(arg)) {
+            if (!take_value(argc, argv, i, options.*(option->value), option->dash))
                 return false;
         } else {
             scan_error("unknown option \"%s\" (mipscan -? shows the options)\n", printable(argv[i]).c_str());

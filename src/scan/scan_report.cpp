@@ -197,6 +197,27 @@ std::string names_count(std::size_t names, std::size_t entries)
            ", the frames of an animation together)";
 }
 
+// Every entry of one consequence in full, in name order.
+void say_entries(const ScanData& scan, const Findings& found, Consequence consequence, bool every_map)
+{
+    for (const FindingEntry& entry : found.entries) {
+        if (entry.consequence == consequence)
+            say_entry(scan, entry, every_map);
+    }
+}
+
+// The tool textures with other pictures, in one line: the engine never draws them.
+void say_harmless(const Findings& found)
+{
+    std::string names;
+    for (const FindingEntry& entry : found.entries) {
+        if (entry.consequence == Consequence::harmless)
+            names += (names.empty() ? "" : ", ") + quoted(entry.frames.front().name);
+    }
+    scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
+             count_text(found.names.harmless, "tool texture", "tool textures").c_str(), names.c_str());
+}
+
 }  // namespace
 
 void list_images(const ScanData& scan, std::size_t first, std::size_t last)
@@ -216,17 +237,13 @@ void list_images(const ScanData& scan, std::size_t first, std::size_t last)
     }
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): longer than the check allows; to be split up
 void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
 {
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0) {
         scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %s\n\n",
                  names_count(found.names.stopping, counts.stopping).c_str());
-        for (const FindingEntry& entry : found.entries) {
-            if (entry.consequence == Consequence::stopping)
-                say_entry(scan, entry, every_map);
-        }
+        say_entries(scan, found, Consequence::stopping, every_map);
     }
     if (counts.pictures > 0) {
         const bool grouped = !every_map && counts.pictures > pictures_in_full;
@@ -234,20 +251,11 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
                  names_count(found.names.pictures, counts.pictures).c_str(), grouped ? "" : "\n");
         if (grouped)
             say_picture_groups(scan, found);
-        for (const FindingEntry& entry : found.entries) {
-            if (!grouped && entry.consequence == Consequence::picture)
-                say_entry(scan, entry, every_map);
-        }
+        else
+            say_entries(scan, found, Consequence::picture, every_map);
     }
-    if (counts.harmless > 0) {
-        std::string names;
-        for (const FindingEntry& entry : found.entries) {
-            if (entry.consequence == Consequence::harmless)
-                names += (names.empty() ? "" : ", ") + quoted(entry.frames.front().name);
-        }
-        scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
-                 count_text(found.names.harmless, "tool texture", "tool textures").c_str(), names.c_str());
-    }
+    if (counts.harmless > 0)
+        say_harmless(found);
 }
 
 void report_left_uses(const ScanData& scan, const Findings& found)
