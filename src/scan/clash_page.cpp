@@ -115,7 +115,7 @@ void write_lost_replacements(HtmlWriter& page, const FindingVariant& variant)
     }
     if (seen.empty())
         return;
-    page.markup("<p class=\"rename\"><span class=\"wrong\">Replacement texture left behind:</span> ")
+    page.markup(R"(<p class="rename"><span class="wrong">Replacement texture left behind:</span> )")
         .fragment(files)
         .markup(" (a copy under the new name keeps it)</p>");
 }
