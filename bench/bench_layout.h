@@ -55,3 +55,8 @@ std::string bench_config(const ArchivePlan& plan);
 // the archive header and directory, and per map its BSP header, the texture
 // count, the count with the offsets, and every texture header.
 int64_t must_read_bytes(const ArchivePlan& plan);
+
+// The folder, inside the bench folder, of the collection of loose maps
+// (tools/collection.h: 240 maps in five folders) that the page's cost is
+// measured on.
+constexpr const char* bench_collection_folder = "collection";

@@ -55,15 +55,16 @@ int expected_changes(const ArchivePlan& plan, Mode mode);
 
 void print_rows(const std::vector<Row>& rows);
 
-// The fastest of the rows that `pick` selects, in elapsed time or, with
+// The fastest of the rows that `pick` selects and that ended with `status`
+// (mipscan ends with 1 when it found clashes), in elapsed time or, with
 // `cpu`, in processor time; 0 when there is none.
 template <typename Pick>
-double best_seconds(const std::vector<Row>& rows, Pick pick, bool cpu = false)
+double best_seconds(const std::vector<Row>& rows, Pick pick, bool cpu = false, int status = 0)
 {
     double best = 0;
     for (const Row& row : rows) {
         const double seconds = cpu ? row.figures.cpu_seconds : row.figures.wall_seconds;
-        if (pick(row) && row.figures.status == 0)
+        if (pick(row) && row.figures.status == status)
             best = best == 0 ? seconds : std::min(best, seconds);
     }
     return best;

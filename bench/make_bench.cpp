@@ -2,8 +2,9 @@
 // maps, the archive header and the directory are written; every other member
 // is left as a hole, so the big archive takes little more disk space than its
 // maps. Then the inputs of the scaling runs: an archive of 100,000 small maps
-// and a single map, each with two configurations; and the planning runs'
-// archives of 2,000 and 8,000 names.
+// and a single map, each with two configurations; the planning runs'
+// archives of 2,000 and 8,000 names; and the collection of 240 loose maps in
+// five folders that the page's cost is measured on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bench_layout.h"
+#include "collection.h"
 #include "mapbuilder.h"
 #include "planning_layout.h"
 #include "scaling_layout.h"
@@ -147,6 +149,23 @@ bool write_planning_inputs(const std::string& folder)
     return true;
 }
 
+bool write_collection(const std::string& folder)
+{
+    const std::string root = folder + "/" + bench_collection_folder;
+    if (mkdir(root.c_str(), 0755) != 0)
+        return fail(root);
+    const Collection collection = clashing_collection();
+    for (const std::string& sub : collection.folders) {
+        if (mkdir((root + "/" + sub).c_str(), 0755) != 0)
+            return fail(root + "/" + sub);
+    }
+    for (const CollectionMap& map : collection.maps) {
+        if (!write_text(root + "/" + map.path, std::string(map.data.begin(), map.data.end())))
+            return fail(root + "/" + map.path);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,5 +188,5 @@ int main(int argc, char** argv)
         }
         print_archive(plan, pak);
     }
-    return write_scaling_inputs(folder) && write_planning_inputs(folder) ? 0 : 1;
+    return write_scaling_inputs(folder) && write_planning_inputs(folder) && write_collection(folder) ? 0 : 1;
 }

@@ -102,6 +102,19 @@ double cpu_seconds_of(pid_t pid)
     return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The time the program spent on a processor, user and system together, in
+// nanoseconds from /proc/<pid>/schedstat where the kernel keeps it (the ticks
+// of /proc/<pid>/stat count in hundredths of a second, too coarse for a run
+// of a few of them); else from the ticks.
+double precise_cpu_seconds_of(pid_t pid)
+{
+    std::istringstream fields(read_text("/proc/" + std::to_string(pid) + "/schedstat"));
+    long long nanoseconds = 0;
+    if (fields >> nanoseconds && nanoseconds > 0)
+        return double(nanoseconds) / 1e9;
+    return cpu_seconds_of(pid);
+}
+
 int exit_status(int wait_status)
 {
     return wait_status >= 0 && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
@@ -124,7 +137,7 @@ int follow_traced(pid_t pid, RunFigures& figures, Clock::time_point& end)
             const std::string proc_status = read_text("/proc/" + std::to_string(pid) + "/status");
             figures.peak_rss_kib = proc_value(proc_status, "VmHWM");
             figures.peak_exact = figures.peak_rss_kib >= 0;
-            figures.cpu_seconds = cpu_seconds_of(pid);
+            figures.cpu_seconds = precise_cpu_seconds_of(pid);
         } else if (WSTOPSIG(status) == SIGTRAP && !figures.peak_exact) {
             // The stop after exec: from here on only the exit is of interest.
             ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);

@@ -37,7 +37,7 @@ void judge_planning(const std::vector<Row>& rows, Verdicts& verdicts)
                 all_ran = all_ran && row.figures.status == (input.clashing ? 1 : 0);
         }
         return best_seconds(
-            rows, [&](const Row& row) { return row.target == pak; }, true);
+            rows, [&](const Row& row) { return row.target == pak; }, true, input.clashing ? 1 : 0);
     };
     // The planning: the clashing scan less the plain scan of as many names.
     const double small = best({2000, true}) - best({2000, false});

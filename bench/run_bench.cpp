@@ -2,8 +2,9 @@
 // prints what each run cost and checks the targets: a run costs what the
 // rename list and the archive directory ask for, not what the archive weighs;
 // it takes little more time than the floor (the least work on the same
-// archive) and about one system call per record; and its cost grows with the
-// work, not faster.
+// archive) and about one system call per record; its cost grows with the
+// work, not faster; and mipscan's memory and page cost what their input
+// asks for. Names of groups of rows after the folder run only those.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "bench_rows.h"
 #include "floor_runs.h"
 #include "measured_run.h"
+#include "page_cost.h"
 #include "planning_runs.h"
 #include "scaling_runs.h"
 #include "scan_cost.h"
@@ -199,14 +201,39 @@ Bench make_bench(char** argv)
     return bench;
 }
 
+// The groups of rows, in the order they run; `make bench BENCH_ROWS="..."`
+// names the ones to run (all of them when it is empty).
+const char* const row_groups[] = {"modes", "timing", "calls", "scan", "scan-cost", "scaling", "planning", "page"};
+
+bool known_group(const std::string& name)
+{
+    return std::find(std::begin(row_groups), std::end(row_groups), name) != std::end(row_groups);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <mipshift> <mipscan> <bench_floor> <folder made by make_bench>\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: %s <mipshift> <mipscan> <bench_floor> <folder made by make_bench> [<group> ...]\n"
+                     "groups (all when none is named):",
+                     argv[0]);
+        for (const char* group : row_groups)
+            std::fprintf(stderr, " %s", group);
+        std::fprintf(stderr, "\n");
         return 2;
     }
+    const std::vector<std::string> chosen(argv + 5, argv + argc);
+    for (const std::string& group : chosen) {
+        if (!known_group(group)) {
+            std::fprintf(stderr, "run_bench: no group of rows is called \"%s\"\n", group.c_str());
+            return 2;
+        }
+    }
+    const auto runs = [&](const char* group) {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), group) != chosen.end();
+    };
     const Bench bench = make_bench(argv);
     for (size_t i = 0; i < bench.plans.size(); ++i) {
         if (bench.frames[i].empty()) {
@@ -218,31 +245,62 @@ int main(int argc, char** argv)
         std::printf("%-6s %5i maps, %2i of %i textures renamed in each, %8.1f MiB, records to read %.2f MiB\n",
                     plan.stem.c_str(), plan.maps, bench_renames_per_map, bench_textures_per_map,
                     double(plan.size) / (1 << 20), double(must_read_bytes(plan)) / (1 << 20));
-    std::printf("\n%s\n\n", legend);
-    const std::vector<Row> rows = run_modes(bench);
-    print_rows(rows);
-    std::printf(
-        "\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
-        "and the floor in turn:\n",
-        timing_rounds);
-    const std::vector<Row> timing = run_timing_rounds(bench);
-    print_rows(timing);
-    std::printf("\nsystem calls on the archive (strace):\n");
+    std::printf("\n%s\n", legend);
+    std::vector<Row> rows;
+    if (runs("modes")) {
+        std::printf("\n");
+        rows = run_modes(bench);
+        print_rows(rows);
+    }
+    std::vector<Row> timing;
+    if (runs("timing")) {
+        std::printf(
+            "\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
+            "and the floor in turn:\n",
+            timing_rounds);
+        timing = run_timing_rounds(bench);
+        print_rows(timing);
+    }
     std::vector<Row> undone;
-    const CallCounts calls = count_calls(bench, undone);
-    std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
-    const std::vector<Row> scans = run_scan_rounds(bench);
-    print_rows(scans);
-    std::printf(
-        "\nmipscan's cost: a map of 5,000,000 absent texture slots beside a small map, and -l beside\n"
-        "-l --html on archives of 10,000 and 40,000 maps, 3 rounds:\n");
-    const std::vector<Row> scan_cost = run_scan_cost(bench);
-    print_rows(scan_cost);
-    std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
-    const std::vector<ScalingRuns> scaling = run_scaling(bench);
-    std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
-    const std::vector<Row> planning = run_planning_rounds(bench);
-    print_rows(planning);
+    CallCounts calls;
+    if (runs("calls")) {
+        std::printf("\nsystem calls on the archive (strace):\n");
+        calls = count_calls(bench, undone);
+    }
+    std::vector<Row> scans;
+    if (runs("scan")) {
+        std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
+        scans = run_scan_rounds(bench);
+        print_rows(scans);
+    }
+    std::vector<Row> scan_cost;
+    if (runs("scan-cost")) {
+        std::printf(
+            "\nmipscan's cost: maps of 5,000,000 absent texture slots and of %s bare 0x0 texture headers\n"
+            "beside a small map, and -l beside -l --html on archives of 10,000 and 40,000 maps, 3 rounds:\n",
+            bare_headers_text().c_str());
+        scan_cost = run_scan_cost(bench);
+        print_rows(scan_cost);
+    }
+    std::vector<ScalingRuns> scaling;
+    if (runs("scaling")) {
+        std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
+        scaling = run_scaling(bench);
+    }
+    std::vector<Row> planning;
+    if (runs("planning")) {
+        std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
+        planning = run_planning_rounds(bench);
+        print_rows(planning);
+    }
+    std::vector<Row> page_cost;
+    if (runs("page")) {
+        std::printf(
+            "\nthe page's cost: mipscan on 240 maps in five folders, the text report alone, --html and\n"
+            "-l --html in turn, 5 rounds:\n");
+        page_cost = run_page_cost(bench);
+        print_rows(page_cost);
+    }
 
     // Every run of mipshift, and every run beside the floor.
     std::vector<Row> all = rows;
@@ -258,15 +316,26 @@ int main(int argc, char** argv)
             "\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
     std::printf("\n");
     Verdicts verdicts;
-    judge_runs(all, verdicts);
-    judge_big_against_small(rows, verdicts);
-    judge_time_per_map(timing, verdicts);
-    judge_against_floor(with_floor, verdicts);
-    judge_calls(calls, verdicts);
-    judge_scan_rounds(scans, verdicts);
-    judge_scaling(scaling, verdicts);
-    judge_planning(planning, verdicts);
-    judge_scan_cost(scan_cost, verdicts);
+    if (!all.empty())
+        judge_runs(all, verdicts);
+    if (runs("modes"))
+        judge_big_against_small(rows, verdicts);
+    if (runs("timing")) {
+        judge_time_per_map(timing, verdicts);
+        judge_against_floor(with_floor, verdicts);
+    }
+    if (runs("calls"))
+        judge_calls(calls, verdicts);
+    if (runs("scan"))
+        judge_scan_rounds(scans, verdicts);
+    if (runs("scaling"))
+        judge_scaling(scaling, verdicts);
+    if (runs("planning"))
+        judge_planning(planning, verdicts);
+    if (runs("scan-cost"))
+        judge_scan_cost(scan_cost, verdicts);
+    if (runs("page"))
+        judge_page_cost(page_cost, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int absent_slots = 5000000;
+constexpr int bare_headers = 1000000;
 constexpr int few_members = 10000;
 constexpr int many_members = 40000;
 constexpr double memory_limit = 2.0;  // extra peak memory against the map's size
@@ -17,6 +18,7 @@ constexpr double page_growth_limit = 5.0;
 constexpr int cost_rounds = 3;
 
 const char* const absent_map = "absent.bsp";
+const char* const bare_map = "bare.bsp";
 const char* const small_map = "one.bsp";
 
 std::string members_pak(int members)
@@ -50,6 +52,33 @@ bytes absent_slots_map(int slots)
     return data;
 }
 
+int64_t bare_headers_lump_size(int headers)
+{
+    return 4 + 44 * int64_t(headers);
+}
+
+// A version-29 map whose texture lump holds `headers` offsets and as many
+// present texture headers of 0x0 pixels, each with the name "bare" and mip
+// offsets of 0: the least a present texture can take of a lump.
+bytes bare_headers_map(int headers)
+{
+    const int64_t lump = bare_headers_lump_size(headers);
+    bytes data(std::size_t(124 + lump), 0);
+    put_le32(data, 0, 29);
+    for (int index = 0; index < 15; ++index) {
+        put_le32(data, 4 + 8 * index, 124);
+        put_le32(data, 8 + 8 * index, 0);
+    }
+    put_le32(data, 4 + 8 * 2 + 4, int32_t(lump));
+    put_le32(data, 124, headers);
+    for (int i = 0; i < headers; ++i) {
+        const int64_t header = 4 + 4 * int64_t(headers) + 40 * int64_t(i);
+        put_le32(data, 124 + 4 + 4 * int64_t(i), int32_t(header));
+        std::copy_n("bare", 4, data.begin() + std::ptrdiff_t(124 + header));
+    }
+    return data;
+}
+
 // An archive of `members` small maps, each with a texture of its own name
 // and one of 256 pictures: no clash, and every map's picture on the page.
 bytes many_maps_pak(int members)
@@ -74,10 +103,16 @@ Row scan_row(const Bench& bench, const std::string& target, std::vector<std::str
 
 }  // namespace
 
+std::string bare_headers_text()
+{
+    return std::to_string(bare_headers / 1000000) + ",000,000";
+}
+
 std::vector<Row> run_scan_cost(const Bench& bench)
 {
     std::vector<Row> rows;
     if (!write_file(bench.folder + "/" + absent_map, absent_slots_map(absent_slots)) ||
+        !write_file(bench.folder + "/" + bare_map, bare_headers_map(bare_headers)) ||
         !write_file(bench.folder + "/" + small_map, make_bsp({{"wall1", 16, 16}}).data) ||
         !write_file(bench.folder + "/" + members_pak(few_members), many_maps_pak(few_members)) ||
         !write_file(bench.folder + "/" + members_pak(many_members), many_maps_pak(many_members))) {
@@ -87,6 +122,7 @@ std::vector<Row> run_scan_cost(const Bench& bench)
     for (int round = 0; round < cost_rounds; ++round) {
         rows.push_back(scan_row(bench, small_map, {}, "plain"));
         rows.push_back(scan_row(bench, absent_map, {}, "plain"));
+        rows.push_back(scan_row(bench, bare_map, {}, "plain"));
         for (const int members : {few_members, many_members}) {
             rows.push_back(scan_row(bench, members_pak(members), {"-l"}, "-l"));
             rows.push_back(scan_row(bench, members_pak(members), {"-l", "--html", "page.html", "-f"}, "html"));
@@ -103,11 +139,14 @@ void judge_scan_cost(const std::vector<Row>& rows, Verdicts& verdicts)
     }
     bool all_ran = true;
     int64_t absent_peak = 0;
+    int64_t bare_peak = 0;
     int64_t small_peak = 0;
     for (const Row& row : rows) {
         all_ran = all_ran && row.figures.status == 0;
         if (row.target == absent_map)
             absent_peak = std::max(absent_peak, row.figures.peak_rss_kib);
+        if (row.target == bare_map)
+            bare_peak = std::max(bare_peak, row.figures.peak_rss_kib);
         if (row.target == small_map)
             small_peak = std::max(small_peak, row.figures.peak_rss_kib);
     }
@@ -118,6 +157,12 @@ void judge_scan_cost(const std::vector<Row>& rows, Verdicts& verdicts)
                   "memory of a map of " + std::to_string(absent_slots) + " absent texture slots (" + fixed(map_mib, 1) +
                       " MiB): " + fixed(extra_mib, 1) + " MiB above the scan of a small map (limit " +
                       fixed(memory_limit, 0) + " x its size)");
+    const double lump_mib = double(bare_headers_lump_size(bare_headers)) / (1 << 20);
+    const double bare_extra_mib = double(bare_peak - small_peak) / 1024;
+    verdicts.line(bare_extra_mib <= memory_limit * lump_mib,
+                  "memory of a map of " + bare_headers_text() + " bare 0x0 texture headers (texture lump " +
+                      fixed(lump_mib, 1) + " MiB): " + fixed(bare_extra_mib, 1) +
+                      " MiB above the scan of a small map (limit " + fixed(memory_limit, 0) + " x its lump)");
     const auto page_of = [](int members) {
         return [members](const Row& row) {
             return row.target == members_pak(members) && std::string(row.shown_mode) == "html";

@@ -168,3 +168,26 @@ TEST(PngPicture, NoPictureWithoutPixels)
     const std::vector<unsigned char> short_rows(15);
     EXPECT_EQ(png_data_uri(short_rows, 4, 4, grey_palette(), PictureLook::plain), "");
 }
+
+TEST(PngPicture, Base64AsRfc4648)
+{
+    // The test vectors of RFC 4648, section 10, and every byte value once.
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [text, coded] : vectors)
+        EXPECT_EQ(base64(reinterpret_cast<const unsigned char*>(text), std::strlen(text)), coded) << text;
+    std::vector<unsigned char> all(256);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<unsigned char>(i);
+    const std::string coded = base64(all.data(), all.size());
+    EXPECT_EQ(coded.size(), 344u);
+    EXPECT_EQ(coded.substr(0, 8), "AAECAwQF");
+    EXPECT_EQ(coded.substr(coded.size() - 8), "/P3+/w==");
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "collection.h"
 #include "mapbuilder.h"
 #include "mapfiles/formats.h"
 #include "mipshift_version.h"
@@ -311,35 +312,15 @@ TEST(ScanDriver, ACollectionsReportFitsOneScreen)
 {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
-    // 240 maps in five folders. Eight names have two sizes (two of them the
-    // frames of one animation): the first eight maps of f0 against those of
-    // f1. 350 names have two pictures, each in one map of a folder and one
-    // of the next folder, 70 names for each pair of neighbouring folders.
-    constexpr int folders = 5;
-    constexpr int per_folder = 48;
-    const std::vector<std::string> stopping = {"wall0", "wall1", "wall2",  "wall3",
-                                               "wall4", "wall5", "+0slip", "+1slip"};
-    std::vector<std::vector<TextureSpec>> maps(folders * per_folder);
-    for (int n = 0; n < 350; ++n) {
-        const std::string name = "pic" + std::to_string(1000 + n).substr(1);
-        const int first = n % folders;
-        const int second = (first + 1) % folders;
-        const int m = (n / folders) % per_folder;
-        maps[first * per_folder + m].push_back({name, 16, 16, false, "", 0x21});
-        maps[second * per_folder + m].push_back({name, 16, 16, false, "", 0x22});
-    }
-    for (std::size_t k = 0; k < stopping.size(); ++k) {
-        maps[k].push_back({stopping[k], 64, 64});
-        maps[per_folder + k].push_back({stopping[k], 32, 32});
-    }
-    for (std::size_t m = 0; m < maps.size(); ++m) {
-        maps[m].push_back({"floor", 16, 16});
-        dir.write("f" + std::to_string(m / per_folder) + "/m" + std::to_string(100 + m % per_folder) + ".bsp",
-                  make_bsp(maps[m]).data);
-    }
+    // 240 maps in five folders (tools/collection.h): eight names of two
+    // sizes, 350 names of two pictures, 70 for each pair of neighbouring
+    // folders.
+    const Collection collection = clashing_collection();
+    for (const CollectionMap& map : collection.maps)
+        dir.write(map.path, map.data);
     std::vector<std::string> args = {"-q"};
-    for (int f = 0; f < folders; ++f)
-        args.push_back("f" + std::to_string(f));
+    args.insert(args.end(), collection.folders.begin(), collection.folders.end());
+    const std::vector<std::string>& stopping = collection.stopping;
 
     const ScanRun run = run_scan(args);
     EXPECT_EQ(run.status, 1);

@@ -18,6 +18,7 @@
 #include "scan/file_finder.h"
 #include "scan/game_lumps.h"
 #include "scan/image_reader.h"
+#include "scan/picture_hash.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
 #include "support/ordinary_user.h"
@@ -352,5 +353,58 @@ TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
         }
         EXPECT_EQ(!found.grey, c.palette_used);
         EXPECT_EQ(found.rgb[3 * 0x33], c.palette_used ? 0x40 : 0x33) << "never used in part";
+    }
+}
+
+TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)
+{
+    // The offsets name the headers in reverse order of their places, so the
+    // pictures are hashed in another order than the lump's; one picture lies
+    // outside the lump, one is a sky's, one has no pixels.
+    BspImage image = make_bsp({{"first", 16, 16, false, "", 0x11},
+                               {"second", 8, 8, false, "", 0x22},
+                               {"third", 16, 8, false, "", 0x33},
+                               {"sky4", 16, 16, false, "", 0x44},
+                               {"empty", 0, 0},
+                               {"outside", 16, 16, false, "", 0x55}});
+    const int64_t offsets = image.texture_lump + 4;
+    for (int i = 0; i < 3; ++i)
+        put_le32(image.data, offsets + 4 * i, int32_t(image.header_offsets[std::size_t(2 - i)] - image.texture_lump));
+    put_le32(image.data, image.header_offsets[5] + 24, 1 << 24);
+    ScratchDir dir;
+    dir.write("m.bsp", image.data);
+    ConsoleCapture capture;
+    int files = 0;
+    const ScanData data = scan(dir, {"m.bsp"}, files);
+    EXPECT_EQ(capture.err(),
+              "Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
+              "the picture comparison\n");
+    ASSERT_EQ(data.images.size(), 1u);
+    const std::vector<uint32_t>& textures = data.images[0].textures;
+    ASSERT_EQ(textures.size(), 6u);
+    struct Want {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+        PictureState state;
+        unsigned char fill;
+    };
+    const Want wants[] = {
+        {"third", 16, 8, PictureState::read, 0x33},  {"second", 8, 8, PictureState::read, 0x22},
+        {"first", 16, 16, PictureState::read, 0x11}, {"sky4", 16, 16, PictureState::not_read, 0},
+        {"empty", 0, 0, PictureState::read, 0},      {"outside", 16, 16, PictureState::damaged, 0},
+    };
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TextureKind& kind = data.catalog.kind(textures[i]);
+        EXPECT_EQ(data.catalog.name_of(textures[i]), wants[i].name);
+        EXPECT_EQ(kind.width, wants[i].width);
+        EXPECT_EQ(kind.height, wants[i].height);
+        EXPECT_EQ(kind.state, wants[i].state);
+        if (kind.state == PictureState::read) {
+            const std::size_t size = std::size_t(kind.width) * kind.height;
+            const std::vector<unsigned char> pixels(size + 1, wants[i].fill);
+            EXPECT_EQ(kind.picture, picture_hash(pixels.data(), size));
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include "mapbuilder.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/pak_walk.h"
+#include "mapfiles/target_probe.h"
 #include "renamelist/cfgreader.h"
 #include "run/runstate.h"
 #include "support/console_capture.h"
@@ -101,6 +102,57 @@ TEST_F(TargetKinds, OpenTargetIsLocked)
     EXPECT_TRUE(open_for_reading("x.pak", status));
     held.reset();
     EXPECT_TRUE(open_target("x.pak", status));
+}
+
+// The probe that both programs share: each outcome, opened either way. A
+// file that another run holds is refused to a writer only.
+TEST_F(TargetKinds, ProbeOutcomes)
+{
+    dir_.write("map.bsp", make_bsp({{"wall1"}}).data);
+    dir_.write("short.bsp", std::string("\x1d\0", 2));
+    dir_.write("pak.bsp", std::string("PACK1234"));
+    dir_.write("notes.txt", std::string("PACK1234"));
+    struct Case {
+        const char* why;
+        const char* path;
+        probe_result writing;
+        probe_result reading;
+        int type;
+        open_failure failure;
+    };
+    const Case cases[] = {
+        {"an archive", "x.pak", probe_result::usable, probe_result::usable, type_pak, open_failure::none},
+        {"a map", "map.bsp", probe_result::usable, probe_result::usable, type_bsp, open_failure::none},
+        {"missing", "gone.bsp", probe_result::not_opened, probe_result::not_opened, type_unusable,
+         open_failure::not_found},
+        {"a directory", "folder.pak", probe_result::not_opened, probe_result::not_opened, type_unusable,
+         open_failure::refused},
+        {"an open that fails", "loop.pak", probe_result::not_opened, probe_result::not_opened, type_unusable,
+         open_failure::other},
+        {"neither .bsp nor .pak", "notes.txt", probe_result::unknown_type, probe_result::unknown_type, type_unusable,
+         open_failure::none},
+        {"too short for a signature", "short.bsp", probe_result::short_file, probe_result::short_file, type_bsp,
+         open_failure::none},
+        {"an archive named as a map", "pak.bsp", probe_result::wrong_signature, probe_result::wrong_signature, type_bsp,
+         open_failure::none},
+    };
+    for (const Case& c : cases) {
+        for (const target_access access : {target_access::writing, target_access::reading}) {
+            SCOPED_TRACE(std::string(c.why) + (access == target_access::writing ? ", for writing" : ", for reading"));
+            const TargetProbe probe = probe_target_file(c.path, access);
+            EXPECT_EQ(probe.result, access == target_access::writing ? c.writing : c.reading);
+            EXPECT_EQ(probe.type, c.type);
+            EXPECT_EQ(probe.open.failure, c.failure);
+            EXPECT_EQ(probe.stream != nullptr, c.failure == open_failure::none);
+            EXPECT_EQ(probe.read_error, 0);
+        }
+    }
+    TargetProbe writer = probe_target_file("x.pak", target_access::writing);
+    ASSERT_EQ(writer.result, probe_result::usable);
+    EXPECT_EQ(probe_target_file("x.pak", target_access::writing).open.failure, open_failure::refused);
+    EXPECT_EQ(probe_target_file("x.pak", target_access::reading).result, probe_result::usable);
+    writer.stream.reset();
+    EXPECT_EQ(probe_target_file("x.pak", target_access::writing).result, probe_result::usable);
 }
 
 TEST_F(TargetKinds, ProbeReportsEachKind)

@@ -9,8 +9,5 @@
 // stream where it is; returns `type` when they are its signature (29 for a
 // BSP file, "PACK" for an archive), else 0. A file too short for them, or a
 // failed read, is reported, but the error level is left to the caller.
+// (The configuration reader's probe of a target is target_probe's.)
 int chk_fileformat(std::FILE* data, int type);
-
-// The same, but a read that fails (not a file that is only too short) is left
-// to the caller to report: `read_error` is then its errno value, else 0.
-int chk_fileformat(std::FILE* data, int type, int& read_error);

@@ -78,28 +78,81 @@ const OverlapIndex& GameFile::maps()
     return maps_;
 }
 
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
+namespace {
+
+// Keeps each header's offset in the lump for the check that the headers
+// stand apart, and hands the header on.
+class OffsetsSink : public TextureHeaderSink {
+public:
+    OffsetsSink(TextureHeaderSink& next, int64_t lump_start) : next_(next), lump_start_(lump_start) {}
+    bool expect(int32_t present) override
+    {
+        if (!next_.expect(present))
+            return false;
+        dataofs_.clear();
+        dataofs_.reserve(std::size_t(present));
+        return true;
+    }
+    void take(const TextureSlot& slot) override
+    {
+        dataofs_.push_back(int32_t(slot.pos - lump_start_));
+        next_.take(slot);
+    }
+    std::vector<int32_t>& dataofs() { return dataofs_; }
+
+private:
+    TextureHeaderSink& next_;
+    int64_t lump_start_;
+    std::vector<int32_t> dataofs_;
+};
+
+// Reads the BSP header of the map at `member` and tells its family; the
+// archive's ranges that its headers must keep clear of go to `kept`.
+texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, std::vector<KeptRange>& kept)
 {
     map.bspofs = 0;
     map.bsplen = 0;
-    std::vector<KeptRange> kept;
     if (member != whole_file) {
         const packfile_t entry = file.member(member);
         map.bspofs = entry.filepos;
         map.bsplen = entry.filelen;
         kept = kept_for_member(entry, file.header(), file.maps());
     }
-    texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header);
+    const texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header);
     if (result != texdir_ok)
         return result;
     const int32_t version = map.header.version;
     map.family = version == bsp_version                                  ? map_family::quake
                  : version == bsp2_version || version == bsp2psb_version ? map_family::bsp2
                                                                          : map_family::other;
-    if (map.family == map_family::other)
-        return texdir_bsp_version;
+    return map.family == map_family::other ? texdir_bsp_version : texdir_ok;
+}
+
+}  // namespace
+
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
+{
+    std::vector<KeptRange> kept;
+    texdir_result result = read_map_header(file, member, map, kept);
+    if (result != texdir_ok)
+        return result;
     result = read_texture_table(file.data(), map.bspofs, map.bsplen, map.header, map.table);
     if (result == texdir_ok)
         map.headers_apart = headers_stand_apart(map.table, map.bspofs, map.header, kept);
+    return result;
+}
+
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink)
+{
+    std::vector<KeptRange> kept;
+    texdir_result result = read_map_header(file, member, map, kept);
+    if (result != texdir_ok)
+        return result;
+    OffsetsSink offsets(sink, map.lump_start());
+    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, offsets, map.table.absent);
+    map.table.used = 0;
+    if (result == texdir_ok)
+        map.headers_apart = headers_stand_apart(offsets.dataofs(), int64_t(offsets.dataofs().size()) + map.table.absent,
+                                                map.bspofs, map.header, kept);
     return result;
 }

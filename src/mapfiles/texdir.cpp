@@ -59,29 +59,6 @@ texdir_result read_texture_offsets(std::FILE* data, const TextureLump& lump, int
     return texdir_ok;
 }
 
-// Reads the header of every present texture into the table, in lump order,
-// and counts the absent ones (offset -1). A header that does not lie wholly
-// inside the lump is a failed read.
-texdir_result read_texture_headers(std::FILE* data, const TextureLump& lump, const unsigned char* offsets,
-                                   int32_t count, TextureTable& table)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t dataofs = read_le32(offsets + 4 * int64_t(i));
-        if (dataofs == miptex_absent) {
-            ++table.absent;
-            continue;
-        }
-        const int64_t pos = lump.start + dataofs;
-        unsigned char raw[miptex_t::size];
-        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
-            return texdir_texture_headers;
-        TextureSlot& slot = table.slots[table.used++];
-        slot.tex = decode_miptex(raw);
-        slot.pos = pos;
-    }
-    return texdir_ok;
-}
-
 // The number of present textures among `count` offsets.
 int32_t present_textures(const unsigned char* offsets, int32_t count)
 {
@@ -89,6 +66,48 @@ int32_t present_textures(const unsigned char* offsets, int32_t count)
     for (int32_t i = 0; i < count; ++i)
         present += read_le32(offsets + 4 * int64_t(i)) == miptex_absent ? 0 : 1;
     return present;
+}
+
+// Reads the texture directory: the count, the offsets, then the header of
+// every present texture, each handed to `take` in lump order once `expect`
+// has room for as many (else texdir_headers_memory), counting the absent ones
+// (offset -1) in `absent`. A header that does not lie wholly inside the lump
+// is a failed read. A template, so that the renamer's table is filled without
+// a virtual call.
+template <typename Expect, typename Take>
+texdir_result read_directory(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header, Expect expect,
+                             Take take, int32_t& absent)
+{
+    const lump_t& entry = header.lumps[lump_textures];
+    const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
+
+    int32_t count = 0;
+    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
+    if (result != texdir_ok)
+        return result;
+    std::unique_ptr<unsigned char[]> offsets;
+    result = read_texture_offsets(data, lump, count, offsets);
+    if (result != texdir_ok)
+        return result;
+    if (!expect(present_textures(offsets.get(), count)))
+        return texdir_headers_memory;
+    absent = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t dataofs = read_le32(offsets.get() + 4 * int64_t(i));
+        if (dataofs == miptex_absent) {
+            ++absent;
+            continue;
+        }
+        const int64_t pos = lump.start + dataofs;
+        unsigned char raw[miptex_t::size];
+        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
+            return texdir_texture_headers;
+        TextureSlot slot;
+        slot.tex = decode_miptex(raw);
+        slot.pos = pos;
+        take(slot);
+    }
+    return texdir_ok;
 }
 
 bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
@@ -115,48 +134,57 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
     return header.version == bsp_version ? texdir_ok : texdir_bsp_version;
 }
 
+texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
+                                   TextureHeaderSink& sink, int32_t& absent)
+{
+    return read_directory(
+        data, bspofs, bsplen, header, [&](int32_t present) { return sink.expect(present); },
+        [&](const TextureSlot& slot) { sink.take(slot); }, absent);
+}
+
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
                                  TextureTable& table)
 {
-    const lump_t& entry = header.lumps[lump_textures];
-    const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
-
-    int32_t count = 0;
-    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
-    if (result != texdir_ok)
-        return result;
-    std::unique_ptr<unsigned char[]> offsets;
-    result = read_texture_offsets(data, lump, count, offsets);
-    if (result != texdir_ok)
-        return result;
-    table.used = 0;
-    table.absent = 0;
-    table.slots.reset(new (std::nothrow) TextureSlot[std::size_t(present_textures(offsets.get(), count))]);
-    if (!table.slots)
-        return texdir_headers_memory;
-    return read_texture_headers(data, lump, offsets.get(), count, table);
+    const auto expect = [&](int32_t present) {
+        table.used = 0;
+        table.absent = 0;
+        table.slots.reset(new (std::nothrow) TextureSlot[std::size_t(present)]);
+        return bool(table.slots);
+    };
+    const auto take = [&](const TextureSlot& slot) { table.slots[table.used++] = slot; };
+    return read_directory(data, bspofs, bsplen, header, expect, take, table.absent);
 }
 
 bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
                          const std::vector<KeptRange>& kept)
 {
     const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
-    const int64_t count = int64_t(table.used) + table.absent;
+    // Each slot was read at lump_start + its offset in the lump, which the
+    // directory gave as a 32-bit value.
+    std::vector<int32_t> dataofs;
+    dataofs.reserve(std::size_t(table.used));
+    for (int32_t i = 0; i < table.used; ++i)
+        dataofs.push_back(int32_t(table.slots[i].pos - lump_start));
+    return headers_stand_apart(dataofs, int64_t(table.used) + table.absent, bspofs, header, kept);
+}
+
+bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
+                         const std::vector<KeptRange>& kept)
+{
+    const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
     const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
-    std::vector<int64_t> positions;
-    positions.reserve(std::size_t(table.used));
-    for (int32_t i = 0; i < table.used; ++i) {
-        if (table.slots[i].pos < first_free)
+    for (const int32_t offset : dataofs) {
+        const int64_t pos = lump_start + offset;
+        if (pos < first_free)
             return false;
         for (const KeptRange& range : kept) {
-            if (overlaps(table.slots[i].pos, miptex_t::size, range))
+            if (overlaps(pos, miptex_t::size, range))
                 return false;
         }
-        positions.push_back(table.slots[i].pos);
     }
-    std::sort(positions.begin(), positions.end());
-    for (std::size_t i = 1; i < positions.size(); ++i) {
-        const int64_t gap = positions[i] - positions[i - 1];
+    std::sort(dataofs.begin(), dataofs.end());
+    for (std::size_t i = 1; i < dataofs.size(); ++i) {
+        const int64_t gap = int64_t(dataofs[i]) - dataofs[i - 1];
         if (gap != 0 && gap < miptex_t::size)
             return false;
     }

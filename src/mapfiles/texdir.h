@@ -47,6 +47,29 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
 // apart itself; texdir_bsp_header when it can not be read.
 texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
 
+// Takes the present texture headers of a directory one at a time, in lump
+// order, for a reader that keeps less of each than a TextureSlot.
+class TextureHeaderSink {
+public:
+    TextureHeaderSink() = default;
+    TextureHeaderSink(const TextureHeaderSink&) = delete;
+    TextureHeaderSink& operator=(const TextureHeaderSink&) = delete;
+    TextureHeaderSink(TextureHeaderSink&&) = delete;
+    TextureHeaderSink& operator=(TextureHeaderSink&&) = delete;
+    virtual ~TextureHeaderSink() = default;
+    // Before the first header: the number of present headers that follow.
+    // False when there is no room for them (texdir_headers_memory).
+    virtual bool expect(int32_t present) = 0;
+    virtual void take(const TextureSlot& slot) = 0;
+};
+
+// Reads the texture directory of an image whose header was accepted, with
+// every check of read_texture_table, handing each present header to `sink`
+// as it is read and counting the absent ones in `absent`. On failure the
+// sink holds what was read before it.
+texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
+                                   TextureHeaderSink& sink, int32_t& absent);
+
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single
 // BSP file (start 0, length 0). The texture lump must lie inside the image,
@@ -63,4 +86,10 @@ texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen
 // (or a neighbour read before it), and no undo could read back what was
 // written. Two offsets naming the very same header are tolerated: it is one header.
 bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
+                         const std::vector<KeptRange>& kept);
+
+// The same check on the offsets in the texture lump of the present headers
+// of a directory of `count` offsets (`dataofs`, in any order; sorted here),
+// for a reader that keeps no TextureTable.
+bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
                          const std::vector<KeptRange>& kept);

@@ -7,7 +7,7 @@
 #include "base/names.h"
 #include "base/platform.h"
 #include "mapfiles/binfile.h"
-#include "mapfiles/filetype.h"
+#include "mapfiles/target_probe.h"
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
@@ -142,43 +142,40 @@ void report_probe_failure(const char* path, int line, const OpenStatus& status, 
     sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
 }
 
-// The type of an open target by its extension and signature, with the
-// warning when it is unusable (0); a failed read of the signature is an error.
-int probe_type(std::FILE* stream, const char* path, int line, const ReaderSink& sink)
-{
-    const int type = chk_extension(path);
-    if (type == type_unusable) {
-        sink_warning(sink, "Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
-        return type_unusable;
-    }
-    int read_error = 0;
-    if (chk_fileformat(stream, type, read_error) == type)
-        return type;
-    if (read_error != 0)
-        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
-    else if (type == type_bsp)
-        sink_warning(sink, "Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-    else
-        sink_warning(sink, "Warning on line %i: \"%s\" is not a pak file\n", line, path);
-    return type_unusable;
-}
-
 // Opens the target once to find out whether it can be processed, reports why
-// not, and returns its file type (0 when it is unusable). A failure that is
-// neither a missing nor a refused file is an error, and reading stops. The
-// lock that the open took is let go as soon as the type is known, and the
-// stream is closed on every path.
+// not, and returns its file type (0 when it is unusable). A missing or
+// refused file and one of the wrong type are warnings; any other failure to
+// open it or read its signature is an error, and reading stops. The lock that
+// the open took is let go once the outcome is reported, and the stream is
+// closed on every path.
 int probe_target(const char* path, int line, const ReaderSink& sink)
 {
-    OpenStatus status;
-    const unique_file stream = open_target(path, status);
-    if (!stream) {
-        report_probe_failure(path, line, status, sink);
+    const TargetProbe probe = probe_target_file(path, target_access::writing);
+    switch (probe.result) {
+    case probe_result::usable:
+        break;
+    case probe_result::not_opened:
+        report_probe_failure(path, line, probe.open, sink);
         return type_unusable;
+    case probe_result::unknown_type:
+        sink_warning(sink, "Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
+        break;
+    case probe_result::read_failed:
+        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path,
+                   system_reason(probe.read_error));
+        break;
+    case probe_result::short_file:
+        report("Error: couldn't read fileformat header\n");
+        [[fallthrough]];
+    case probe_result::wrong_signature:
+        if (probe.type == type_bsp)
+            sink_warning(sink, "Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
+        else
+            sink_warning(sink, "Warning on line %i: \"%s\" is not a pak file\n", line, path);
+        break;
     }
-    const int type = probe_type(stream.get(), path, line, sink);
-    unlock_target(stream.get());
-    return type;
+    unlock_target(probe.stream.get());
+    return probe.result == probe_result::usable ? probe.type : type_unusable;
 }
 
 // Handles a path line: probes the target and appends a new pathentry, which

@@ -11,6 +11,7 @@
 #include "base/platform.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
+#include "mapfiles/target_probe.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/reader_sink.h"
 #include "renamelist/renamelist.h"
@@ -41,39 +42,36 @@ bool writable(const char* path, int line, const ReaderSink& sink)
 int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::vector<Finding>& findings)
 {
     const std::string shown = "\"" + printable(path) + "\": ";
-    OpenStatus status;
-    const unique_file stream = open_for_reading(path, status);
-    if (!stream) {
-        if (status.failure == open_failure::not_found) {
+    const TargetProbe probe = probe_target_file(path, target_access::reading);
+    switch (probe.result) {
+    case probe_result::usable:
+        break;
+    case probe_result::not_opened:
+        if (probe.open.failure == open_failure::not_found) {
             findings.push_back({line, shown + "no such file"});
-        } else if (status.failure == open_failure::refused) {
+        } else if (probe.open.failure == open_failure::refused) {
             findings.push_back({line, shown + "can not be read (access refused, a folder or a device)"});
         } else {
             sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path,
-                       system_reason(status.error));
+                       system_reason(probe.open.error));
         }
         return type_unusable;
-    }
-    const int type = chk_extension(path);
-    if (type == type_unusable) {
+    case probe_result::unknown_type:
         findings.push_back({line, shown + "unknown file type (only .bsp and .pak)"});
         return type_unusable;
-    }
-    unsigned char signature[4];
-    const Transfer read = read_at_position(stream.get(), 0, signature, sizeof signature);
-    const int read_error = read.error;
-    const bool whole = read.done == sizeof signature;
-    if (read_error != 0) {
-        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path, system_reason(read_error));
+    case probe_result::read_failed:
+        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path,
+                   system_reason(probe.read_error));
         return type_unusable;
-    }
-    if (!whole || signature_type(signature, type) != type) {
-        findings.push_back({line, shown + (type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
+    case probe_result::short_file:
+    case probe_result::wrong_signature:
+        findings.push_back(
+            {line, shown + (probe.type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
         return type_unusable;
     }
     if (!writable(path, line, sink))
         findings.push_back({line, shown + "read-only: mipshift can not rename in it"});
-    return type;
+    return probe.type;
 }
 
 // mipscan's binding of the configuration reader: its messages, in mipshift's

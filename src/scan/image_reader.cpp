@@ -1,5 +1,9 @@
 #include "scan/image_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,14 +76,67 @@ std::string version_text(int32_t version)
     return "\"" + magic + "\"";
 }
 
+// What the scan keeps of a present texture header while its map is read:
+// the name, the size and the picture's place, less than the header itself.
+struct HeaderRecord {
+    char name[miptex_t::name_size];
+    uint32_t width;
+    uint32_t height;
+    uint32_t picture_at;  // the full-size picture's offset in the texture lump, or outside_lump
+    // Once the map is accepted: the name's number in the catalog, and what
+    // becomes of the picture.
+    uint32_t name_number;
+    PictureState state;
+};
+
+// A lump is at most INT32_MAX bytes long: no picture inside it starts here.
+constexpr uint32_t outside_lump = UINT32_MAX;
+
+// Keeps a record of each present header, in lump order, as read_map hands them over.
+class HeaderRecords : public TextureHeaderSink {
+public:
+    explicit HeaderRecords(const MapTextures& map) : map_(map) {}
+    bool expect(int32_t present) override
+    {
+        records_.reset(new (std::nothrow) HeaderRecord[std::size_t(present)]);
+        count_ = 0;
+        return bool(records_);
+    }
+    void take(const TextureSlot& slot) override
+    {
+        HeaderRecord& record = records_[count_++];
+        std::memcpy(record.name, slot.tex.name, sizeof record.name);
+        record.width = slot.tex.width;
+        record.height = slot.tex.height;
+        PictureSpan span;
+        record.picture_at = picture_span(slot, map_.lump_start(), map_.lump_length(), span)
+                                ? uint32_t(span.pos - map_.lump_start())
+                                : outside_lump;
+    }
+    [[nodiscard]] std::size_t size() const { return count_; }
+    HeaderRecord& operator[](std::size_t i) { return records_[i]; }
+
+private:
+    const MapTextures& map_;
+    std::unique_ptr<HeaderRecord[]> records_;
+    std::size_t count_ = 0;
+};
+
+TextureName name_of(const HeaderRecord& record)
+{
+    return {record.name, field_length(record.name, miptex_t::name_size)};
+}
+
 // Reads the map at `member` of `file` into `image`; false after reporting
 // why it could not, or after warning that it is a map of another game
-// (counted in `left_out`).
+// (counted in `left_out`). While it reads, it holds the records (36 bytes a
+// texture), the headers' offsets (4) and then the pictures to hash (24).
 bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog& catalog, bool pictures,
                 PictureWindow& window, int& left_out)
 {
     MapTextures map;
-    const texdir_result result = read_map(file, member, map);
+    HeaderRecords records(map);
+    const texdir_result result = read_map(file, member, map, records);
     if (result == texdir_bsp_version && map.family == map_family::other) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
@@ -101,38 +158,50 @@ bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog
         scan_warning("%s: %s; mipshift refuses to rename in it\n", image_label(image).c_str(),
                      obstacle_text(Obstacle::overlapping));
     }
-    const TextureTable& table = map.table;
-    std::vector<TextureKind> kinds(static_cast<std::size_t>(table.used));
-    std::vector<PictureSpan> spans;
-    for (int32_t i = 0; i < table.used; ++i) {
-        const miptex_t& tex = table.slots[i].tex;
-        const TextureName name(tex.name, field_length(tex.name, miptex_t::name_size));
-        TextureKind& kind = kinds[std::size_t(i)];
-        kind = {catalog.add_name(name), tex.width, tex.height, PictureState::not_read, 0};
-        if (!pictures || is_sky_name(name.str()))
-            continue;
-        PictureSpan span;
-        if (picture_span(table.slots[i], map.lump_start(), map.lump_length(), span)) {
-            kind.state = PictureState::read;
-            span.owner = uint32_t(i);
-            spans.push_back(span);
+    std::size_t to_hash = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        HeaderRecord& record = records[i];
+        const TextureName name = name_of(record);
+        record.name_number = catalog.add_name(name);
+        if (!pictures || is_sky_name(name.str())) {
+            record.state = PictureState::not_read;
+        } else if (record.picture_at != outside_lump) {
+            record.state = PictureState::read;
+            ++to_hash;
         } else {
-            kind.state = PictureState::damaged;
+            record.state = PictureState::damaged;
             scan_warning(
                 "%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
                 "picture comparison\n",
-                image_label(image).c_str(), printable(name.str()).c_str(), size_text(tex.width, tex.height).c_str());
+                image_label(image).c_str(), printable(name.str()).c_str(),
+                size_text(record.width, record.height).c_str());
         }
+    }
+    std::vector<PictureSpan> spans;
+    spans.reserve(to_hash);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const HeaderRecord& record = records[i];
+        if (record.state == PictureState::read)
+            spans.push_back({map.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
     if (!hash_pictures(file.data(), spans, window)) {
         scan_error("%s: couldn't read the texture pictures; map skipped\n", image_label(image).c_str());
         return false;
     }
-    for (const PictureSpan& span : spans)
-        kinds[span.owner].picture = span.hash;
-    image.textures.reserve(kinds.size());
-    for (const TextureKind& kind : kinds)
+    // Back in lump order, to give each texture its picture's hash (pictures
+    // usually follow their headers: then they are in that order already).
+    const auto by_owner = [](const PictureSpan& a, const PictureSpan& b) { return a.owner < b.owner; };
+    if (!std::is_sorted(spans.begin(), spans.end(), by_owner))
+        std::sort(spans.begin(), spans.end(), by_owner);
+    image.textures.reserve(records.size());
+    std::size_t next_span = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const HeaderRecord& record = records[i];
+        TextureKind kind = {record.name_number, record.width, record.height, record.state, 0};
+        if (kind.state == PictureState::read)
+            kind.picture = spans[next_span++].hash;
         image.textures.push_back(catalog.add_kind(kind));
+    }
     return true;
 }
 
@@ -145,7 +214,7 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
     if (len > uint64_t(lump_len) || !fits(in_lump, int64_t(len), lump_len))
         return false;
     span.pos = lump_start + in_lump;
-    span.len = int64_t(len);
+    span.len = uint32_t(len);
     return true;
 }
 

@@ -13,11 +13,14 @@ void PictureBook::want(std::size_t image, std::size_t slot)
     const Use use{image, slot};
     if (wanted_.count(use))
         return;
-    // A read picture is known by its kind; a picture that was not read (a
-    // sky, or -s) only by its place.
-    const uint32_t kind = scan_.images[image].textures[slot];
-    if (scan_.catalog.kind(kind).state == PictureState::read) {
-        const auto [it, added] = by_kind_.emplace(kind, use);
+    // A picture that the scan hashed is known by what the page draws of it
+    // (its size, its look and its hash), so that it is read from the first
+    // use only and a map whose pictures all stand elsewhere is not opened
+    // again; a picture that was not read (a sky, or -s) only by its place.
+    const TextureKind& kind = scan_.catalog.kind(scan_.images[image].textures[slot]);
+    if (kind.state == PictureState::read) {
+        const PictureKey key{kind.width, kind.height, int(look_of(scan_.catalog.name(kind.name).str())), kind.picture};
+        const auto [it, added] = first_.emplace(key, use);
         wanted_.emplace(use, it->second);
         return;
     }

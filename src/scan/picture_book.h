@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 
 private:
     using Use = std::pair<std::size_t, std::size_t>;  // image, slot
+    // A picture as the page draws it: width, height, look and hash.
+    using PictureKey = std::tuple<uint32_t, uint32_t, int, uint64_t>;
     int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
     // Reads the pictures of `slots` of one map from its open file; false when
     // the map or one of its pictures can no longer be read.
@@ -50,7 +53,7 @@ private:
     const ScanData& scan_;
     const Palette& palette_;
     std::map<Use, Use> wanted_;        // each use -> the use whose picture is read for it
-    std::map<uint32_t, Use> by_kind_;  // a read picture's kind -> the use read for it
+    std::map<PictureKey, Use> first_;  // a picture the scan hashed -> the first use asked, read for it
     std::map<Use, int> read_;          // a use that was read -> its picture's number
     std::map<std::tuple<uint32_t, uint32_t, int, uint64_t>, int> encoded_;  // width, height, look, hash -> number
     std::string style_;

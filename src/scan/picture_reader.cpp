@@ -1,6 +1,7 @@
 #include "scan/picture_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mapfiles/binfile.h"
 #include "scan/picture_hash.h"
@@ -16,30 +17,74 @@ int64_t end_of(const PictureSpan& span)
     return span.pos + span.len;
 }
 
-// Hashes the spans [first, last), which lie in [start, end), reading that
-// range window by window. Spans may overlap (a damaged lump can share
-// pictures); each gets every byte of its own range, in order.
+// The bytes of one run, read from its start towards its end in order through
+// the window, each read as large as the window has room for. The window
+// holds [at_, at_ + held_).
+class RunReader {
+public:
+    RunReader(std::FILE* data, int64_t start, int64_t end, unsigned char* window)
+        : data_(data), end_(end), window_(window), at_(start)
+    {
+    }
+
+    // Reads on until the window holds [pos, pos + len) (len at most the
+    // window's size), dropping what lies before `pos` when room is needed.
+    // A picture before the window (which only a picture larger than the
+    // window leaves behind) is read again. False when a read fails.
+    bool hold(int64_t pos, int64_t len)
+    {
+        if (pos < at_) {
+            at_ = pos;
+            held_ = 0;
+        }
+        while (pos + len > at_ + held_) {
+            const int64_t drop = std::min(pos - at_, held_);
+            if (drop > 0) {
+                std::memmove(window_, window_ + drop, std::size_t(held_ - drop));
+                at_ += drop;
+                held_ -= drop;
+            }
+            const int64_t more = std::min(int64_t(PictureWindow::size) - held_, end_ - (at_ + held_));
+            if (more <= 0 || !read_at(data_, at_ + held_, window_ + held_, std::size_t(more)))
+                return false;
+            held_ += more;
+        }
+        return true;
+    }
+
+    // The bytes held from `pos` on, which hold() asked for.
+    [[nodiscard]] const unsigned char* from(int64_t pos) const { return window_ + (pos - at_); }
+    [[nodiscard]] int64_t held_from(int64_t pos) const { return at_ + held_ - pos; }
+
+private:
+    std::FILE* data_;
+    int64_t end_;
+    unsigned char* window_;
+    int64_t at_;
+    int64_t held_ = 0;
+};
+
+// Hashes the spans [first, last), which lie in [start, end). Spans may
+// overlap (a damaged lump can share pictures); each gets every byte of its
+// own range, in order. Only the window is held: no state per span.
 bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t first, std::size_t last, int64_t start,
               int64_t end, PictureWindow& window)
 {
-    std::vector<PictureHash> hashes(last - first);
-    std::size_t unfinished = first;  // spans before it end inside the windows read so far
-    for (int64_t at = start; at < end;) {
-        const int64_t len = std::min<int64_t>(int64_t(PictureWindow::size), end - at);
-        if (!read_at(data, at, window.data(), std::size_t(len)))
-            return false;
-        for (std::size_t i = unfinished; i < last && spans[i].pos < at + len; ++i) {
-            const int64_t from = std::max(spans[i].pos, at);
-            const int64_t to = std::min(end_of(spans[i]), at + len);
-            if (from < to)
-                hashes[i - first].add(window.data() + (from - at), std::size_t(to - from));
-        }
-        at += len;
-        while (unfinished < last && end_of(spans[unfinished]) <= at)
-            ++unfinished;
+    RunReader run(data, start, end, window.data());
+    for (std::size_t i = first; i < last; ++i) {
+        PictureHash hash;
+        int64_t pos = spans[i].pos;
+        int64_t left = spans[i].len;
+        do {
+            if (!run.hold(pos, std::min<int64_t>(left, int64_t(PictureWindow::size))))
+                return false;
+            const int64_t take = std::min(left, run.held_from(pos));
+            hash.add(run.from(pos), std::size_t(take));
+            pos += take;
+            left -= take;
+        } while (left > 0);
+        spans[i].hash = hash.finish();
     }
-    for (std::size_t i = first; i < last; ++i)
-        spans[i].hash = hashes[i - first].finish();
     return true;
 }
 

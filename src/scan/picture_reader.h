@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <vector>
 
-// One picture to hash: `len` bytes at the absolute position `pos`.
+// One picture to hash: `len` bytes at the absolute position `pos`. A picture
+// lies inside a texture lump, whose length is a 32-bit value.
 struct PictureSpan {
     int64_t pos = 0;
-    int64_t len = 0;
+    uint32_t len = 0;
     uint32_t owner = 0;  // the caller's number for it
     uint64_t hash = 0;   // set by hash_pictures
 };

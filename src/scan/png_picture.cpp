@@ -8,17 +8,23 @@ PictureLook look_of(const std::string& name)
 std::string base64(const unsigned char* data, std::size_t len)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((len + 2) / 3 * 4);
-    for (std::size_t i = 0; i < len; i += 3) {
-        const uint32_t b0 = data[i];
-        const uint32_t b1 = i + 1 < len ? data[i + 1] : 0;
-        const uint32_t b2 = i + 2 < len ? data[i + 2] : 0;
-        const uint32_t group = b0 << 16 | b1 << 8 | b2;
-        text += digits[group >> 18 & 63];
-        text += digits[group >> 12 & 63];
-        text += i + 1 < len ? digits[group >> 6 & 63] : '=';
-        text += i + 2 < len ? digits[group & 63] : '=';
+    // Sized once and written in place: a page's pictures are most of its bytes.
+    std::string text((len + 2) / 3 * 4, '=');
+    char* out = text.data();
+    std::size_t i = 0;
+    for (; i + 3 <= len; i += 3, out += 4) {
+        const uint32_t group = uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8 | data[i + 2];
+        out[0] = digits[group >> 18 & 63];
+        out[1] = digits[group >> 12 & 63];
+        out[2] = digits[group >> 6 & 63];
+        out[3] = digits[group & 63];
+    }
+    if (i < len) {
+        const uint32_t group = uint32_t(data[i]) << 16 | (i + 1 < len ? uint32_t(data[i + 1]) << 8 : 0);
+        out[0] = digits[group >> 18 & 63];
+        out[1] = digits[group >> 12 & 63];
+        if (i + 1 < len)
+            out[2] = digits[group >> 6 & 63];
     }
     return text;
 }

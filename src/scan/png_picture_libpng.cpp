@@ -2,6 +2,7 @@
 // the palette in PLTE and a fence texture's hole in tRNS, a third of the
 // bytes of RGB rows to pack. (The Windows build uses png_picture_stb.cpp.)
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <new>
@@ -62,6 +63,9 @@ bool write_indexed_png(std::string& out, const unsigned char* indexes, uint32_t 
         png_set_tRNS(png, info, alpha, alpha_count, nullptr);
     // Prediction filters do not help indexes, which are no levels of a colour.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // zlib's fastest level: on real textures the page's pictures pack in less
+    // than half the time of the default level (6), about 8% larger.
+    png_set_compression_level(png, Z_BEST_SPEED);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, indexes + std::size_t(y) * width);

@@ -1,0 +1,129 @@
+// mipscan's reader of a map takes its texture headers one at a time, keeping
+// less of each than the renamer's table: both reads must say the same of
+// every map, a damaged one too, as the renamer's checks decide it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mapbuilder.h"
+#include "mapfiles/game_file.h"
+#include "support/scratch.h"
+
+namespace {
+
+// Every header handed over, and whether there was room for them.
+class CollectedHeaders : public TextureHeaderSink {
+public:
+    explicit CollectedHeaders(bool room) : room_(room) {}
+    bool expect(int32_t present) override
+    {
+        expected = present;
+        return room_;
+    }
+    void take(const TextureSlot& slot) override { slots.push_back(slot); }
+
+    int32_t expected = -1;
+    std::vector<TextureSlot> slots;
+
+private:
+    bool room_;
+};
+
+}  // namespace
+
+TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
+{
+    // Four offsets: wall1, an absent one, sky1, and door.
+    const BspImage image = make_bsp({{"wall1", 16, 16}, {"gone", 16, 16, true}, {"sky1", 8, 8}, {"door", 0, 0}});
+    const int64_t lump = image.texture_lump;
+    const auto offset_of = [&](int slot) { return lump + 4 + 4 * slot; };
+    const int32_t wall = int32_t(image.header_offsets[0] - lump);
+    const int32_t lump_len = get_le32(image.data, 8 + 8 * 2);
+
+    struct Case {
+        const char* why;
+        std::function<void(bytes&)> damage;
+        bool room;
+        texdir_result result;
+        bool apart;
+    };
+    const Case cases[] = {
+        {"as made", [](bytes&) {}, true, texdir_ok, true},
+        {"two offsets of one header", [&](bytes& d) { put_le32(d, offset_of(3), wall); }, true, texdir_ok, true},
+        {"headers sharing bytes", [&](bytes& d) { put_le32(d, offset_of(3), wall + 20); }, true, texdir_ok, false},
+        {"a header over the offsets", [&](bytes& d) { put_le32(d, offset_of(0), 8); }, true, texdir_ok, false},
+        {"a header past the lump", [&](bytes& d) { put_le32(d, offset_of(2), lump_len); }, true, texdir_texture_headers,
+         true},
+        {"a count beyond the lump", [&](bytes& d) { put_le32(d, lump, lump_len); }, true, texdir_texture_count, true},
+        {"another game's map", [](bytes& d) { put_le32(d, 0, 30); }, true, texdir_bsp_version, true},
+        {"a BSP2 map", [](bytes& d) { std::memcpy(d.data(), "BSP2", 4); }, true, texdir_ok, true},
+        {"no room for the headers", [](bytes&) {}, false, texdir_headers_memory, true},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        bytes data = image.data;
+        c.damage(data);
+        const std::string path = dir.write("map.bsp", data);
+        GameFile file;
+        ASSERT_EQ(file.open(path), game_file_ok);
+        MapTextures table;
+        const texdir_result table_result = read_map(file, whole_file, table);
+        MapTextures streamed;
+        CollectedHeaders sink(c.room);
+        EXPECT_EQ(read_map(file, whole_file, streamed, sink), c.result);
+        if (c.room) {
+            EXPECT_EQ(table_result, c.result);
+        }
+        EXPECT_EQ(streamed.family, table.family);
+        EXPECT_EQ(streamed.table.used, 0) << "the headers went to the sink only";
+        if (c.result == texdir_bsp_version || c.result == texdir_texture_count) {
+            EXPECT_EQ(sink.expected, -1) << "stopped before the headers";
+            continue;
+        }
+        EXPECT_EQ(sink.expected, 3);
+        if (c.result == texdir_ok) {
+            EXPECT_EQ(streamed.headers_apart, c.apart);
+            EXPECT_EQ(table.headers_apart, c.apart);
+            EXPECT_EQ(streamed.table.absent, table.table.absent);
+        }
+        // What was read before a failure, too.
+        ASSERT_EQ(sink.slots.size(), std::size_t(c.room ? table.table.used : 0));
+        for (std::size_t i = 0; i < sink.slots.size(); ++i) {
+            EXPECT_EQ(sink.slots[i].pos, table.table.slots[i].pos);
+            EXPECT_EQ(std::memcmp(sink.slots[i].tex.name, table.table.slots[i].tex.name, 16), 0);
+            EXPECT_EQ(sink.slots[i].tex.width, table.table.slots[i].tex.width);
+            EXPECT_EQ(sink.slots[i].tex.offsets[0], table.table.slots[i].tex.offsets[0]);
+        }
+    }
+}
+
+TEST(GameFile, AMemberInsideAnotherIsRefusedReadEitherWay)
+{
+    // maps/b.bsp lies inside the bytes of maps/a.bsp: b's headers share bytes
+    // with another map of the archive, whichever way they are read.
+    const BspImage first = make_bsp({{"wall1", 64, 64}});
+    const BspImage inner = make_bsp({{"wall1", 32, 32}});
+    bytes outer = first.data;
+    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
+    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
+    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    ScratchDir dir;
+    GameFile file;
+    ASSERT_EQ(file.open(dir.write("b.pak", pak.data)), game_file_ok);
+    for (const int32_t member : {0, 1}) {
+        SCOPED_TRACE(member);
+        MapTextures table;
+        ASSERT_EQ(read_map(file, member, table), texdir_ok);
+        MapTextures streamed;
+        CollectedHeaders sink(true);
+        ASSERT_EQ(read_map(file, member, streamed, sink), texdir_ok);
+        EXPECT_EQ(streamed.headers_apart, member == 0);
+        EXPECT_EQ(table.headers_apart, member == 0);
+        ASSERT_EQ(sink.slots.size(), 1u);
+        EXPECT_EQ(sink.slots[0].pos, table.table.slots[0].pos);
+    }
+}
