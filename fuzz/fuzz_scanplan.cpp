@@ -33,7 +33,7 @@
 #include "scan/clash_finder.h"
 #include "scan/config_writer.h"
 #include "scan/file_finder.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/name_generator.h"
 #include "scan/rename_plan.h"
 #include "scan/scan_console.h"
@@ -81,12 +81,12 @@ bytes make_map(FuzzedDataProvider& recipe)
     std::vector<TextureSpec> textures(recipe.ConsumeIntegralInRange(0, 6));
     for (TextureSpec& tex : textures)
         tex = pick_texture(recipe);
-    BspImage image = make_bsp(textures);
-    if (!image.header_offsets.empty() && recipe.ConsumeIntegral<uint8_t>() < 16) {
-        const std::size_t which = recipe.ConsumeIntegralInRange<std::size_t>(0, image.header_offsets.size() - 1);
-        put_le32(image.data, image.header_offsets[which] + 24, 1 << 20);
+    BspImage map = make_bsp(textures);
+    if (!map.header_offsets.empty() && recipe.ConsumeIntegral<uint8_t>() < 16) {
+        const std::size_t which = recipe.ConsumeIntegralInRange<std::size_t>(0, map.header_offsets.size() - 1);
+        put_le32(map.data, map.header_offsets[which] + 24, 1 << 20);
     }
-    return image.data;
+    return map.data;
 }
 
 // Writes up to four map files into the current folder; their names.
@@ -188,7 +188,7 @@ pathentry* read_list(bool undo)
     return list;
 }
 
-// The renames the plan makes in one image of `file` (by member, any case; "" for a loose map).
+// The renames the plan makes in one map of `file` (by member, any case; "" for a loose map).
 std::map<std::string, std::string> planned_for(const RenamePlan& plan, const std::string& file,
                                                const std::string& member)
 {
@@ -204,19 +204,19 @@ std::map<std::string, std::string> planned_for(const RenamePlan& plan, const std
 
 // The file's promise, judged by the shared check: nothing changed but name
 // fields, and each name field that changed holds the planned new name of the
-// name it held, in the image it belongs to.
+// name it held, in the map it belongs to.
 void check_file(const RenamePlan& plan, const std::string& file, const bytes& before, const bytes& after)
 {
-    std::map<int64_t, std::map<std::string, std::string>> renames_at;  // name field -> the renames of its image
-    const auto add_image = [&](int64_t start, const std::string& member) {
+    std::map<int64_t, std::map<std::string, std::string>> renames_at;  // name field -> the renames of its map
+    const auto add_map = [&](int64_t start, const std::string& member) {
         for (const NameField& field : file_promise::bsp_fields(before, start))
             renames_at[field.pos] = planned_for(plan, file, member);
     };
     if (chk_extension(file.c_str()) == type_pak) {
         for (const PakEntry& member : file_promise::pak_entries(before))
-            add_image(member.filepos, member.name);
+            add_map(member.filepos, member.name);
     } else {
-        add_image(0, "");
+        add_map(0, "");
     }
     const auto name_at = [](const bytes& data, int64_t pos) {
         const char* text = reinterpret_cast<const char*>(data.data() + pos);
@@ -259,8 +259,8 @@ void check_rescan(const RenamePlan& plan, const ScanData& rescan)
             continue;
         bool unnamed = false;
         for (const SizeGroup& size : clash.sizes) {
-            for (std::size_t i : size.images)
-                unnamed = unnamed || unnamed_files.count(rescan.images[i].file) != 0;
+            for (std::size_t i : size.maps)
+                unnamed = unnamed || unnamed_files.count(rescan.maps[i].file) != 0;
         }
         if (!unnamed)
             violation("a clash that a line could have fixed is left", clash.name + "\n" + text_of("plan.ini"));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/palette.h"
 #include "scan/picture_book.h"
 #include "support/console_capture.h"
@@ -28,7 +28,7 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     MapReader reader(scan, true);
     for (const char* file : {"a.bsp", "b.bsp", "c.bsp"})
         ASSERT_TRUE(reader.read_map_file(file));
-    ASSERT_EQ(scan.images.size(), 3u);
+    ASSERT_EQ(scan.maps.size(), 3u);
     const Palette palette = grey_palette();
 
     // Once the scan is done, b goes: the page needs nothing of it.
@@ -36,9 +36,9 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     {
         ConsoleCapture capture;
         PictureBook book(scan, palette);
-        for (std::size_t image = 0; image < 3; ++image) {
+        for (std::size_t map = 0; map < 3; ++map) {
             for (std::size_t slot = 0; slot < 2; ++slot)
-                book.want(image, slot);
+                book.want(map, slot);
         }
         EXPECT_EQ(book.read_all(), 0);
         EXPECT_EQ(capture.err(), "");
@@ -54,8 +54,8 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     std::remove("c.bsp");
     ConsoleCapture capture;
     PictureBook book(scan, palette);
-    for (std::size_t image = 0; image < 3; ++image)
-        book.want(image, 0);
+    for (std::size_t map = 0; map < 3; ++map)
+        book.want(map, 0);
     EXPECT_EQ(book.read_all(), 1);
     EXPECT_EQ(capture.err(), "Error: c.bsp: can no longer be read; its pictures would be missing from the page\n");
     EXPECT_EQ(book.picture(1, 0), book.picture(0, 0));

@@ -10,7 +10,7 @@
 #include "mapbuilder.h"
 #include "mapfiles/binfile.h"
 #include "scan/clash_finder.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/picture_hash.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_console.h"
@@ -27,13 +27,13 @@ std::string describe(const ScanData& data)
         text += clash.name + ":";
         for (const SizeGroup& size : clash.sizes) {
             text += " " + size_text(size.width, size.height);
-            for (std::size_t i : size.images)
-                text += " " + image_label(data.images[i]);
+            for (std::size_t i : size.maps)
+                text += " " + map_label(data.maps[i]);
             if (!size.pictures.empty()) {
                 text += " [pictures:";
                 for (const PictureGroup& picture : size.pictures) {
-                    for (std::size_t i : picture.images)
-                        text += " " + image_label(data.images[i]);
+                    for (std::size_t i : picture.maps)
+                        text += " " + map_label(data.maps[i]);
                     text += " /";
                 }
                 text += "]";
@@ -62,13 +62,13 @@ ScanData scan_maps(const std::vector<bytes>& maps, bool pictures = true, int* er
     return data;
 }
 
-// `image` with the first mip offset of texture `from` moved: its picture is
+// `map` with the first mip offset of texture `from` moved: its picture is
 // read from where the full-size picture of texture `to` lies.
-bytes with_picture_of(const BspImage& image, std::size_t from, std::size_t to)
+bytes with_picture_of(const BspImage& map, std::size_t from, std::size_t to)
 {
-    bytes data = image.data;
-    const int64_t to_picture = image.header_offsets[to] + get_le32(data, image.header_offsets[to] + 24);
-    put_le32(data, image.header_offsets[from] + 24, int32_t(to_picture - image.header_offsets[from]));
+    bytes data = map.data;
+    const int64_t to_picture = map.header_offsets[to] + get_le32(data, map.header_offsets[to] + 24);
+    put_le32(data, map.header_offsets[from] + 24, int32_t(to_picture - map.header_offsets[from]));
     return data;
 }
 
@@ -87,7 +87,7 @@ TEST(ScanEngine, SkyNamesInLowerCaseNeverClash)
     EXPECT_EQ(describe(data),
               "SKY2: 32x32 a.bsp b.bsp [pictures: a.bsp / b.bsp /] |\n"
               "Sky1: 64x64 a.bsp | 32x32 b.bsp |\n");
-    EXPECT_EQ(data.images[0].textures.size(), 4u) << "sky textures are still read and listed";
+    EXPECT_EQ(data.maps[0].textures.size(), 4u) << "sky textures are still read and listed";
     EXPECT_EQ(capture.err(), "");
 }
 

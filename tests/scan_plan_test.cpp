@@ -25,19 +25,19 @@ struct Map {
     std::string file;
     std::string member;
     std::vector<Tex> textures;
-    ImageSource source = ImageSource::quake;
+    MapSource source = MapSource::quake;
 };
 
 ScanData scan_of(const std::vector<Map>& maps)
 {
     ScanData data;
-    for (const Map& map : maps) {
-        ScanImage image{map.file, map.member, {}, map.source};
-        for (const Tex& tex : map.textures) {
+    for (const Map& spec : maps) {
+        ScannedMap map{spec.file, spec.member, {}, spec.source};
+        for (const Tex& tex : spec.textures) {
             const PictureState state = tex.picture == 0 ? PictureState::not_read : PictureState::read;
-            image.textures.push_back(data.catalog.add(tex.name, tex.width, tex.height, state, tex.picture));
+            map.textures.push_back(data.catalog.add(tex.name, tex.width, tex.height, state, tex.picture));
         }
-        data.images.push_back(image);
+        data.maps.push_back(map);
     }
     return data;
 }
@@ -47,7 +47,7 @@ std::string describe(const RenamePlan& plan)
 {
     std::string text;
     for (const MapPlan& map : plan.maps) {
-        text += image_label({map.file, map.member, {}, ImageSource::quake}) + ":";
+        text += map_label({map.file, map.member, {}, MapSource::quake}) + ":";
         for (const PlannedRename& r : map.renames)
             text += " " + r.oldname + "->" + r.newname + " " + size_text(r.width, r.height);
         text += "\n";
@@ -148,12 +148,11 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
          "",
          "b.bsp \"Sky\": no free new name fits in its length\n"},
         {"a BSP2 map, which mipshift can not edit, keeps its name even when named last",
-         {{"a.bsp", "", {{"wall1", 64, 64}}}, {"b2.bsp", "", {{"wall1", 32, 32}}, ImageSource::bsp2}},
+         {{"a.bsp", "", {{"wall1", 64, 64}}}, {"b2.bsp", "", {{"wall1", 32, 32}}, MapSource::bsp2}},
          "a.bsp: wall1->wall2 64x64\n",
          ""},
         {"a clash between two BSP2 maps can only be fixed in one of them: said so",
-         {{"a2.bsp", "", {{"wall1", 64, 64}}, ImageSource::bsp2},
-          {"b2.bsp", "", {{"wall1", 32, 32}}, ImageSource::bsp2}},
+         {{"a2.bsp", "", {{"wall1", 64, 64}}, MapSource::bsp2}, {"b2.bsp", "", {{"wall1", 32, 32}}, MapSource::bsp2}},
          "",
          "b2.bsp \"wall1\": mipshift can not rename textures in BSP2 maps\n"},
         {"a tool texture that only differs in picture is left alone; one of another size is renamed",
@@ -171,7 +170,7 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         EXPECT_EQ(describe(plan), c.plan);
         std::string unfixed;
         for (const LeftUse& use : plan.unfixed)
-            unfixed += image_label(data.images[use.map]) + " \"" + use.name + "\": " + obstacle_text(use.why) + "\n";
+            unfixed += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + obstacle_text(use.why) + "\n";
         EXPECT_EQ(unfixed, c.unfixed);
         EXPECT_EQ(capture.err() + capture.out(), "") << "the planner prints nothing";
     }
@@ -224,7 +223,7 @@ std::string describe(const ScanData& data, const FindingEntry& entry)
         if (variant.engine)
             text += "engine";
         for (const std::size_t map : variant.maps)
-            text += (text.back() == '[' ? "" : " ") + image_label(data.images[map]);
+            text += (text.back() == '[' ? "" : " ") + map_label(data.maps[map]);
         text += "]";
         for (std::size_t f = 0; f < entry.frames.size(); ++f) {
             if (variant.rows[std::size_t(f)] < 0)
@@ -255,7 +254,7 @@ TEST(ScanModel, EntriesVariantsAndThePlanOfEachMap)
     ScanData data = scan_of({{"a.bsp", "", {{"wall1", 64, 64}, {"+0lava", 16, 16, 1}, {"+1lava", 16, 16, 1}}},
                              {"b.bsp", "", {{"wall1", 32, 32}, {"+0lava", 16, 16, 2}, {"+1lava", 16, 16, 2}}},
                              {"c.bsp", "", {{"wall1", 64, 64}, {"charset", 64, 64}, {"clip", 16, 16, 3}}},
-                             {"d.bsp", "", {{"wall1", 32, 32}, {"clip", 16, 16, 4}}, ImageSource::bsp2},
+                             {"d.bsp", "", {{"wall1", 32, 32}, {"clip", 16, 16, 4}}, MapSource::bsp2},
                              {"e.bsp", "", {{"+0lava", 16, 16, 2}, {"Wall1", 8, 8}, {"wall1", 8, 8}}}});
     add_engine_textures(data);
     const std::vector<Clash> clashes = find_clashes(data);
@@ -281,7 +280,7 @@ TEST(ScanModel, EntriesVariantsAndThePlanOfEachMap)
     };
     EXPECT_EQ(entries, expected);
     ASSERT_EQ(found.left.size(), 1u);
-    EXPECT_EQ(left_text(image_label(data.images[found.left[0].map]), found.left[0].name, found.left[0].why),
+    EXPECT_EQ(left_text(map_label(data.maps[found.left[0].map]), found.left[0].name, found.left[0].why),
               "e.bsp: can not rename \"wall1\": the map holds it more than once, or also in another case");
     EXPECT_TRUE(found.archives.empty());
 }

@@ -17,7 +17,7 @@
 #include "scan/clash_finder.h"
 #include "scan/file_finder.h"
 #include "scan/game_lumps.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/picture_hash.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
@@ -48,15 +48,15 @@ ScanData scan(const ScratchDir& dir, const std::vector<std::string>& args, int& 
 }
 
 // "name: size map, map | size map" per clash, one per line.
-std::string describe(const std::vector<ScanImage>& images, const std::vector<Clash>& clashes)
+std::string describe(const std::vector<ScannedMap>& maps, const std::vector<Clash>& clashes)
 {
     std::string text;
     for (const Clash& clash : clashes) {
         text += clash.name + ":";
         for (const SizeGroup& group : clash.sizes) {
             text += " " + std::to_string(group.width) + "x" + std::to_string(group.height);
-            for (std::size_t i : group.images)
-                text += " " + image_label(images[i]);
+            for (std::size_t i : group.maps)
+                text += " " + map_label(maps[i]);
             text += " |";
         }
         text += "\n";
@@ -85,18 +85,18 @@ TEST(ScanReading, ClashesAcrossTwoArchivesAndALooseMap)
     // The archive named first comes first; the folder brings the rest sorted,
     // without reading that archive a second time.
     const ScanData data = scan(dir, {"mod/pak1.pak", ".", "id1/../id1/pak0.pak"}, files, &errors);
-    const std::vector<ScanImage>& images = data.images;
+    const std::vector<ScannedMap>& maps = data.maps;
     EXPECT_EQ(files, 3);
-    ASSERT_EQ(images.size(), 4u);
-    EXPECT_EQ(image_label(images[0]), "mod/pak1.pak(maps/m1.bsp)");
-    EXPECT_EQ(image_label(images[1]), "id1/pak0.pak(maps/e1m1.bsp)");
-    EXPECT_EQ(image_label(images[2]), "id1/pak0.pak(maps/e1m2.bsp)");
-    EXPECT_EQ(image_label(images[3]), "mod/maps/Custom.BSP");
-    EXPECT_EQ(images[1].textures.size(), 3u) << "the absent texture is not a texture";
+    ASSERT_EQ(maps.size(), 4u);
+    EXPECT_EQ(map_label(maps[0]), "mod/pak1.pak(maps/m1.bsp)");
+    EXPECT_EQ(map_label(maps[1]), "id1/pak0.pak(maps/e1m1.bsp)");
+    EXPECT_EQ(map_label(maps[2]), "id1/pak0.pak(maps/e1m2.bsp)");
+    EXPECT_EQ(map_label(maps[3]), "mod/maps/Custom.BSP");
+    EXPECT_EQ(maps[1].textures.size(), 3u) << "the absent texture is not a texture";
 
     // Names clash byte for byte only: "WALL1" is a name of its own, and a
     // name that a map holds twice with one size is one use.
-    EXPECT_EQ(describe(images, find_clashes(data)),
+    EXPECT_EQ(describe(maps, find_clashes(data)),
               "Sky4: 128x64 mod/pak1.pak(maps/m1.bsp) | 64x32 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP |\n"
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) mod/maps/Custom.BSP | 32x32 id1/pak0.pak(maps/e1m2.bsp) |\n");
     EXPECT_EQ(capture.err(), "");
@@ -130,11 +130,11 @@ TEST(ScanReading, OtherMapFamiliesAndTheConsoleBackground)
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(files, 4);
     EXPECT_EQ(data.maps_left_out, 2);
-    ASSERT_EQ(data.images.size(), 3u);
-    EXPECT_TRUE(data.images[0].editable());
-    EXPECT_EQ(data.images[1].source, ImageSource::bsp2);
-    EXPECT_EQ(data.images[2].source, ImageSource::bsp2);
-    EXPECT_EQ(describe(data.images, find_clashes(data)),
+    ASSERT_EQ(data.maps.size(), 3u);
+    EXPECT_TRUE(data.maps[0].editable());
+    EXPECT_EQ(data.maps[1].source, MapSource::bsp2);
+    EXPECT_EQ(data.maps[2].source, MapSource::bsp2);
+    EXPECT_EQ(describe(data.maps, find_clashes(data)),
               "wall1: 64x64 id1/pak0.pak(maps/e1m1.bsp) id1/pak0.pak(maps/old.bsp) | 32x32 id1/maps/big.bsp |\n");
     EXPECT_TRUE(data.conback_known);
     EXPECT_EQ(size_text(data.conback_width, data.conback_height), "64x40");
@@ -185,7 +185,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         std::string name;  // the damaged file, scanned between two good ones
         bytes content;
         const char* error;
-        int images;  // read in all, the good files' maps included
+        int maps;  // read in all, the good files' maps included
     };
     bytes no_signature = good_pak.data;
     no_signature[0] = 'J';
@@ -235,15 +235,15 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         ConsoleCapture capture;
         int files = 0;
         int errors = -1;
-        const std::vector<ScanImage> images = scan(dir, {"."}, files, &errors).images;
+        const std::vector<ScannedMap> maps = scan(dir, {"."}, files, &errors).maps;
         EXPECT_EQ(capture.err(), c.error);
-        EXPECT_EQ(int(images.size()), c.images);
+        EXPECT_EQ(int(maps.size()), c.maps);
         std::size_t error_lines = 0;
         for (std::size_t at = capture.err().find("Error: "); at != std::string::npos;
              at = capture.err().find("Error: ", at + 1))
             ++error_lines;
         EXPECT_EQ(std::size_t(errors), error_lines) << "one error per error line, none for a warning";
-        EXPECT_EQ(image_label(images.back()), "z.bsp") << "the walk goes on after the damaged file";
+        EXPECT_EQ(map_label(maps.back()), "z.bsp") << "the walk goes on after the damaged file";
     }
 }
 
@@ -255,7 +255,7 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     ConsoleCapture capture;
     int files = 0;
     int errors = -1;
-    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files, &errors).images.empty());
+    EXPECT_TRUE(scan(dir, {"missing.pak", "notes.txt", "pipe.bsp"}, files, &errors).maps.empty());
     EXPECT_EQ(capture.err(),
               "Error: \"missing.pak\": no such file or folder\n"
               "Error: \"notes.txt\": unknown file type (only .bsp and .pak)\n"
@@ -263,7 +263,7 @@ TEST(ScanReading, ArgumentsThatNameNoMapFile)
     EXPECT_EQ(errors, 3);
     // In a folder, such files are simply not maps; a folder without any map
     // file is an error, not an empty success.
-    EXPECT_TRUE(scan(dir, {"."}, files, &errors).images.empty());
+    EXPECT_TRUE(scan(dir, {"."}, files, &errors).maps.empty());
     EXPECT_EQ(errors, 1);
     EXPECT_NE(capture.err().find("Error: \".\": no .bsp or .pak file in this folder\n"), std::string::npos);
 }
@@ -290,12 +290,11 @@ TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
               "Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
               "or another map of its archive; mipshift refuses to rename in it\n");
     EXPECT_EQ(errors, 0);
-    ASSERT_EQ(data.images.size(), 2u);
-    EXPECT_TRUE(data.images[0].editable());
-    EXPECT_EQ(data.images[1].source, ImageSource::overlapping);
-    EXPECT_EQ(data.images[1].member_index, 1);
-    EXPECT_EQ(describe(data.images, find_clashes(data)),
-              "wall1: 64x64 b.pak(maps/a.bsp) | 32x32 b.pak(maps/b.bsp) |\n");
+    ASSERT_EQ(data.maps.size(), 2u);
+    EXPECT_TRUE(data.maps[0].editable());
+    EXPECT_EQ(data.maps[1].source, MapSource::overlapping);
+    EXPECT_EQ(data.maps[1].member_index, 1);
+    EXPECT_EQ(describe(data.maps, find_clashes(data)), "wall1: 64x64 b.pak(maps/a.bsp) | 32x32 b.pak(maps/b.bsp) |\n");
 }
 
 TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
@@ -361,26 +360,26 @@ TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)
     // The offsets name the headers in reverse order of their places, so the
     // pictures are hashed in another order than the lump's; one picture lies
     // outside the lump, one is a sky's, one has no pixels.
-    BspImage image = make_bsp({{"first", 16, 16, false, "", 0x11},
-                               {"second", 8, 8, false, "", 0x22},
-                               {"third", 16, 8, false, "", 0x33},
-                               {"sky4", 16, 16, false, "", 0x44},
-                               {"empty", 0, 0},
-                               {"outside", 16, 16, false, "", 0x55}});
-    const int64_t offsets = image.texture_lump + 4;
+    BspImage map = make_bsp({{"first", 16, 16, false, "", 0x11},
+                             {"second", 8, 8, false, "", 0x22},
+                             {"third", 16, 8, false, "", 0x33},
+                             {"sky4", 16, 16, false, "", 0x44},
+                             {"empty", 0, 0},
+                             {"outside", 16, 16, false, "", 0x55}});
+    const int64_t offsets = map.texture_lump + 4;
     for (int i = 0; i < 3; ++i)
-        put_le32(image.data, offsets + 4 * i, int32_t(image.header_offsets[std::size_t(2 - i)] - image.texture_lump));
-    put_le32(image.data, image.header_offsets[5] + 24, 1 << 24);
+        put_le32(map.data, offsets + 4 * i, int32_t(map.header_offsets[std::size_t(2 - i)] - map.texture_lump));
+    put_le32(map.data, map.header_offsets[5] + 24, 1 << 24);
     ScratchDir dir;
-    dir.write("m.bsp", image.data);
+    dir.write("m.bsp", map.data);
     ConsoleCapture capture;
     int files = 0;
     const ScanData data = scan(dir, {"m.bsp"}, files);
     EXPECT_EQ(capture.err(),
               "Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
               "the picture comparison\n");
-    ASSERT_EQ(data.images.size(), 1u);
-    const std::vector<uint32_t>& textures = data.images[0].textures;
+    ASSERT_EQ(data.maps.size(), 1u);
+    const std::vector<uint32_t>& textures = data.maps[0].textures;
     ASSERT_EQ(textures.size(), 6u);
     struct Want {
         const char* name;

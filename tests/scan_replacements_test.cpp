@@ -131,10 +131,10 @@ TEST(ScanReplacements, APlanAvoidsThemForEveryMapOfAGroupAndNamesEachCopyOnce)
     ScanData scan;
     const std::pair<const char*, uint32_t> maps[] = {{"a.bsp", 64}, {"b.bsp", 32}, {"c.bsp", 32}, {"d.bsp", 16}};
     for (const auto& [file, size] : maps) {
-        ScanImage image;
-        image.file = std::string("id1/maps/") + file;
-        image.textures.push_back(scan.catalog.add("wall1", size, size));
-        scan.images.push_back(image);
+        ScannedMap map;
+        map.file = std::string("id1/maps/") + file;
+        map.textures.push_back(scan.catalog.add("wall1", size, size));
+        scan.maps.push_back(map);
     }
     scan.replacements = {{"id1/textures/C/Wall2.tga", ""}, {"id1/pak0.pak", "textures/wall1_glow.tga"}};
     const std::vector<Clash> clashes = find_clashes(scan);

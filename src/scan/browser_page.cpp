@@ -42,8 +42,8 @@ public:
 private:
     void read_pictures();
     void write_index(HtmlWriter& page) const;
-    void write_map(HtmlWriter& page, std::size_t image_index) const;
-    void write_tile(HtmlWriter& page, std::size_t image_index, std::size_t slot) const;
+    void write_map(HtmlWriter& page, std::size_t map_index) const;
+    void write_tile(HtmlWriter& page, std::size_t map_index, std::size_t slot) const;
 
     const PageInput& in_;
     const ScanData& scan_;
@@ -52,17 +52,17 @@ private:
 };
 
 // The anchor of a map's heading, which the index leads to.
-std::string map_anchor(std::size_t image_index)
+std::string map_anchor(std::size_t map_index)
 {
-    return "map" + std::to_string(image_index);
+    return "map" + std::to_string(map_index);
 }
 
 void BrowserPage::read_pictures()
 {
-    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
-        if (scan_.images[i].source == ImageSource::engine)
+    for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
+        if (scan_.maps[i].source == MapSource::engine)
             continue;
-        for (std::size_t s = 0; s < scan_.images[i].textures.size(); ++s)
+        for (std::size_t s = 0; s < scan_.maps[i].textures.size(); ++s)
             book_.want(i, s);
     }
     const int unread = book_.read_all();
@@ -74,24 +74,24 @@ void BrowserPage::read_pictures()
 void BrowserPage::write_index(HtmlWriter& page) const
 {
     HtmlWriter items;
-    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
-        if (scan_.images[i].source == ImageSource::engine)
+    for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
+        if (scan_.maps[i].source == MapSource::engine)
             continue;
         items.markup("<li>")
             .open("a", {{"href", "#" + map_anchor(i)}})
-            .element("code", image_label(scan_.images[i]))
+            .element("code", map_label(scan_.maps[i]))
             .markup("</a></li>\n");
     }
     if (!items.html().empty())
         page.markup("<nav class=\"index\"><h2>Maps</h2>\n<ul>\n").fragment(items).markup("</ul>\n</nav>\n");
 }
 
-void BrowserPage::write_tile(HtmlWriter& page, std::size_t image_index, std::size_t slot) const
+void BrowserPage::write_tile(HtmlWriter& page, std::size_t map_index, std::size_t slot) const
 {
-    const TextureKind& kind = scan_.catalog.kind(scan_.images[image_index].textures[slot]);
+    const TextureKind& kind = scan_.catalog.kind(scan_.maps[map_index].textures[slot]);
     const std::string& name = scan_.catalog.name(kind.name).str();
     const TileMark mark = tile_mark(marks_, name);
-    const int picture = book_.picture(image_index, slot);
+    const int picture = book_.picture(map_index, slot);
     const std::string size = size_text(kind.width, kind.height);
     page.open("figure", {{"class", mark.tile_class}});
     write_picture_box(page, picture, kind.width, kind.height, 1, false,
@@ -104,18 +104,18 @@ void BrowserPage::write_tile(HtmlWriter& page, std::size_t image_index, std::siz
         .markup("</figcaption></figure>\n");
 }
 
-void BrowserPage::write_map(HtmlWriter& page, std::size_t image_index) const
+void BrowserPage::write_map(HtmlWriter& page, std::size_t map_index) const
 {
-    const ScanImage& image = scan_.images[image_index];
-    page.open("h2", {{"id", map_anchor(image_index)}})
-        .element("code", image_label(image))
+    const ScannedMap& map = scan_.maps[map_index];
+    page.open("h2", {{"id", map_anchor(map_index)}})
+        .element("code", map_label(map))
         .markup(": ")
-        .text(count_text(image.textures.size(), "texture", "textures"));
-    if (image.source == ImageSource::bsp2)
+        .text(count_text(map.textures.size(), "texture", "textures"));
+    if (map.source == MapSource::bsp2)
         page.markup(" (a BSP2 map)");
     page.markup("</h2>\n<div class=\"tiles\">\n");
-    for (std::size_t s = 0; s < image.textures.size(); ++s)
-        write_tile(page, image_index, s);
+    for (std::size_t s = 0; s < map.textures.size(); ++s)
+        write_tile(page, map_index, s);
     page.markup("</div>\n");
 }
 
@@ -134,8 +134,8 @@ std::string BrowserPage::page()
         "(another map has it at another size), an orange one a name shown with the wrong picture (another "
         "map has other pixels under it).</p>\n");
     write_index(body);
-    for (std::size_t i = 0; i < scan_.images.size(); ++i) {
-        if (scan_.images[i].source != ImageSource::engine)
+    for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
+        if (scan_.maps[i].source != MapSource::engine)
             write_map(body, i);
     }
     return page_document("mipscan: textures of the scanned maps", book_, body);

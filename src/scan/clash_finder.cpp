@@ -6,12 +6,12 @@
 
 namespace {
 
-// The kinds that some image uses; a kind that renames left unused clashes with nothing.
+// The kinds that some map uses; a kind that renames left unused clashes with nothing.
 std::vector<uint32_t> kinds_in_use(const ScanData& scan)
 {
     std::vector<bool> used(scan.catalog.kind_count());
-    for (const ScanImage& image : scan.images) {
-        for (uint32_t kind : image.textures)
+    for (const ScannedMap& map : scan.maps) {
+        for (uint32_t kind : map.textures)
             used[kind] = true;
     }
     std::vector<uint32_t> kinds;
@@ -61,31 +61,31 @@ std::unordered_map<uint32_t, std::size_t> clashing_names(const ScanData& scan, s
     return index;
 }
 
-// Adds `image` to the list unless it is already its last entry (an image is
+// Adds `map` to the list unless it is already its last entry (an map is
 // listed once however often it holds the texture).
-void add_image(std::vector<std::size_t>& images, std::size_t image)
+void add_map(std::vector<std::size_t>& maps, std::size_t map)
 {
-    if (images.empty() || images.back() != image)
-        images.push_back(image);
+    if (maps.empty() || maps.back() != map)
+        maps.push_back(map);
 }
 
 // `known`: false for the engine's console background of unknown size, which
 // stands apart from every size, 0x0 included.
-void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t image)
+void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t map)
 {
     auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
         return group.width == kind.width && group.height == kind.height && group.known == known;
     });
     if (size == clash.sizes.end())
         size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, known});
-    add_image(size->images, image);
+    add_map(size->maps, map);
     if (kind.state != PictureState::read)
         return;
     auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
                                 [&](const PictureGroup& group) { return group.picture == kind.picture; });
     if (picture == size->pictures.end())
         picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}});
-    add_image(picture->images, image);
+    add_map(picture->maps, map);
 }
 
 }  // namespace
@@ -103,10 +103,10 @@ std::vector<Clash> find_clashes(const ScanData& scan)
         return clashes;
     // The engine loads its own textures before any map's, so their sizes come first.
     for (const bool engine : {true, false}) {
-        for (std::size_t i = 0; i < scan.images.size(); ++i) {
-            if ((scan.images[i].source == ImageSource::engine) != engine)
+        for (std::size_t i = 0; i < scan.maps.size(); ++i) {
+            if ((scan.maps[i].source == MapSource::engine) != engine)
                 continue;
-            for (uint32_t k : scan.images[i].textures) {
+            for (uint32_t k : scan.maps[i].textures) {
                 const TextureKind& kind = scan.catalog.kind(k);
                 const auto found = index.find(kind.name);
                 if (found != index.end())

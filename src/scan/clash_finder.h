@@ -16,14 +16,14 @@
 // The maps that use a name with one picture.
 struct PictureGroup {
     uint64_t picture = 0;
-    std::vector<std::size_t> images;  // indices into the scanned images, in scan order
+    std::vector<std::size_t> maps;  // indices into the scanned maps, in scan order
 };
 
 // The maps that use a name with one size.
 struct SizeGroup {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<std::size_t> images;  // in scan order
+    std::vector<std::size_t> maps;  // in scan order
     // Two or more when the maps of this size hold different pictures (in the
     // order they were first met), else empty. Pictures that were not read or
     // are damaged belong to no group.

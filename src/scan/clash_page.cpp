@@ -75,7 +75,7 @@ void ClashPage::write_maps(HtmlWriter& page, const FindingVariant& variant, cons
     if (variant.engine)
         maps.push_back({engine_texture_role(name), false});
     for (const std::size_t map : variant.maps)
-        maps.push_back({image_label(scan_.images[map]), true});
+        maps.push_back({map_label(scan_.maps[map]), true});
     const bool folded = maps.size() > maps_shown;
     if (folded)
         page.markup("<details><summary>");

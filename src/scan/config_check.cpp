@@ -175,11 +175,11 @@ void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& sc
     const std::string identity = file_identity(native_path(file.c_str()));
     if (ranges_.count(identity) != 0)
         return;
-    const std::size_t first = scan.images.size();
+    const std::size_t first = scan.maps.size();
     reader.read_map_file(file);
-    ranges_[identity] = {first, scan.images.size()};
+    ranges_[identity] = {first, scan.maps.size()};
     if (list)
-        list_images(scan, first, scan.images.size());
+        list_maps(scan, first, scan.maps.size());
 }
 
 std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file) const
@@ -214,13 +214,12 @@ std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const 
     std::set<std::string> written;
     for (const Clash& clash : clashes) {
         for (const SizeGroup& size : clash.sizes) {
-            for (std::size_t i : size.images) {
-                const std::vector<uint32_t>& textures = scan.images[i].textures;
+            for (std::size_t i : size.maps) {
+                const std::vector<uint32_t>& textures = scan.maps[i].textures;
                 for (std::size_t t = 0; t < textures.size(); ++t) {
                     const int line = check.line_of(i, t);
                     if (line != 0 && scan.catalog.name_of(textures[t]) == clash.name) {
-                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " +
-                                                      image_label(scan.images[i]) +
+                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " + map_label(scan.maps[i]) +
                                                       " clashes after the renames (see below)"});
                         written.insert(clash.name);
                     }

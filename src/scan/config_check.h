@@ -14,7 +14,7 @@
 
 #include "renamelist/renamelist.h"
 #include "scan/findings.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/rename_check.h"
 #include "scan/scan_model.h"
 

@@ -47,8 +47,8 @@ FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGrou
     row.height = size.height;
     row.picture = number;
     row.pictured = picture;
-    for (const std::size_t i : picture ? picture->images : size.images) {
-        if (scan.images[i].source == ImageSource::engine)
+    for (const std::size_t i : picture ? picture->maps : size.maps) {
+        if (scan.maps[i].source == MapSource::engine)
             row.engine = true;
         else
             row.maps.push_back(i);
@@ -85,7 +85,7 @@ public:
     {
         auto [it, added] = maps_.try_emplace(map);
         if (added) {
-            const std::vector<uint32_t>& textures = scan_.images[map].textures;
+            const std::vector<uint32_t>& textures = scan_.maps[map].textures;
             for (std::size_t s = 0; s < textures.size(); ++s)
                 it->second[scan_.catalog.name_of(textures[s])].push_back(s);
         }
@@ -93,7 +93,7 @@ public:
         if (named == it->second.end())
             return std::string::npos;
         for (const std::size_t s : named->second) {
-            const TextureKind& kind = scan_.catalog.kind(scan_.images[map].textures[s]);
+            const TextureKind& kind = scan_.catalog.kind(scan_.maps[map].textures[s]);
             if (kind.width == row.width && kind.height == row.height &&
                 (!row.pictured || (kind.state == PictureState::read && kind.picture == row.pictured->picture)))
                 return s;
@@ -167,7 +167,7 @@ PlanIndex index_plan(const RenamePlan& plan)
 {
     PlanIndex index;
     for (const MapPlan& map : plan.maps) {
-        for (const std::size_t i : map.images)
+        for (const std::size_t i : map.maps)
             index.plans[i] = &map;
         for (const PlannedRename& rename : map.renames)
             index.renames[{&map, rename.oldname}].push_back(&rename);
@@ -241,7 +241,7 @@ std::vector<LostReplacement> lost_replacements(const RenamePlan& plan)
                 if (added)
                     lost.push_back({rename.oldname, rename.newname, copy, {}});
                 std::vector<std::size_t>& maps = lost[it->second].maps;
-                maps.insert(maps.end(), map.images.begin(), map.images.end());
+                maps.insert(maps.end(), map.maps.begin(), map.maps.end());
             }
         }
     }
@@ -257,11 +257,11 @@ std::vector<LostReplacement> lost_replacements(const RenamePlan& plan)
 Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
 {
     Findings found;
-    for (const ScanImage& image : scan.images) {
-        if (image.source == ImageSource::engine)
+    for (const ScannedMap& map : scan.maps) {
+        if (map.source == MapSource::engine)
             continue;
         ++found.maps;
-        found.textures += image.textures.size();
+        found.textures += map.textures.size();
     }
     std::vector<bool> animation;
     const std::vector<std::vector<const Clash*>> groups = group_frames(clashes, animation);

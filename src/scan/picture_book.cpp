@@ -3,21 +3,21 @@
 #include <tuple>
 
 #include "mapfiles/binfile.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/picture_hash.h"
 #include "scan/png_picture.h"
 #include "scan/scan_console.h"
 
-void PictureBook::want(std::size_t image, std::size_t slot)
+void PictureBook::want(std::size_t map, std::size_t slot)
 {
-    const Use use{image, slot};
+    const Use use{map, slot};
     if (wanted_.count(use))
         return;
     // A picture that the scan hashed is known by what the page draws of it
     // (its size, its look and its hash), so that it is read from the first
     // use only and a map whose pictures all stand elsewhere is not opened
     // again; a picture that was not read (a sky, or -s) only by its place.
-    const TextureKind& kind = scan_.catalog.kind(scan_.images[image].textures[slot]);
+    const TextureKind& kind = scan_.catalog.kind(scan_.maps[map].textures[slot]);
     if (kind.state == PictureState::read) {
         const PictureKey key{kind.width, kind.height, int(look_of(scan_.catalog.name(kind.name).str())), kind.picture};
         const auto [it, added] = first_.emplace(key, use);
@@ -44,25 +44,25 @@ int PictureBook::encode(const std::vector<unsigned char>& indexes, const Texture
     return number;
 }
 
-bool PictureBook::read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots)
+bool PictureBook::read_map_pictures(GameFile& file, std::size_t map_index, const std::vector<std::size_t>& slots)
 {
-    const ScanImage& image = scan_.images[image_index];
-    MapTextures map;
-    if (read_map(file, image.member_index, map) != texdir_ok || std::size_t(map.table.used) != image.textures.size()) {
+    const ScannedMap& map = scan_.maps[map_index];
+    MapTextures bsp;
+    if (read_map(file, map.member_index, bsp) != texdir_ok || std::size_t(bsp.table.used) != map.textures.size()) {
         return false;
     }
     for (const std::size_t slot : slots) {
-        const TextureKind& kind = scan_.catalog.kind(image.textures[slot]);
+        const TextureKind& kind = scan_.catalog.kind(map.textures[slot]);
         PictureSpan span;
         if (kind.width == 0 || kind.height == 0 || kind.width > largest || kind.height > largest ||
-            !picture_span(map.table.slots[slot], map.lump_start(), map.lump_length(), span))
+            !picture_span(bsp.table.slots[slot], bsp.lump_start(), bsp.lump_length(), span))
             continue;
         std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
         if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))
             return false;
         const int number = encode(indexes, kind);
         if (number >= 0)
-            read_.emplace(Use{image_index, slot}, number);
+            read_.emplace(Use{map_index, slot}, number);
     }
     return true;
 }
@@ -73,31 +73,31 @@ int PictureBook::read_all()
     // together, so each file is opened and its directory read once.
     std::map<std::size_t, std::vector<std::size_t>> slots_of;
     for (const auto& [use, source] : wanted_) {
-        if (use == source && scan_.images[use.first].source != ImageSource::engine)
+        if (use == source && scan_.maps[use.first].source != MapSource::engine)
             slots_of[use.first].push_back(use.second);
     }
     int unread = 0;
     GameFile file;
-    const ScanImage* opened = nullptr;  // a map of the open file
+    const ScannedMap* opened = nullptr;  // a map of the open file
     bool usable = false;
-    for (const auto& [image_index, slots] : slots_of) {
-        const ScanImage& image = scan_.images[image_index];
-        if (!opened || image.file_index != opened->file_index || image.file != opened->file) {
-            opened = &image;
-            usable = file.open(image.file) == game_file_ok;
+    for (const auto& [map_index, slots] : slots_of) {
+        const ScannedMap& map = scan_.maps[map_index];
+        if (!opened || map.file_index != opened->file_index || map.file != opened->file) {
+            opened = &map;
+            usable = file.open(map.file) == game_file_ok;
         }
-        if (!usable || !read_map_pictures(file, image_index, slots)) {
+        if (!usable || !read_map_pictures(file, map_index, slots)) {
             scan_error("%s: can no longer be read; its pictures would be missing from the page\n",
-                       image_label(image).c_str());
+                       map_label(map).c_str());
             ++unread;
         }
     }
     return unread;
 }
 
-int PictureBook::picture(std::size_t image, std::size_t slot) const
+int PictureBook::picture(std::size_t map, std::size_t slot) const
 {
-    const auto use = wanted_.find({image, slot});
+    const auto use = wanted_.find({map, slot});
     if (use == wanted_.end())
         return -1;
     const auto number = read_.find(use->second);

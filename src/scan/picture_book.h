@@ -19,9 +19,9 @@ class PictureBook {
 public:
     PictureBook(const ScanData& scan, const Palette& palette) : scan_(scan), palette_(palette) {}
 
-    // Asks for the picture of texture `slot` (an index into the image's
-    // textures) of image `image`; before read_all().
-    void want(std::size_t image, std::size_t slot);
+    // Asks for the picture of texture `slot` (an index into the map's
+    // textures) of map `map`; before read_all().
+    void want(std::size_t map, std::size_t slot);
 
     // Reads every picture asked for, each map found again by its place (its
     // file, opened once, and its index in the archive's directory), and
@@ -32,7 +32,7 @@ public:
 
     // The number of the picture's style class ("p12"), or -1 when it could
     // not be read or was never asked for.
-    [[nodiscard]] int picture(std::size_t image, std::size_t slot) const;
+    [[nodiscard]] int picture(std::size_t map, std::size_t slot) const;
 
     // The style rules that hold the pictures, one per distinct picture.
     [[nodiscard]] const std::string& style() const { return style_; }
@@ -42,13 +42,13 @@ public:
     static constexpr uint32_t largest = 1024;
 
 private:
-    using Use = std::pair<std::size_t, std::size_t>;  // image, slot
+    using Use = std::pair<std::size_t, std::size_t>;  // map, slot
     // A picture as the page draws it: width, height, look and hash.
     using PictureKey = std::tuple<uint32_t, uint32_t, int, uint64_t>;
     int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
     // Reads the pictures of `slots` of one map from its open file; false when
     // the map or one of its pictures can no longer be read.
-    bool read_map_pictures(GameFile& file, std::size_t image_index, const std::vector<std::size_t>& slots);
+    bool read_map_pictures(GameFile& file, std::size_t map_index, const std::vector<std::size_t>& slots);
 
     const ScanData& scan_;
     const Palette& palette_;

@@ -22,14 +22,14 @@ std::string stem_of(const std::string& frame)
 
 }  // namespace
 
-bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
+bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& maps,
                         std::vector<Finding>& findings)
 {
     const std::size_t renamed = written_.size();
     for (const mapentry* map = path.maps; map; map = map->next) {
         bool map_found = false;
-        for (std::size_t i : images) {
-            if (archive && !names_equal(scan_.images[i].member.c_str(), map->name))
+        for (std::size_t i : maps) {
+            if (archive && !names_equal(scan_.maps[i].member.c_str(), map->name))
                 continue;
             map_found = true;
             rename_in(i, *map, findings);
@@ -49,9 +49,9 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
     return written_.size() > renamed;
 }
 
-bool RenameCheck::holds(const ScanImage& image, const std::string& name) const
+bool RenameCheck::holds(const ScannedMap& map, const std::string& name) const
 {
-    return std::any_of(image.textures.begin(), image.textures.end(), [&](uint32_t texture) {
+    return std::any_of(map.textures.begin(), map.textures.end(), [&](uint32_t texture) {
         const std::string held = scan_.catalog.name_of(texture);
         return names_equal(held.c_str(), held.size(), name.c_str(), name.size());
     });
@@ -69,25 +69,25 @@ std::size_t count_in_any_case(const std::vector<std::string>& names, const std::
 
 }  // namespace
 
-void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings)
+void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<Finding>& findings)
 {
-    ScanImage& target = scan_.images[image];
+    ScannedMap& target = scan_.maps[map];
     TextureCatalog& catalog = scan_.catalog;
     // mipshift stops at a map it can not edit, whatever the line asks.
     if (!target.editable()) {
         const Obstacle why = not_editable_obstacle(target.source);
         const char* const ends = why == Obstacle::bsp2 ? " (mipshift ends with \"unknown BSP version\")"
                                                        : " (mipshift ends with \"couldn't read texture headers\")";
-        for (const texentry* tex = map.textures; tex; tex = tex->next)
-            findings.push_back({tex->line, left_text(image_label(target), tex->oldname, why) + ends});
+        for (const texentry* tex = entry.textures; tex; tex = tex->next)
+            findings.push_back({tex->line, left_text(map_label(target), tex->oldname, why) + ends});
         return;
     }
     std::vector<std::string> names;
     for (uint32_t texture : target.textures)
         names.push_back(catalog.name_of(texture));
-    // Played one by one, in order, on the image's own names, so that each
+    // Played one by one, in order, on the map's own names, so that each
     // message names the textures as that rename finds them.
-    for (const texentry* tex = map.textures; tex; tex = tex->next) {
+    for (const texentry* tex = entry.textures; tex; tex = tex->next) {
         const std::string oldname = tex->oldname;
         const std::size_t held = count_in_any_case(names, oldname);
         const RenameOutcome outcome = decide_renames(names, {{tex->oldname, tex->newname}}).front();
@@ -99,10 +99,10 @@ void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<
                 break;
             }
             findings.push_back(
-                {tex->line, "no texture " + quoted(tex->oldname) + " (in any case) in " + image_label(target)});
+                {tex->line, "no texture " + quoted(tex->oldname) + " (in any case) in " + map_label(target)});
             break;
         case RenameOutcome::refused:
-            findings.push_back({tex->line, image_label(target) + " already holds " +
+            findings.push_back({tex->line, map_label(target) + " already holds " +
                                                quoted(catalog.name_of(target.textures[outcome.holder])) +
                                                ": mipshift would refuse to rename " +
                                                quoted(catalog.name_of(target.textures[outcome.texture]))});
@@ -111,12 +111,12 @@ void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<
             // The first is renamed; the other still holds the old name, so
             // the reverse run finds it there and refuses to give it back.
             if (held > 1)
-                findings.push_back({tex->line, left_text(image_label(target), oldname, Obstacle::held_twice) +
+                findings.push_back({tex->line, left_text(map_label(target), oldname, Obstacle::held_twice) +
                                                    ": mipshift renames the first, and mipshift -u could not "
                                                    "rename it back"});
-            before_.emplace(image, target.textures);
+            before_.emplace(map, target.textures);
             target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex->newname);
-            written_[{image, outcome.texture}] = tex->line;
+            written_[{map, outcome.texture}] = tex->line;
             break;
         }
     }
@@ -124,7 +124,7 @@ void RenameCheck::rename_in(std::size_t image, const mapentry& map, std::vector<
 
 void RenameCheck::check_animations(std::vector<Finding>& findings) const
 {
-    for (const auto& [image, before] : before_) {
+    for (const auto& [map, before] : before_) {
         // The animations as they were: frames grouped by their exact stem, as the engine groups them.
         std::map<std::string, std::vector<std::size_t>> animations;
         for (std::size_t i = 0; i < before.size(); ++i) {
@@ -133,21 +133,21 @@ void RenameCheck::check_animations(std::vector<Finding>& findings) const
                 animations[stem_of(name)].push_back(i);
         }
         for (const auto& entry : animations)
-            check_animation(image, before, entry.second, findings);
+            check_animation(map, before, entry.second, findings);
     }
 }
 
-void RenameCheck::check_animation(std::size_t image, const std::vector<uint32_t>& before,
+void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& before,
                                   const std::vector<std::size_t>& frames, std::vector<Finding>& findings) const
 {
-    const ScanImage& map = scan_.images[image];
+    const ScannedMap& scanned = scan_.maps[map];
     const TextureCatalog& catalog = scan_.catalog;
-    const auto now = [&](std::size_t i) { return catalog.name_of(map.textures[i]); };
+    const auto now = [&](std::size_t i) { return catalog.name_of(scanned.textures[i]); };
     const auto was = [&](std::size_t i) { return catalog.name_of(before[i]); };
     int line = 0;
     std::size_t first_renamed = 0;
     for (std::size_t i : frames) {
-        const int by = line_of(image, i);
+        const int by = line_of(map, i);
         if (by != 0 && (line == 0 || by < line)) {
             line = by;
             first_renamed = i;
@@ -155,9 +155,9 @@ void RenameCheck::check_animation(std::size_t image, const std::vector<uint32_t>
     }
     if (line == 0)
         return;
-    const std::string lead = "this splits the animation of " + quoted(was(first_renamed)) + " in " + image_label(map);
+    const std::string lead = "this splits the animation of " + quoted(was(first_renamed)) + " in " + map_label(scanned);
     for (std::size_t i : frames) {
-        if (line_of(image, i) == 0) {
+        if (line_of(map, i) == 0) {
             findings.push_back({line, lead + ": " + quoted(was(i)) + " keeps its name"});
             return;
         }
@@ -178,18 +178,18 @@ void RenameCheck::check_animation(std::size_t image, const std::vector<uint32_t>
     }
     // The new stem must be the animation's own: other frames of it would join in.
     const std::string stem = stem_of(now(first_renamed));
-    for (std::size_t i = 0; i < map.textures.size(); ++i) {
+    for (std::size_t i = 0; i < scanned.textures.size(); ++i) {
         if (is_animation_frame(now(i)) && stem_of(now(i)) == stem &&
             std::find(frames.begin(), frames.end(), i) == frames.end()) {
             findings.push_back({line, "this joins the animation of " + quoted(was(first_renamed)) + " in " +
-                                          image_label(map) + " to the frame " + quoted(now(i))});
+                                          map_label(scanned) + " to the frame " + quoted(now(i))});
             return;
         }
     }
 }
 
-int RenameCheck::line_of(std::size_t image, std::size_t texture) const
+int RenameCheck::line_of(std::size_t map, std::size_t texture) const
 {
-    const auto it = written_.find({image, texture});
+    const auto it = written_.find({map, texture});
     return it == written_.end() ? 0 : it->second;
 }

@@ -25,32 +25,32 @@ public:
     explicit RenameCheck(ScanData& scan) : scan_(scan) {}
 
     // Records what the renamer decides (decide_renames) for the renames of
-    // `path`, as the reader listed them, on the images of its file
-    // (`images`: every map of an archive, or the loose map). `archive` tells
+    // `path`, as the reader listed them, on the maps of its file
+    // (`maps`: every map of an archive, or the loose map). `archive` tells
     // how the map column is matched: a member name, or the loose map that the
     // reader already checked. True when a rename would change a map.
-    bool apply(const pathentry& path, bool archive, const std::vector<std::size_t>& images,
+    bool apply(const pathentry& path, bool archive, const std::vector<std::size_t>& maps,
                std::vector<Finding>& findings);
 
     // After every path: each animation that the renames split, once per map.
     void check_animations(std::vector<Finding>& findings) const;
 
-    // The line that gave texture `texture` of image `image` its name, or 0.
-    [[nodiscard]] int line_of(std::size_t image, std::size_t texture) const;
+    // The line that gave texture `texture` of map `map` its name, or 0.
+    [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;
 
     // Renames that found their new name in the map and not the old one: the
     // configuration was applied already. No finding.
     [[nodiscard]] int already_applied() const { return already_applied_; }
 
 private:
-    // True when the image holds `name`, in any case.
-    [[nodiscard]] bool holds(const ScanImage& image, const std::string& name) const;
-    void rename_in(std::size_t image, const mapentry& map, std::vector<Finding>& findings);
-    void check_animation(std::size_t image, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
+    // True when the map holds `name`, in any case.
+    [[nodiscard]] bool holds(const ScannedMap& map, const std::string& name) const;
+    void rename_in(std::size_t map, const mapentry& entry, std::vector<Finding>& findings);
+    void check_animation(std::size_t map, const std::vector<uint32_t>& before, const std::vector<std::size_t>& frames,
                          std::vector<Finding>& findings) const;
 
     ScanData& scan_;
-    std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed image as it was
+    std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed map as it was
     std::map<std::pair<std::size_t, std::size_t>, int> written_;
     int already_applied_ = 0;
 };

@@ -15,8 +15,8 @@
 namespace {
 
 // A texture as the planner compares it: its size, and its picture when that was read.
-struct Version : TextureLook {
-    bool operator<(const Version& other) const
+struct PlannedLook : TextureLook {
+    bool operator<(const PlannedLook& other) const
     {
         return std::tie(width, height, known, picture) <
                std::tie(other.width, other.height, other.known, other.picture);
@@ -24,17 +24,17 @@ struct Version : TextureLook {
 };
 
 // A tool texture's picture is never shown, so only its size is compared.
-Version version_of(const TextureKind& kind, bool tool)
+PlannedLook planned_look(const TextureKind& kind, bool tool)
 {
-    Version version{look_of(kind)};
+    PlannedLook look{look_of(kind)};
     if (tool) {
-        version.known = false;
-        version.picture = 0;
+        look.known = false;
+        look.picture = 0;
     }
-    return version;
+    return look;
 }
 
-bool same_size(const Version& a, const Version& b)
+bool same_size(const PlannedLook& a, const PlannedLook& b)
 {
     return a.width == b.width && a.height == b.height;
 }
@@ -56,59 +56,59 @@ ClashKey key_of(const std::string& name)
     return {false, name};
 }
 
-// One map as the renamer addresses it; several images when an archive holds
+// One map as the renamer addresses it; several maps when an archive holds
 // members whose names differ only in case, since one configuration line reaches them all.
-struct Target {
-    std::vector<std::size_t> images;
+struct RenameTarget {
+    std::vector<std::size_t> maps;
 };
 
 // The targets in the order they claim names: what mipshift can not edit (the
 // engine's own textures, BSP2 maps) first, then the maps in scan order.
-std::vector<Target> group_targets(const std::vector<ScanImage>& images)
+std::vector<RenameTarget> group_targets(const std::vector<ScannedMap>& maps)
 {
-    std::vector<Target> targets;
+    std::vector<RenameTarget> targets;
     std::map<std::pair<std::string, std::string>, std::size_t> index;
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        if (!images[i].editable())
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        if (!maps[i].editable())
             order.push_back(i);
     }
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        if (images[i].editable())
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        if (maps[i].editable())
             order.push_back(i);
     }
     for (const std::size_t i : order) {
-        if (!images[i].editable()) {
+        if (!maps[i].editable()) {
             targets.push_back({{i}});
             continue;
         }
-        const auto [it, added] = index.insert({{images[i].file, ascii_lowered(images[i].member)}, targets.size()});
+        const auto [it, added] = index.insert({{maps[i].file, ascii_lowered(maps[i].member)}, targets.size()});
         if (added)
             targets.push_back({});
-        targets[it->second].images.push_back(i);
+        targets[it->second].maps.push_back(i);
     }
     return targets;
 }
 
-// The names of a key that one target uses, each with every version it has there.
-using Profile = std::map<std::string, std::set<Version>>;
+// The names of a key that one target uses, each with every look it has there.
+using Profile = std::map<std::string, std::set<PlannedLook>>;
 
-// The version that stands for all of a name's versions in one target: a
+// The look that stands for all of a name's looks in one target: a
 // read picture where there is one.
-Version representative(const std::set<Version>& versions)
+PlannedLook representative(const std::set<PlannedLook>& looks)
 {
-    for (const Version& v : versions) {
+    for (const PlannedLook& v : looks) {
         if (v.known)
             return v;
     }
-    return *versions.begin();
+    return *looks.begin();
 }
 
-// Why a target that uses one name with these versions can not be helped; false when it can.
-bool torn(const std::set<Version>& versions, Obstacle& why)
+// Why a target that uses one name with these looks can not be helped; false when it can.
+bool looks_conflict(const std::set<PlannedLook>& looks, Obstacle& why)
 {
-    for (const Version& a : versions) {
-        for (const Version& b : versions) {
+    for (const PlannedLook& a : looks) {
+        for (const PlannedLook& b : looks) {
             if (!same_size(a, b)) {
                 why = Obstacle::two_sizes;
                 return true;
@@ -125,7 +125,7 @@ bool torn(const std::set<Version>& versions, Obstacle& why)
 // Per clashing key, the profile of every target that uses it, by target
 // index (so in scan order); built in one pass over every texture.
 std::map<ClashKey, std::map<std::size_t, Profile>>
-collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targets, const ScanData& scan)
+collect_profiles(const std::set<ClashKey>& keys, const std::vector<RenameTarget>& targets, const ScanData& scan)
 {
     // Which names belong to a clashing key, decided once per distinct name.
     std::vector<const ClashKey*> key_of_name(scan.catalog.name_count(), nullptr);
@@ -136,12 +136,12 @@ collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targ
     }
     std::map<ClashKey, std::map<std::size_t, Profile>> profiles;
     for (std::size_t t = 0; t < targets.size(); ++t) {
-        for (std::size_t i : targets[t].images) {
-            for (uint32_t k : scan.images[i].textures) {
+        for (std::size_t i : targets[t].maps) {
+            for (uint32_t k : scan.maps[i].textures) {
                 const TextureKind& kind = scan.catalog.kind(k);
                 if (const ClashKey* key = key_of_name[kind.name]) {
                     const std::string name = scan.catalog.name(kind.name).str();
-                    profiles[*key][t][name].insert(version_of(kind, is_tool_texture(name)));
+                    profiles[*key][t][name].insert(planned_look(kind, is_tool_texture(name)));
                 }
             }
         }
@@ -151,15 +151,15 @@ collect_profiles(const std::set<ClashKey>& keys, const std::vector<Target>& targ
 
 // Maps that agree on the size and picture of every name they share.
 struct Group {
-    std::map<std::string, Version> versions;
+    std::map<std::string, PlannedLook> looks;
     std::vector<std::size_t> targets;
 };
 
 bool agrees(const Group& group, const Profile& profile)
 {
-    for (const auto& [name, versions] : profile) {
-        const auto it = group.versions.find(name);
-        if (it != group.versions.end() && !compatible(it->second, representative(versions)))
+    for (const auto& [name, looks] : profile) {
+        const auto it = group.looks.find(name);
+        if (it != group.looks.end() && !compatible(it->second, representative(looks)))
             return false;
     }
     return true;
@@ -169,32 +169,32 @@ bool agrees(const Group& group, const Profile& profile)
 // member that has one, so that later members are held to it.
 void join(Group& group, const Profile& profile, std::size_t target)
 {
-    for (const auto& [name, versions] : profile) {
-        const Version v = representative(versions);
-        const auto [it, added] = group.versions.emplace(name, v);
+    for (const auto& [name, looks] : profile) {
+        const PlannedLook v = representative(looks);
+        const auto [it, added] = group.looks.emplace(name, v);
         if (!added && !it->second.known && v.known)
             it->second = v;
     }
     group.targets.push_back(target);
 }
 
-// Each image's names by their lower-cased spelling, with how often the image
-// holds it and its first exact spelling; each image indexed once, on first use.
+// Each map's names by their lower-cased spelling, with how often the map
+// holds it and its first exact spelling; each map indexed once, on first use.
 class HeldNames {
 public:
     explicit HeldNames(const ScanData& scan) : scan_(scan) {}
 
-    // True when the image holds `name` once and no other spelling of it: the
+    // True when the map holds `name` once and no other spelling of it: the
     // renamer, which takes the first texture whose name matches ignoring case,
     // then renames exactly that texture, and the undo, which refuses a name that
     // the map already holds in any case, can give it back.
-    bool renames_exactly(const std::string& name, std::size_t image)
+    bool renames_exactly(const std::string& name, std::size_t map)
     {
-        auto [it, added] = images_.try_emplace(image);
+        auto [it, added] = maps_.try_emplace(map);
         if (added) {
-            for (uint32_t k : scan_.images[image].textures) {
+            for (uint32_t k : scan_.maps[map].textures) {
                 const std::string held = scan_.catalog.name_of(k);
-                Held& entry = it->second[ascii_lowered(held)];
+                Spelling& entry = it->second[ascii_lowered(held)];
                 if (entry.count++ == 0)
                     entry.first = held;
             }
@@ -204,19 +204,19 @@ public:
     }
 
 private:
-    struct Held {
+    struct Spelling {
         int count = 0;
         std::string first;
     };
     const ScanData& scan_;
-    std::unordered_map<std::size_t, std::unordered_map<std::string, Held>> images_;
+    std::unordered_map<std::size_t, std::unordered_map<std::string, Spelling>> maps_;
 };
 
 // Why the renamer could not rename `name` exactly in the target; false when it can.
-bool rename_obstacle(const std::string& name, const Target& target, const ScanData& scan, HeldNames& held,
+bool rename_obstacle(const std::string& name, const RenameTarget& target, const ScanData& scan, HeldNames& held,
                      Obstacle& why)
 {
-    const ScanImage& first = scan.images[target.images.front()];
+    const ScannedMap& first = scan.maps[target.maps.front()];
     const std::string column = map_column(first.file, first.member);
     if (!survives_as_map_field(column)) {
         why = Obstacle::map_field;
@@ -226,7 +226,7 @@ bool rename_obstacle(const std::string& name, const Target& target, const ScanDa
         why = Obstacle::name_field;
         return true;
     }
-    for (std::size_t i : target.images) {
+    for (std::size_t i : target.maps) {
         if (!held.renames_exactly(name, i)) {
             why = Obstacle::held_twice;
             return true;
@@ -236,14 +236,14 @@ bool rename_obstacle(const std::string& name, const Target& target, const ScanDa
 }
 
 // The names of a target's maps as the engines look for their replacement textures.
-std::vector<std::string> replacement_maps(const Target& target, const ScanData& scan)
+std::vector<std::string> replacement_maps(const RenameTarget& target, const ScanData& scan)
 {
     std::vector<std::string> maps;
-    for (const std::size_t i : target.images) {
-        const ScanImage& image = scan.images[i];
-        std::string map = replacement_map_name(image.member.empty() ? image.file : image.member);
-        if (std::find(maps.begin(), maps.end(), map) == maps.end())
-            maps.push_back(std::move(map));
+    for (const std::size_t i : target.maps) {
+        const ScannedMap& map = scan.maps[i];
+        std::string name = replacement_map_name(map.member.empty() ? map.file : map.member);
+        if (std::find(maps.begin(), maps.end(), name) == maps.end())
+            maps.push_back(std::move(name));
     }
     return maps;
 }
@@ -278,7 +278,7 @@ ReplacementCopy copy_of(const ReplacementFile& file, const ReplacementName& name
 
 struct Planner {
     const ScanData& scan;
-    std::vector<Target> targets;
+    std::vector<RenameTarget> targets;
     NamePool pool;
     HeldNames held;
     std::vector<std::size_t> plan_of;  // target -> index into plan.maps, or npos
@@ -304,16 +304,16 @@ struct Planner {
     MapPlan& map_plan(std::size_t target)
     {
         if (plan_of[target] == std::string::npos) {
-            const ScanImage& first = scan.images[targets[target].images.front()];
+            const ScannedMap& first = scan.maps[targets[target].maps.front()];
             plan_of[target] = plan.maps.size();
-            plan.maps.push_back({first.file, first.member, {}, targets[target].images});
+            plan.maps.push_back({first.file, first.member, {}, targets[target].maps});
         }
         return plan.maps[plan_of[target]];
     }
 
     void unfixed(std::size_t target, const std::string& name, Obstacle why)
     {
-        plan.unfixed.push_back({targets[target].images.front(), name, why});
+        plan.unfixed.push_back({targets[target].maps.front(), name, why});
     }
 
     // Splits the targets that use the key into groups; targets that use one
@@ -327,7 +327,7 @@ struct Planner {
             const Profile& profile = it->second;
             Obstacle why = Obstacle::two_sizes;
             const auto name = std::find_if(profile.begin(), profile.end(),
-                                           [&](const auto& entry) { return torn(entry.second, why); });
+                                           [&](const auto& entry) { return looks_conflict(entry.second, why); });
             if (name != profile.end()) {
                 unfixed(t, name->first, why);
                 it = profiles.erase(it);
@@ -358,10 +358,10 @@ struct Planner {
             return renames;
         }
         std::string frames;
-        for (const auto& entry : group.versions)
+        for (const auto& entry : group.looks)
             frames += entry.first[1];
         const std::string stem = make_new_stem(pool, key.text, frames, maps);
-        for (const auto& entry : group.versions)
+        for (const auto& entry : group.looks)
             renames[entry.first] = stem.empty() ? "" : entry.first.substr(0, 2) + stem;
         return renames;
     }
@@ -369,8 +369,8 @@ struct Planner {
     // Adds the renames of one target of a renamed group, all of them or none.
     void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
     {
-        if (!scan.images[targets[t].images.front()].editable()) {
-            unfixed(t, profile.begin()->first, not_editable_obstacle(scan.images[targets[t].images.front()].source));
+        if (!scan.maps[targets[t].maps.front()].editable()) {
+            unfixed(t, profile.begin()->first, not_editable_obstacle(scan.maps[targets[t].maps.front()].source));
             return;
         }
         for (const auto& entry : profile) {
@@ -385,8 +385,8 @@ struct Planner {
             }
         }
         MapPlan& map = map_plan(t);
-        for (const auto& [name, versions] : profile) {
-            const Version v = representative(versions);
+        for (const auto& [name, looks] : profile) {
+            const PlannedLook v = representative(looks);
             const std::string& newname = renames.at(name);
             map.renames.push_back({name, newname, v.width, v.height, copies(t, name, newname)});
         }
@@ -407,7 +407,7 @@ struct Planner {
 
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
-    Planner planner{scan, group_targets(scan.images), {}, HeldNames(scan), {}, {}, {}};
+    Planner planner{scan, group_targets(scan.maps), {}, HeldNames(scan), {}, {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
     planner.replacements = index_replacements(scan, planner.pool);
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)

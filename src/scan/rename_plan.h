@@ -23,7 +23,7 @@ struct MapPlan {
     std::string file;
     std::string member;  // empty for a loose .bsp
     std::vector<PlannedRename> renames;
-    std::vector<std::size_t> images;  // the scanned maps it reaches (members named alike in any case)
+    std::vector<std::size_t> maps;  // the scanned maps it reaches (members named alike in any case)
 };
 
 struct RenamePlan {

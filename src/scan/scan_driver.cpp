@@ -17,7 +17,7 @@
 #include "scan/file_finder.h"
 #include "scan/findings.h"
 #include "scan/game_lumps.h"
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 #include "scan/page_output.h"
 #include "scan/rename_plan.h"
 #include "scan/scan_console.h"
@@ -231,11 +231,11 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
     int read = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
         progress.next_file(files[f], sizes[f]);
-        const std::size_t first = scan.images.size();
+        const std::size_t first = scan.maps.size();
         read += reader.read_map_file(files[f]) ? 1 : 0;
         // With --html the list is the page.
         if (options.list && options.html_out.empty())
-            list_images(scan, first, scan.images.size());
+            list_maps(scan, first, scan.maps.size());
     }
     progress.finish();
     errors += reader.errors();

@@ -31,11 +31,11 @@ std::string hash_text(uint64_t hash)
 
 json map_json(const ScanData& scan, std::size_t index)
 {
-    const ScanImage& image = scan.images[index];
-    json map = {{"label", image_label(image)}, {"file", shown_path(image.file)}};
-    if (!image.member.empty())
-        map["member"] = printable(image.member);
-    return map;
+    const ScannedMap& map = scan.maps[index];
+    json shown = {{"label", map_label(map)}, {"file", shown_path(map.file)}};
+    if (!map.member.empty())
+        shown["member"] = printable(map.member);
+    return shown;
 }
 
 // One frame of a variant: its size and picture; null where the maps lack it.
@@ -56,7 +56,7 @@ json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVa
     if (row.pictured) {
         picture = hash_text(row.pictured->picture);
     } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
-        const ScanImage& first = scan.images[variant.maps.front()];
+        const ScannedMap& first = scan.maps[variant.maps.front()];
         if (variant.slots[f] < first.textures.size()) {
             const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
             if (look.known)
@@ -140,7 +140,7 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
         entries.push_back(entry_json(scan, entry));
     json warnings = json::array();
     for (const LeftUse& use : found.left) {
-        const std::string map = image_label(scan.images[use.map]);
+        const std::string map = map_label(scan.maps[use.map]);
         warnings.push_back({{"map", map},
                             {"name", printable(use.name)},
                             {"why", obstacle_text(use.why)},
@@ -150,7 +150,7 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
     for (const LostReplacement& one : found.lost) {
         json maps = json::array();
         for (const std::size_t map : one.maps)
-            maps.push_back(image_label(scan.images[map]));
+            maps.push_back(map_label(scan.maps[map]));
         json warning = {{"maps", maps}, {"old_name", printable(one.oldname)}, {"new_name", printable(one.newname)}};
         warning.update(copy_json(one.copy));
         warning["text"] = lost_text(one.oldname, one.newname, one.copy);

@@ -74,8 +74,8 @@ constexpr uint64_t engine_picture = 0x454E47494E45ull;
 
 void add_engine_textures(ScanData& scan)
 {
-    ScanImage engine;
-    engine.source = ImageSource::engine;
+    ScannedMap engine;
+    engine.source = MapSource::engine;
     for (const EngineTexture& tex : engine_textures) {
         const bool conback = std::strcmp(tex.name, "conback") == 0;
         const uint32_t width = conback ? scan.conback_width : tex.width;
@@ -84,7 +84,7 @@ void add_engine_textures(ScanData& scan)
         if (conback && !scan.conback_known)
             scan.unknown_size_kind = engine.textures.back();
     }
-    scan.images.push_back(std::move(engine));
+    scan.maps.push_back(std::move(engine));
 }
 
 std::string engine_texture_role(const std::string& name)
@@ -163,15 +163,15 @@ const char* obstacle_text(Obstacle why)
     return "";
 }
 
-Obstacle not_editable_obstacle(ImageSource source)
+Obstacle not_editable_obstacle(MapSource source)
 {
     switch (source) {
-    case ImageSource::bsp2:
+    case MapSource::bsp2:
         return Obstacle::bsp2;
-    case ImageSource::overlapping:
+    case MapSource::overlapping:
         return Obstacle::overlapping;
-    case ImageSource::engine:
-    case ImageSource::quake:
+    case MapSource::engine:
+    case MapSource::quake:
         break;
     }
     return Obstacle::engine;
@@ -191,9 +191,9 @@ const char* game_lump_name(const std::string& path)
     return nullptr;
 }
 
-std::string image_label(const ScanImage& image)
+std::string map_label(const ScannedMap& map)
 {
-    return place_label(image.file, image.member);
+    return place_label(map.file, map.member);
 }
 
 std::string place_label(const std::string& file, const std::string& member)

@@ -1,7 +1,7 @@
-// What the scanner reads from the maps it is given: every BSP image with the
+// What the scanner reads from the maps it is given: every BSP map with the
 // textures it holds, each told apart as the engine tells them apart (exact
 // name, size and full-size picture). Every distinct name and every distinct
-// texture is kept once, in the catalog; an image keeps four bytes per texture.
+// texture is kept once, in the catalog; an map keeps four bytes per texture.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +71,8 @@ private:
     InternTable<TextureKind, TextureKindHash> kinds_;
 };
 
-// Where an image's textures come from, which decides whether mipshift can rename them.
-enum class ImageSource : uint8_t {
+// Where an map's textures come from, which decides whether mipshift can rename them.
+enum class MapSource : uint8_t {
     quake,  // a version-29 map
     bsp2,   // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
     // a version-29 map whose texture headers share bytes with what leads to
@@ -81,17 +81,17 @@ enum class ImageSource : uint8_t {
     engine,  // the textures the engine makes for itself (see add_engine_textures)
 };
 
-struct ScanImage {
+struct ScannedMap {
     std::string file;                // the file as found: a loose .bsp or the .pak holding the map
     std::string member;              // the archive member's name; empty for a loose .bsp
     std::vector<uint32_t> textures;  // present textures in lump order, as catalog kinds
-    ImageSource source = ImageSource::quake;
+    MapSource source = MapSource::quake;
     // The map's place, which finds it again: its file's index in the scan's
     // files, and its index in the archive's directory (-1 for a loose map).
     uint32_t file_index = 0;
     int32_t member_index = -1;
 
-    [[nodiscard]] bool editable() const { return source == ImageSource::quake; }
+    [[nodiscard]] bool editable() const { return source == MapSource::quake; }
 };
 
 // Why a map's use of a name is left as it is (by the plan of -w, or as -c
@@ -112,7 +112,7 @@ enum class Obstacle : uint8_t {
 const char* obstacle_text(Obstacle why);
 
 // Why mipshift can not rename in a map of this source (one that is not editable).
-Obstacle not_editable_obstacle(ImageSource source);
+Obstacle not_editable_obstacle(MapSource source);
 
 // A lump of the game met in the scan: an archive's member, or a loose file
 // under a scanned folder (member -1).
@@ -138,7 +138,7 @@ struct ReplacementFile {
 struct ScanData {
     TextureCatalog catalog;
     std::vector<std::string> files;  // the files read, in order: a map's file_index counts here
-    std::vector<ScanImage> images;   // in scan order
+    std::vector<ScannedMap> maps;    // in scan order
     // The game's lumps in the order they override each other: loose files
     // first, then archives' members in scan order; the last usable one counts.
     std::vector<GameLump> lumps;
@@ -207,7 +207,7 @@ bool compatible(const TextureLook& a, const TextureLook& b);
 // The map as the user reads it: "maps/custom.bsp" or "pak0.pak(maps/e1m1.bsp)"
 // (the file's path as the system writes it: "maps\custom.bsp" on Windows; an
 // archive member's name as the archive holds it).
-std::string image_label(const ScanImage& image);
+std::string map_label(const ScannedMap& map);
 
 // An archive's member as the user reads it: "pak0.pak(gfx/palette.lmp)";
 // the file alone when `member` is empty.

@@ -26,7 +26,7 @@ std::vector<std::string> row_maps(const ScanData& scan, const FindingRow& row, c
     if (row.engine)
         shown.push_back(engine_texture_role(name));
     for (const std::size_t i : row.maps)
-        shown.push_back(image_label(scan.images[i]));
+        shown.push_back(map_label(scan.maps[i]));
     return shown;
 }
 
@@ -109,12 +109,12 @@ constexpr std::size_t pictures_in_full = 5;
 constexpr std::size_t names_shown = 5;
 
 // Where a map lies for the reader: its archive, or a loose map's folder.
-std::string place_of(const ScanImage& image)
+std::string place_of(const ScannedMap& map)
 {
-    if (!image.member.empty())
-        return shown_path(image.file);
-    const std::size_t slash = image.file.find_last_of("/\\");
-    return slash == std::string::npos ? "." : shown_path(image.file.substr(0, slash));
+    if (!map.member.empty())
+        return shown_path(map.file);
+    const std::size_t slash = map.file.find_last_of("/\\");
+    return slash == std::string::npos ? "." : shown_path(map.file.substr(0, slash));
 }
 
 // What disagrees in one entry: for each of its variants the places of its
@@ -129,7 +129,7 @@ std::string places_of(const ScanData& scan, const FindingEntry& entry)
             places.emplace_back("the engine");
         std::set<std::string> seen;
         for (const std::size_t map : variant.maps) {
-            std::string place = place_of(scan.images[map]);
+            std::string place = place_of(scan.maps[map]);
             if (seen.insert(place).second)
                 places.push_back(std::move(place));
         }
@@ -220,13 +220,13 @@ void say_harmless(const Findings& found)
 
 }  // namespace
 
-void list_images(const ScanData& scan, std::size_t first, std::size_t last)
+void list_maps(const ScanData& scan, std::size_t first, std::size_t last)
 {
     for (std::size_t i = first; i < last; ++i) {
-        const ScanImage& image = scan.images[i];
-        std::string text = image_label(image) + ": " + count_text(image.textures.size(), "texture", "textures");
-        text += image.source == ImageSource::bsp2 ? " (a BSP2 map)\n" : "\n";
-        for (uint32_t k : image.textures) {
+        const ScannedMap& map = scan.maps[i];
+        std::string text = map_label(map) + ": " + count_text(map.textures.size(), "texture", "textures");
+        text += map.source == MapSource::bsp2 ? " (a BSP2 map)\n" : "\n";
+        for (uint32_t k : map.textures) {
             const TextureKind& kind = scan.catalog.kind(k);
             char row[128];
             std::snprintf(row, sizeof row, "  %-16s %s\n", printable(scan.catalog.name(kind.name).str()).c_str(),
@@ -261,7 +261,7 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
 void report_left_uses(const ScanData& scan, const Findings& found)
 {
     for (const LeftUse& use : found.left)
-        scan_warning("%s\n", left_text(image_label(scan.images[use.map]), use.name, use.why).c_str());
+        scan_warning("%s\n", left_text(map_label(scan.maps[use.map]), use.name, use.why).c_str());
 }
 
 void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map)
@@ -269,7 +269,7 @@ void report_lost_replacements(const ScanData& scan, const Findings& found, bool 
     for (const LostReplacement& lost : found.lost) {
         std::vector<std::string> maps;
         for (const std::size_t map : lost.maps)
-            maps.push_back(image_label(scan.images[map]));
+            maps.push_back(map_label(scan.maps[map]));
         const std::string where =
             maps.size() == 1 ? maps.front()
                              : count_text(maps.size(), "map", "maps") + " (" + first_few(maps, every_map) + ")";

@@ -13,7 +13,7 @@
 
 // The maps [first, last) of the scan with the name and size of each texture
 // (-l), each map in one write.
-void list_images(const ScanData& scan, std::size_t first, std::size_t last);
+void list_maps(const ScanData& scan, std::size_t first, std::size_t last);
 
 // Each clashing name under its consequence, with its sizes or pictures; the
 // maps of one size or picture in one row with their count and the first few

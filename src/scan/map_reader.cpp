@@ -1,4 +1,4 @@
-#include "scan/image_reader.h"
+#include "scan/map_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// Why an image could not be read, in the user's words.
+// Why a map could not be read, in the user's words.
 const char* texdir_problem(texdir_result result)
 {
     switch (result) {
@@ -127,35 +127,35 @@ TextureName name_of(const HeaderRecord& record)
     return {record.name, field_length(record.name, miptex_t::name_size)};
 }
 
-// Reads the map at `member` of `file` into `image`; false after reporting
+// Reads the map at `member` of `file` into `map`; false after reporting
 // why it could not, or after warning that it is a map of another game
 // (counted in `left_out`). While it reads, it holds the records (36 bytes a
 // texture), the headers' offsets (4) and then the pictures to hash (24).
-bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog& catalog, bool pictures,
-                PictureWindow& window, int& left_out)
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, bool pictures,
+                  PictureWindow& window, int& left_out)
 {
-    MapTextures map;
-    HeaderRecords records(map);
-    const texdir_result result = read_map(file, member, map, records);
-    if (result == texdir_bsp_version && map.family == map_family::other) {
+    MapTextures bsp;
+    HeaderRecords records(bsp);
+    const texdir_result result = read_map(file, member, bsp, records);
+    if (result == texdir_bsp_version && bsp.family == map_family::other) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
-        scan_warning("%s: not a Quake map (version %s); left out\n", image_label(image).c_str(),
-                     version_text(map.header.version).c_str());
+        scan_warning("%s: not a Quake map (version %s); left out\n", map_label(map).c_str(),
+                     version_text(bsp.header.version).c_str());
         ++left_out;
         return false;
     }
     if (result != texdir_ok) {
-        scan_error("%s: %s; map skipped\n", image_label(image).c_str(), texdir_problem(result));
+        scan_error("%s: %s; map skipped\n", map_label(map).c_str(), texdir_problem(result));
         return false;
     }
-    if (map.family == map_family::bsp2) {
-        image.source = ImageSource::bsp2;
-    } else if (!map.headers_apart) {
+    if (bsp.family == map_family::bsp2) {
+        map.source = MapSource::bsp2;
+    } else if (!bsp.headers_apart) {
         // The engine loads it, so its names still clash; mipshift refuses to
         // write in it, so the plan must leave it as it is.
-        image.source = ImageSource::overlapping;
-        scan_warning("%s: %s; mipshift refuses to rename in it\n", image_label(image).c_str(),
+        map.source = MapSource::overlapping;
+        scan_warning("%s: %s; mipshift refuses to rename in it\n", map_label(map).c_str(),
                      obstacle_text(Obstacle::overlapping));
     }
     std::size_t to_hash = 0;
@@ -173,8 +173,7 @@ bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog
             scan_warning(
                 "%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
                 "picture comparison\n",
-                image_label(image).c_str(), printable(name.str()).c_str(),
-                size_text(record.width, record.height).c_str());
+                map_label(map).c_str(), printable(name.str()).c_str(), size_text(record.width, record.height).c_str());
         }
     }
     std::vector<PictureSpan> spans;
@@ -182,10 +181,10 @@ bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog
     for (std::size_t i = 0; i < records.size(); ++i) {
         const HeaderRecord& record = records[i];
         if (record.state == PictureState::read)
-            spans.push_back({map.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
+            spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
     if (!hash_pictures(file.data(), spans, window)) {
-        scan_error("%s: couldn't read the texture pictures; map skipped\n", image_label(image).c_str());
+        scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
         return false;
     }
     // Back in lump order, to give each texture its picture's hash (pictures
@@ -193,14 +192,14 @@ bool read_image(GameFile& file, int32_t member, ScanImage& image, TextureCatalog
     const auto by_owner = [](const PictureSpan& a, const PictureSpan& b) { return a.owner < b.owner; };
     if (!std::is_sorted(spans.begin(), spans.end(), by_owner))
         std::sort(spans.begin(), spans.end(), by_owner);
-    image.textures.reserve(records.size());
+    map.textures.reserve(records.size());
     std::size_t next_span = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const HeaderRecord& record = records[i];
         TextureKind kind = {record.name_number, record.width, record.height, record.state, 0};
         if (kind.state == PictureState::read)
             kind.picture = spans[next_span++].hash;
-        image.textures.push_back(catalog.add_kind(kind));
+        map.textures.push_back(catalog.add_kind(kind));
     }
     return true;
 }
@@ -230,35 +229,35 @@ bool MapReader::read_map_file(const std::string& file)
         return false;
     }
     if (!opened.archive()) {
-        ScanImage image;
-        image.file = file;
-        image.file_index = index;
+        ScannedMap map;
+        map.file = file;
+        map.file_index = index;
         const int left_out = scan_.maps_left_out;
-        if (!read_image(opened, whole_file, image, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
+        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
             if (scan_.maps_left_out > left_out)
                 return true;
             ++errors_;
             return false;
         }
-        scan_.images.push_back(std::move(image));
+        scan_.maps.push_back(std::move(map));
         return true;
     }
     for (int32_t i = 0; i < opened.member_count(); ++i) {
-        ScanImage image;
-        image.file = file;
-        image.member = opened.member_name(i);
-        image.file_index = index;
-        image.member_index = i;
-        if (const char* lump = game_lump_name(image.member))
+        ScannedMap map;
+        map.file = file;
+        map.member = opened.member_name(i);
+        map.file_index = index;
+        map.member_index = i;
+        if (const char* lump = game_lump_name(map.member))
             scan_.lumps.push_back({lump, file, i});
-        if (!replacement_names(image.member, true).empty())
-            scan_.replacements.push_back({file, image.member});
+        if (!replacement_names(map.member, true).empty())
+            scan_.replacements.push_back({file, map.member});
         // Models, sounds and the like share the archive; only maps are read.
-        if (chk_extension(image.member.c_str()) != type_bsp)
+        if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
         const int left_out = scan_.maps_left_out;
-        if (read_image(opened, i, image, scan_.catalog, pictures_, window_, scan_.maps_left_out))
-            scan_.images.push_back(std::move(image));
+        if (read_one_map(opened, i, map, scan_.catalog, pictures_, window_, scan_.maps_left_out))
+            scan_.maps.push_back(std::move(map));
         else if (scan_.maps_left_out == left_out)
             ++errors_;
     }

@@ -1,4 +1,4 @@
-// Reads the texture directories of the BSP images in one map file, and the
+// Reads the texture directories of the BSP maps in one map file, and the
 // full-size pictures where they can decide a clash.
 #pragma once
 
@@ -19,7 +19,7 @@ public:
     // `pictures`: read and hash the full-size pictures (false for -s).
     MapReader(ScanData& scan, bool pictures) : scan_(scan), pictures_(pictures) {}
 
-    // Appends every BSP image of `file` to the scan: the file itself for a
+    // Appends every BSP map of `file` to the scan: the file itself for a
     // ".bsp" file, every member named "*.bsp" for a ".pak" archive (in
     // directory order). Nothing is written. Version-29 maps are read, and
     // BSP2 and 2PSB maps marked as such; a map of another game is warned
