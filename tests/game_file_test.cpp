@@ -105,12 +105,7 @@ TEST(GameFile, AMemberInsideAnotherIsRefusedReadEitherWay)
 {
     // maps/b.bsp lies inside the bytes of maps/a.bsp: b's headers share bytes
     // with another map of the archive, whichever way they are read.
-    const BspImage first = make_bsp({{"wall1", 64, 64}});
-    const BspImage inner = make_bsp({{"wall1", 32, 32}});
-    bytes outer = first.data;
-    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
-    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
-    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    const PakArchive pak = make_pak_with_member_inside_another();
     ScratchDir dir;
     GameFile file;
     ASSERT_EQ(file.open(dir.write("b.pak", pak.data)), game_file_ok);

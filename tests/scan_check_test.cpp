@@ -395,12 +395,7 @@ TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
 {
     ScratchDir dir;
     WorkingDirectory here(dir.path());
-    const BspImage first = make_bsp({{"wall1", 64, 64}});
-    const BspImage inner = make_bsp({{"wall1", 32, 32}});
-    bytes outer = first.data;
-    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
-    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
-    put_le32(pak.data, pak.directory + 64 + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    const PakArchive pak = make_pak_with_member_inside_another();
     dir.write("game/pak0.pak", pak.data);
     const CheckRun run = check(dir, "[pak0.pak]\nmaps/a.bsp wall1 wall2\nmaps/b.bsp wall1 wall3\n", {});
     EXPECT_EQ(run.status, 1);

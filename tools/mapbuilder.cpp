@@ -124,3 +124,23 @@ PakArchive make_pak(const std::vector<PakMember>& members)
     put_le32(pak.data, 8, static_cast<int32_t>(64 * members.size()));
     return pak;
 }
+
+PakArchive make_pak_with_member_inside_another()
+{
+    const auto wall = [](uint32_t size) {
+        TextureSpec spec;
+        spec.name = "wall1";
+        spec.width = size;
+        spec.height = size;
+        return std::vector<TextureSpec>{spec};
+    };
+    const BspImage first = make_bsp(wall(64));
+    const BspImage inner = make_bsp(wall(32));
+    bytes outer = first.data;
+    outer.insert(outer.end(), inner.data.begin(), inner.data.end());
+    PakArchive pak = make_pak({{"maps/a.bsp", outer}, {"maps/b.bsp", inner.data}});
+    // The second directory entry's filepos, after its 56-byte name.
+    constexpr int64_t entry_size = 64;
+    put_le32(pak.data, pak.directory + entry_size + 56, int32_t(pak.member_offsets[0] + int64_t(first.data.size())));
+    return pak;
+}

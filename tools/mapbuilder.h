@@ -42,6 +42,10 @@ struct PakArchive {
 // A PAK archive holding the members in order, with its directory at the end.
 PakArchive make_pak(const std::vector<PakMember>& members);
 
+// A damaged archive: maps/a.bsp (wall1 64x64) with maps/b.bsp (wall1 32x32)
+// lying inside its bytes, each listed in the directory.
+PakArchive make_pak_with_member_inside_another();
+
 // Little-endian patching for corruptions.
 void put_le32(bytes& data, int64_t offset, int32_t value);
 int32_t get_le32(const bytes& data, int64_t offset);
