@@ -142,6 +142,7 @@ void RenameListDeleter::operator()(pathentry* head) const
 CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& shown, bool undo)
 {
     CheckedConfig config;
+    config.undo = undo;
     CheckSink sink(config.findings);
     config.list.reset(read_configuration(
         stream, undo,
@@ -204,6 +205,8 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
             played.archives.push_back(path->full);
     }
     check.check_animations(config.findings);
+    if (!config.undo)
+        check.check_replacements(config.findings, played.left_behind);
     played.applied = std::size_t(check.already_applied());
     return played;
 }
@@ -246,4 +249,12 @@ void report_findings(std::vector<Finding>& findings)
         scan_say("Line %i: %s\n", finding.line, finding.text.c_str());
     if (!findings.empty())
         scan_say("\n");
+}
+
+void report_left_behind(std::vector<Finding>& left_behind)
+{
+    std::stable_sort(left_behind.begin(), left_behind.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    for (const Finding& lost : left_behind)
+        scan_warning("%s (line %i)\n", lost.text.c_str(), lost.line);
 }

@@ -30,6 +30,7 @@ struct CheckedConfig {
     std::size_t renames = 0;  // every rename line, also one that the reader dropped
     std::size_t paths = 0;
     bool failed = false;  // the reader reported an error (told, with a hint where one helps)
+    bool undo = false;    // read in the undo direction
 };
 
 // Reads the configuration open in `stream` (named `shown` in messages) in
@@ -53,11 +54,14 @@ private:
 struct PlayedConfig {
     std::vector<std::string> archives;  // the archives whose maps a rename would change, in list order
     std::size_t applied = 0;            // renames that found their new name and not the old one
+    std::vector<Finding> left_behind;   // replacement textures that the renames leave behind; no problem
 };
 
 // Plays every rename of `config` on the maps, reading each usable target
 // not read yet; adds a finding per line that mipshift would not carry out as
-// it says, or whose rename mipshift -u could not give back.
+// it says, whose rename mipshift -u could not give back, or whose new name
+// has a replacement texture (renaming, not undoing: the undo gives a map back
+// the replacements it had).
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
                                 ScannedFiles& files, bool list);
 
@@ -69,3 +73,6 @@ std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const 
 
 // Each finding, by line number, on standard output.
 void report_findings(std::vector<Finding>& findings);
+
+// Each replacement texture left behind, as -w warns of it, with its line, by line number.
+void report_left_behind(std::vector<Finding>& left_behind);

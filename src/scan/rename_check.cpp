@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "base/names.h"
 #include "mapfiles/rename_rule.h"
 #include "scan/findings.h"
 #include "scan/name_generator.h"
+#include "scan/rename_plan.h"
+#include "scan/replacement_textures.h"
 
 namespace {
 
@@ -184,6 +187,46 @@ void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& 
             findings.push_back({line, "this joins the animation of " + quoted(was(first_renamed)) + " in " +
                                           map_label(scanned) + " to the frame " + quoted(now(i))});
             return;
+        }
+    }
+}
+
+void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind) const
+{
+    if (scan_.replacements.empty())
+        return;
+    const ReplacementIndex index = index_replacements(scan_);
+    std::set<std::string> told;  // by file, member and copy
+    for (const auto& [place, line] : written_) {
+        const ScannedMap& map = scan_.maps[place.first];
+        const std::string oldname = scan_.catalog.name_of(before_.at(place.first)[place.second]);
+        const std::string newname = scan_.catalog.name_of(map.textures[place.second]);
+        const std::string map_name = replacement_map_name(map.member.empty() ? map.file : map.member);
+        std::vector<ReplacementCopy> copies;
+        std::set<std::string> copy_paths;  // lower-cased: the engines find a file in any case
+        for (const ReplacementIndex::Hit& hit : index.files_of(oldname, map_name)) {
+            copies.push_back(replacement_copy(scan_.replacements[hit.id], hit.name, newname));
+            copy_paths.insert(ascii_lowered(copies.back().copy));
+        }
+        // A file of the new name is the old one's kept copy (made as -w
+        // says), or a picture of another texture that the map would show.
+        std::set<std::string> new_paths;
+        const ReplacementFile* foreign = nullptr;
+        for (const ReplacementIndex::Hit& hit : index.files_of(newname, map_name)) {
+            const ReplacementFile& file = scan_.replacements[hit.id];
+            const std::string path = file.member.empty() ? ascii_lowered(file.file) : std::string();
+            new_paths.insert(path);
+            if (!foreign && (path.empty() || copy_paths.count(path) == 0))
+                foreign = &file;
+        }
+        if (foreign)
+            findings.push_back({line, "the engines that load replacement textures would draw " +
+                                          replacement_label({foreign->file, foreign->member, ""}) + " for " +
+                                          quoted(oldname) + " in " + map_label(map) + ": choose another new name"});
+        for (const ReplacementCopy& copy : copies) {
+            const bool kept = new_paths.count(ascii_lowered(copy.copy)) != 0;
+            if (!kept && told.insert(copy.file + '\0' + copy.member + '\0' + copy.copy).second)
+                left_behind.push_back({line, map_label(map) + ": " + lost_text(oldname, newname, copy)});
         }
     }
 }

@@ -35,6 +35,13 @@ public:
     // After every path: each animation that the renames split, once per map.
     void check_animations(std::vector<Finding>& findings) const;
 
+    // After every path, in the renaming direction: a finding per line whose
+    // new name has a replacement texture for its map while the old name has
+    // none (the engines that load them would draw that file instead); and in
+    // `left_behind`, in -w's words, each replacement texture that a line
+    // leaves behind, once per file and copy (no problem: -w's renames do it).
+    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind) const;
+
     // The line that gave texture `texture` of map `map` its name, or 0.
     [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;
 

@@ -248,32 +248,14 @@ std::vector<std::string> replacement_maps(const RenameTarget& target, const Scan
     return maps;
 }
 
-// The replacement files of the scan by texture and map; their names are
-// taken in the pool, those under textures/<map>/ in that map alone.
-ReplacementIndex index_replacements(const ScanData& scan, NamePool& pool)
+// The names of the replacement files of `index` taken in the pool, those
+// under textures/<map>/ in that map alone.
+void take_replacement_names(const ReplacementIndex& index, NamePool& pool)
 {
-    ReplacementIndex index;
-    for (std::size_t r = 0; r < scan.replacements.size(); ++r) {
-        const ReplacementFile& file = scan.replacements[r];
-        index.add(file.member.empty() ? file.file : file.member, !file.member.empty(), r);
-    }
     for (const auto& entry : index.every_map())
         pool.names.insert(entry.first);
     for (const auto& entry : index.one_map())
         pool.map_names[entry.first.first].insert(entry.first.second);
-    return index;
-}
-
-// Where a copy of a replacement file under `newname` keeps it: beside a loose
-// file, or, for an archive's member, as a loose file in the archive's folder
-// (the engines read it there as they read the archive).
-ReplacementCopy copy_of(const ReplacementFile& file, const ReplacementName& name, const std::string& newname)
-{
-    if (file.member.empty())
-        return {file.file, "", replacement_copy_path(file.file, name, newname)};
-    const std::size_t slash = file.file.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "" : file.file.substr(0, slash + 1);
-    return {file.file, file.member, folder + replacement_copy_path(file.member, name, newname)};
 }
 
 struct Planner {
@@ -295,7 +277,7 @@ struct Planner {
                 if (std::find(seen.begin(), seen.end(), hit.id) != seen.end())
                     continue;
                 seen.push_back(hit.id);
-                found.push_back(copy_of(scan.replacements[hit.id], hit.name, newname));
+                found.push_back(replacement_copy(scan.replacements[hit.id], hit.name, newname));
             }
         }
         return found;
@@ -405,11 +387,33 @@ struct Planner {
 
 }  // namespace
 
+ReplacementIndex index_replacements(const ScanData& scan)
+{
+    ReplacementIndex index;
+    for (std::size_t r = 0; r < scan.replacements.size(); ++r) {
+        const ReplacementFile& file = scan.replacements[r];
+        index.add(file.member.empty() ? file.file : file.member, !file.member.empty(), r);
+    }
+    return index;
+}
+
+// A copy beside a loose file; for an archive's member, a loose file in the
+// archive's folder (the engines read it there as they read the archive).
+ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname)
+{
+    if (file.member.empty())
+        return {file.file, "", replacement_copy_path(file.file, name, newname)};
+    const std::size_t slash = file.file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : file.file.substr(0, slash + 1);
+    return {file.file, file.member, folder + replacement_copy_path(file.member, name, newname)};
+}
+
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
     Planner planner{scan, group_targets(scan.maps), {}, HeldNames(scan), {}, {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
-    planner.replacements = index_replacements(scan, planner.pool);
+    planner.replacements = index_replacements(scan);
+    take_replacement_names(planner.replacements, planner.pool);
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
         pool_add(planner.pool, scan.catalog.name(n).str());
     std::set<ClashKey> keys;

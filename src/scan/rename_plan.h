@@ -7,6 +7,7 @@
 
 #include "scan/clash_finder.h"
 #include "scan/findings.h"
+#include "scan/replacement_textures.h"
 #include "scan/scan_model.h"
 
 struct PlannedRename {
@@ -50,3 +51,11 @@ struct RenamePlan {
 // a replacement texture of the scan stands for in a map that takes it; a
 // rename of a name that has one lists it in its `copies`. Nothing is printed.
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes);
+
+// The replacement files of the scan by texture and map; a hit's id is its
+// index in `scan.replacements`.
+ReplacementIndex index_replacements(const ScanData& scan);
+
+// Where a copy of replacement file `file` (standing for `name`) under
+// `newname` keeps it after the rename.
+ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname);

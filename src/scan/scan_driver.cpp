@@ -312,7 +312,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
         ++read;
     }
     RenameCheck check(scan);
-    const PlayedConfig played = play_configuration(config, check, reader, scan, files, options.list);
+    PlayedConfig played = play_configuration(config, check, reader, scan, files, options.list);
     std::size_t unwritten = 0;
     std::vector<Clash> clashes;
     Findings found;
@@ -325,6 +325,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
         unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);
     }
     report_findings(config.findings);
+    report_left_behind(played.left_behind);
     report_archive_renames(played.archives, options.every_map);
     if (alongside) {
         report_clashes(scan, found);

@@ -2,6 +2,7 @@
 // configuration, rename, scan again; on generated maps and on real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -455,8 +456,27 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
               std::string::npos)
         << json;
 
+    // -c passes the plan and warns of the same copies, at their lines.
     run = mipscan({"-c", "fix.ini", "id1"}, root);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::string at_lines;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t line =
+            1 + std::size_t(std::count(config.begin(), config.begin() + std::ptrdiff_t(config.find(lines[i])), '\n'));
+        at_lines += std::string("Warning: id1/maps/e1m2.bsp: ") + lost[i] + " (line " + std::to_string(line) + ")\n";
+    }
+    EXPECT_EQ(run.err, at_lines);
+    // A new name of another replacement is a problem: wall5 is e1m2's own,
+    // doo1 has a glow; neither is a copy of the old name's file.
+    dir.write("quake/bad.ini", "[id1/maps/e1m2.bsp]\ne1m2.bsp wall1 wall5\ne1m2.bsp door doo1\n");
+    run = mipscan({"-c", "bad.ini", "id1"}, root);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Line 2: the engines that load replacement textures would draw "
+                           "id1/textures/e1m2/wall5.tga for \"wall1\" in id1/maps/e1m2.bsp: choose another new name\n"
+                           "Line 3: the engines that load replacement textures would draw "
+                           "id1/textures/doo1_glow.tga for \"door\" in id1/maps/e1m2.bsp: choose another new name\n"),
+              std::string::npos)
+        << run.out;
     run = mipshift({"-c", "fix.ini", "-y"}, root);
     ASSERT_EQ(run.status, 0) << run.out;
     // The copies that keep the replacements are names of the renamed map
@@ -466,5 +486,11 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
     run = mipscan({"id1"}, root);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("No clashing texture names\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+    // The undo gives each map the names, and so the replacements, it had
+    // (and its clashes: status 1).
+    run = mipscan({"-c", "fix.ini", "-u", "id1"}, root);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("replacement textures would draw"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 }
