@@ -384,9 +384,11 @@ addEventListener('load', function () {
   var last = tiles[tiles.length - 1];
   var far = last.getBoundingClientRect().top / innerHeight;
   last.scrollIntoView();
+  // Looked at every 50 ms until both are shown: a loaded machine draws
+  // the frame that tells the observer late.
   var tries = 0;
   var wait = setInterval(function () {
-    if (state().slice(-10) !== 'last 2/2' && ++tries < 40) return;
+    if (state().slice(-8) !== 'last 2/2' && ++tries < 150) return;
     clearInterval(wait);
     document.body.setAttribute('data-lazy', 'before: ' + before + '; far: ' + (far > 4 ? 'yes' : 'no ' + far) +
                                             '; after: ' + state());
@@ -395,10 +397,12 @@ addEventListener('load', function () {
 </script>
 )";
     dir.write("probed.html", page);
-    const RunResult browser = run_program(
-        chromium,
-        chromium_args(dir, {"--window-size=1000,900", "--virtual-time-budget=10000", "--dump-dom"}, "probed.html"),
-        dir.path(), "", StdoutKind::pipe, 60000);
+    const RunResult browser = run_program(chromium,
+                                          chromium_args(dir,
+                                                        {"--window-size=1000,900", "--virtual-time-budget=10000",
+                                                         "--run-all-compositor-stages-before-draw", "--dump-dom"},
+                                                        "probed.html"),
+                                          dir.path(), "", StdoutKind::pipe, 60000);
     ASSERT_EQ(browser.status, 0) << browser.err;
     EXPECT_NE(browser.out.find("data-lazy=\"before: first 2/2, last 0/2; far: yes; after: first 2/2, last 2/2\""),
               std::string::npos)
