@@ -3,11 +3,15 @@
 // be read (the archive header, the directory, and per map its BSP header, the
 // texture count, the offsets and each texture header) and one positioned
 // write of the 16-byte name field per rename, and the flush to the device
-// that every run which changed a file owes its user; no other call. It understands
-// only what make_bench writes and checks no more than it needs. Not installed.
+// that every run which changed a file owes its user; no other call. Its scan
+// does what a listing scan must, by the same rule: it reads every texture
+// directory and, one read each, every full-size picture, which it hashes (the
+// scan compares pictures), and writes a line per map and per texture. It
+// understands only what make_bench writes and checks no more than it needs.
+// Not installed.
 //
 //   bench_floor rename [-t | -u] <configuration>   renames as the configuration says
-//   bench_floor scan <archive>                     reads every .bsp member's texture directory
+//   bench_floor scan <archive>                     lists and hashes every .bsp member's textures
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +117,9 @@ bool read_directory(int fd, std::vector<Member>& members)
 struct Texture {
     unsigned char name[name_size];
     int64_t pos = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int64_t picture = 0;  // where its full-size picture starts, from the texture
 };
 
 // The map's texture headers: its BSP header, the count, the offsets, then
@@ -143,6 +150,9 @@ bool read_textures(int fd, int64_t map_pos, std::vector<Texture>& textures)
         if (!read_at(fd, raw, sizeof raw, texture.pos))
             return false;
         std::memcpy(texture.name, raw, name_size);
+        texture.width = uint32_t(le32(raw + name_size));
+        texture.height = uint32_t(le32(raw + name_size + 4));
+        texture.picture = le32(raw + name_size + 8);
         textures.push_back(texture);
     }
     return true;
@@ -274,6 +284,34 @@ bool is_map_name(const std::string& name)
     return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".bsp";
 }
 
+// A word at a time: the least hashing that tells pictures apart.
+uint64_t picture_hash(const std::vector<unsigned char>& pixels)
+{
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= pixels.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, &pixels[at], 8);
+        hash = (hash ^ word) * 0x100000001b3ULL;
+    }
+    for (; at < pixels.size(); ++at)
+        hash = (hash ^ pixels[at]) * 0x100000001b3ULL;
+    return hash;
+}
+
+// The listing's line of one texture: "  <name padded to 16> <w>x<h>".
+void append_texture_line(std::string& out, const Texture& texture)
+{
+    const std::string name = field(texture.name, name_size);
+    out += "  ";
+    out += name;
+    out.append(name.size() < 17 ? 17 - name.size() : 1, ' ');
+    out += std::to_string(texture.width);
+    out += 'x';
+    out += std::to_string(texture.height);
+    out += '\n';
+}
+
 int run_scan(const char* archive)
 {
     const int fd = open(archive, O_RDONLY);
@@ -284,20 +322,33 @@ int run_scan(const char* archive)
     }
     long maps = 0;
     long textures_read = 0;
+    uint64_t hashes = 0;
     std::vector<Texture> textures;
+    std::vector<unsigned char> pixels;
+    std::string out;
     for (const Member& member : members) {
         if (!is_map_name(member.name))
             continue;
-        if (!read_textures(fd, member.pos, textures)) {
+        bool read = read_textures(fd, member.pos, textures);
+        out = std::string(archive) + "(" + member.name + "): " + std::to_string(textures.size()) + " textures\n";
+        for (std::size_t t = 0; read && t < textures.size(); ++t) {
+            pixels.resize(std::size_t(textures[t].width) * textures[t].height);
+            read = read_at(fd, pixels.data(), pixels.size(), textures[t].pos + textures[t].picture);
+            hashes += picture_hash(pixels);
+            append_texture_line(out, textures[t]);
+        }
+        if (!read) {
             std::fprintf(stderr, "bench_floor: %s: cannot read its textures\n", member.name.c_str());
             close(fd);
             return 2;
         }
+        std::fwrite(out.data(), 1, out.size(), stdout);
         ++maps;
         textures_read += long(textures.size());
     }
     close(fd);
-    std::printf("Scanned %ld maps, %ld textures\n", maps, textures_read);
+    std::printf("Scanned %ld maps, %ld textures (pictures %016llx)\n", maps, textures_read,
+                static_cast<unsigned long long>(hashes));
     return 0;
 }
 

@@ -108,9 +108,9 @@ void judge_scan_rounds(const std::vector<Row>& rows, Verdicts& verdicts)
     const double floor = best_seconds(rows, floor_runs);
     const double ratio = floor > 0 ? scan / floor : 0;
     verdicts.line(all_read && floor > 0 && ratio <= scan_ratio_limit,
-                  "time mipscan -l / floor (reading every map's texture directory), 2,000 maps: " + seconds(scan) +
-                      " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " + fixed(scan_ratio_limit, 1) +
-                      ", best of " + std::to_string(scan_rounds) +
+                  "time mipscan -l / floor (listing every map's textures, each picture read and hashed), 2,000 maps: " +
+                      seconds(scan) + " / " + seconds(floor) + " = " + fixed(ratio, 2) + " (limit " +
+                      fixed(scan_ratio_limit, 1) + ", best of " + std::to_string(scan_rounds) +
                       cpu_ratio_note(best_seconds(rows, scan_runs, true), best_seconds(rows, floor_runs, true)) +
                       (all_read ? "" : "; a run failed") + ")");
     verdicts.line(peak < scan_rss_limit_kib,
