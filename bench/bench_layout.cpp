@@ -92,9 +92,9 @@ std::vector<BenchRename> bench_renames()
     return renames;
 }
 
-std::vector<TextureSpec> bench_textures(bool renamed)
+std::vector<TextureDef> bench_textures(bool renamed)
 {
-    std::vector<TextureSpec> textures;
+    std::vector<TextureDef> textures;
     for (int i = 0; i < bench_textures_per_map; ++i)
         textures.push_back({numbered("wall", i, 3), 16, 16});
     if (renamed) {

@@ -21,7 +21,7 @@ struct BenchRename {
 std::vector<BenchRename> bench_renames();
 
 // The textures of every map: pristine, or as a normal run leaves them.
-std::vector<TextureSpec> bench_textures(bool renamed);
+std::vector<TextureDef> bench_textures(bool renamed);
 
 struct BenchMember {
     std::string name;

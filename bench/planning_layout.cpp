@@ -16,7 +16,7 @@ bytes planning_archive(const PlanningInput& input)
 {
     std::vector<PakMember> members;
     for (int map = 0; map < 2; ++map) {
-        std::vector<TextureSpec> textures;
+        std::vector<TextureDef> textures;
         for (int i = 0; i < input.names; ++i) {
             // Numbered names, as a texture set's are: every new name must
             // step over the names in use.

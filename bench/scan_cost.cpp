@@ -86,7 +86,7 @@ bytes many_maps_pak(int members)
     std::vector<PakMember> maps;
     maps.reserve(std::size_t(members));
     for (int i = 0; i < members; ++i) {
-        TextureSpec texture{"w" + std::to_string(i), 16, 16};
+        TextureDef texture{"w" + std::to_string(i), 16, 16};
         texture.fill = static_cast<unsigned char>(i);
         maps.push_back({"maps/m" + std::to_string(i) + ".bsp", make_bsp({texture}).data});
     }

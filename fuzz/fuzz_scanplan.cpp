@@ -55,9 +55,9 @@ std::string text_of(const std::string& path)
     return std::string(content.begin(), content.end());
 }
 
-TextureSpec pick_texture(FuzzedDataProvider& recipe)
+TextureDef pick_texture(FuzzedDataProvider& recipe)
 {
-    TextureSpec tex;
+    TextureDef tex;
     const uint8_t how = recipe.ConsumeIntegral<uint8_t>();
     if (how < 8) {
         tex.name = recipe.ConsumeRandomLengthString(16);
@@ -78,8 +78,8 @@ TextureSpec pick_texture(FuzzedDataProvider& recipe)
 // A map of up to six textures; at times one picture offset points outside the lump.
 bytes make_map(FuzzedDataProvider& recipe)
 {
-    std::vector<TextureSpec> textures(recipe.ConsumeIntegralInRange(0, 6));
-    for (TextureSpec& tex : textures)
+    std::vector<TextureDef> textures(recipe.ConsumeIntegralInRange(0, 6));
+    for (TextureDef& tex : textures)
         tex = pick_texture(recipe);
     BspImage map = make_bsp(textures);
     if (!map.header_offsets.empty() && recipe.ConsumeIntegral<uint8_t>() < 16) {

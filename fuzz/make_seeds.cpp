@@ -49,9 +49,9 @@ void write_seeds(const fs::path& dir, const std::vector<bytes>& files)
     }
 }
 
-std::vector<TextureSpec> small(std::vector<TextureSpec> textures)
+std::vector<TextureDef> small(std::vector<TextureDef> textures)
 {
-    for (TextureSpec& tex : textures) {
+    for (TextureDef& tex : textures) {
         tex.width = 4;
         tex.height = 4;
     }

@@ -78,7 +78,7 @@ struct Placed {
     int64_t neighbour_header = 0;  // a texture header of the next member (archive only)
 };
 
-const std::vector<TextureSpec> neighbour_textures = {{"wall1"}, {"metal1_2"}, {"alpha"}, {"a"}, {"sky1"}};
+const std::vector<TextureDef> neighbour_textures = {{"wall1"}, {"metal1_2"}, {"alpha"}, {"a"}, {"sky1"}};
 
 Placed as_single(const BspImage& image)
 {
@@ -179,7 +179,7 @@ TEST(BspRenamer, RenamesListedTexturesInPlace)
     };
     struct Case {
         const char* why;
-        std::vector<TextureSpec> textures;
+        std::vector<TextureDef> textures;
         std::vector<Rename> renames;
         int test_mode;
         const char* out;

@@ -374,7 +374,7 @@ TEST(ScanDriver, JsonHoldsWhatTheFullReportSays)
     // that holds "door" twice, which the plan leaves.
     for (int m = 0; m < 6; ++m) {
         const uint32_t size = m % 2 == 0 ? 64 : 32;
-        std::vector<TextureSpec> textures = {
+        std::vector<TextureDef> textures = {
             {"wall1", size, size},
             {"door", 16, 16, false, "", static_cast<unsigned char>(m % 3 == 0 ? 0x11 : 0x12)},
             {"+0lava", size, size},

@@ -31,9 +31,9 @@ struct Map {
 ScanData scan_of(const std::vector<Map>& maps)
 {
     ScanData data;
-    for (const Map& spec : maps) {
-        ScannedMap map{spec.file, spec.member, {}, spec.source};
-        for (const Tex& tex : spec.textures) {
+    for (const Map& given : maps) {
+        ScannedMap map{given.file, given.member, {}, given.source};
+        for (const Tex& tex : given.textures) {
             const PictureState state = tex.picture == 0 ? PictureState::not_read : PictureState::read;
             map.textures.push_back(data.catalog.add(tex.name, tex.width, tex.height, state, tex.picture));
         }

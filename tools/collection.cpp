@@ -8,14 +8,14 @@ constexpr int folders = 5;
 constexpr int per_folder = 48;
 constexpr int picture_names = 350;
 
-TextureSpec texture(const std::string& name, uint32_t size, unsigned char fill = 0x55)
+TextureDef texture(const std::string& name, uint32_t size, unsigned char fill = 0x55)
 {
-    TextureSpec spec;
-    spec.name = name;
-    spec.width = size;
-    spec.height = size;
-    spec.fill = fill;
-    return spec;
+    TextureDef made;
+    made.name = name;
+    made.width = size;
+    made.height = size;
+    made.fill = fill;
+    return made;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ Collection clashing_collection()
 {
     Collection collection;
     collection.stopping = {"wall0", "wall1", "wall2", "wall3", "wall4", "wall5", "+0slip", "+1slip"};
-    std::vector<std::vector<TextureSpec>> maps(folders * per_folder);
+    std::vector<std::vector<TextureDef>> maps(folders * per_folder);
     for (int n = 0; n < picture_names; ++n) {
         const std::string name = "pic" + std::to_string(1000 + n).substr(1);
         const std::size_t first = std::size_t(n % folders);

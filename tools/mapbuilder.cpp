@@ -28,7 +28,7 @@ void append_name_field(bytes& data, const std::string& name, const std::string& 
 }
 
 // A texture header followed by its four mip levels of pixels.
-void append_miptex(bytes& lump, const TextureSpec& tex)
+void append_miptex(bytes& lump, const TextureDef& tex)
 {
     const int64_t base = static_cast<int64_t>(lump.size());
     append_name_field(lump, tex.name, tex.after_nul, 16);
@@ -63,7 +63,7 @@ int32_t get_le32(const bytes& data, int64_t offset)
     return static_cast<int32_t>(v);
 }
 
-BspImage make_bsp(const std::vector<TextureSpec>& textures, int32_t version)
+BspImage make_bsp(const std::vector<TextureDef>& textures, int32_t version)
 {
     // Texture lump: count, offsets, then each present header with its pixels.
     bytes lump;
@@ -128,11 +128,11 @@ PakArchive make_pak(const std::vector<PakMember>& members)
 PakArchive make_pak_with_member_inside_another()
 {
     const auto wall = [](uint32_t size) {
-        TextureSpec spec;
-        spec.name = "wall1";
-        spec.width = size;
-        spec.height = size;
-        return std::vector<TextureSpec>{spec};
+        TextureDef one;
+        one.name = "wall1";
+        one.width = size;
+        one.height = size;
+        return std::vector<TextureDef>{one};
     };
     const BspImage first = make_bsp(wall(64));
     const BspImage inner = make_bsp(wall(32));

@@ -8,7 +8,7 @@
 
 using bytes = std::vector<unsigned char>;
 
-struct TextureSpec {
+struct TextureDef {
     std::string name;  // up to 16 bytes; 16 leaves the field without a NUL
     uint32_t width = 16;
     uint32_t height = 16;
@@ -26,7 +26,7 @@ struct BspImage {
 
 // A version-29 BSP image with the given textures in its texture lump. Other
 // lumps hold a little filler so that the texture lump is not at a fixed place.
-BspImage make_bsp(const std::vector<TextureSpec>& textures, int32_t version = 29);
+BspImage make_bsp(const std::vector<TextureDef>& textures, int32_t version = 29);
 
 struct PakMember {
     std::string name;  // up to 56 bytes; 56 leaves the field without a NUL

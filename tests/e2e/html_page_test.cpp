@@ -300,7 +300,7 @@ TEST(HtmlPage, NothingScrollsSideways)
 {
     REQUIRE_TOOL(chromium, "chromium", "chromium-browser");
     ScratchDir dir;
-    std::vector<TextureSpec> first, second;
+    std::vector<TextureDef> first, second;
     for (int f = 0; f < 7; ++f) {
         const std::string frame = "+" + std::to_string(f) + "slip";
         first.push_back({frame, 64, 64, false, "", static_cast<unsigned char>(40 + f)});

@@ -21,8 +21,8 @@ namespace {
 // Maps of clashing pictures: a page of some size, pictures and all.
 void write_maps(const ScratchDir& dir)
 {
-    std::vector<TextureSpec> first;
-    std::vector<TextureSpec> second;
+    std::vector<TextureDef> first;
+    std::vector<TextureDef> second;
     for (int i = 0; i < 12; ++i) {
         const std::string name = "wall" + std::to_string(i);
         first.push_back({name, 128, 128, false, "", static_cast<unsigned char>(i + 1)});

@@ -374,7 +374,7 @@ TEST(ScanEndToEnd, ALostReportIsAnError)
 TEST(ScanEndToEnd, AReaderThatQuitsEndsTheRunQuietly)
 {
     // A listing far longer than the pipe holds, read as `| head -1` reads it.
-    std::vector<TextureSpec> textures;
+    std::vector<TextureDef> textures;
     for (int i = 0; i < 400; ++i)
         textures.push_back({"wall" + std::to_string(i), 16, 16});
     ScratchDir dir;

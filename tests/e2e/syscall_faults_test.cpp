@@ -340,7 +340,7 @@ TEST(SyscallFaults, ClosedPipeOnStandardOutputLosesOnlyText)
     if (!native_run())
         GTEST_SKIP() << "the pipe is the launcher's when the program is launched";
     // Far more text than the pipe holds, so that most of it is written after the reader quit.
-    std::vector<TextureSpec> textures;
+    std::vector<TextureDef> textures;
     std::string config = "[many.bsp]\n";
     for (int i = 0; i < 400; ++i) {
         char name[8];
