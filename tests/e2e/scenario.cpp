@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -32,7 +33,16 @@ RunResult run_mipshift(const std::vector<std::string>& args, const std::string& 
     const std::string launcher = command.front();
     command.erase(command.begin());
     // A launcher starts slowly the first time (wine brings up its server).
-    return run_program(launcher, command, cwd, input, kind, 60000);
+    RunResult run = run_program(launcher, command, cwd, input, kind, 60000);
+    // mipshift writes its banner before anything else, so a run that failed
+    // without a byte on either stream never started it: wine now and then
+    // fails so to start a program. Started once more, and said.
+    if (!run.timed_out && run.status != 0 && run.out.empty() && run.err.empty()) {
+        std::fprintf(stderr, "note: %s ended with status %d before the program wrote anything; started again\n",
+                     launcher.c_str(), run.status);
+        run = run_program(launcher, command, cwd, input, kind, 60000);
+    }
+    return run;
 }
 
 std::string terminal_unavailable()
