@@ -1,6 +1,6 @@
-// mipscan's reader of a map takes its texture headers one at a time, keeping
-// less of each than the renamer's table: both reads must say the same of
-// every map, a damaged one too, as the renamer's checks decide it.
+// mipscan's reader of a map takes its distinct texture headers one at a
+// time, keeping less of each than the renamer's table: both reads must say
+// the same of every map, a damaged one too, as the renamer's checks decide it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,9 +18,9 @@ namespace {
 class CollectedHeaders : public TextureHeaderSink {
 public:
     explicit CollectedHeaders(bool room) : room_(room) {}
-    bool expect(int32_t present) override
+    bool expect(int32_t distinct) override
     {
-        expected = present;
+        expected = distinct;
         return room_;
     }
     void take(const TextureSlot& slot) override { slots.push_back(slot); }
@@ -49,18 +49,20 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         bool room;
         texdir_result result;
         bool apart;
+        int32_t distinct;  // headers handed over
     };
     const Case cases[] = {
-        {"as made", [](bytes&) {}, true, texdir_ok, true},
-        {"two offsets of one header", [&](bytes& d) { put_le32(d, offset_of(3), wall); }, true, texdir_ok, true},
-        {"headers sharing bytes", [&](bytes& d) { put_le32(d, offset_of(3), wall + 20); }, true, texdir_ok, false},
-        {"a header over the offsets", [&](bytes& d) { put_le32(d, offset_of(0), 8); }, true, texdir_ok, false},
+        {"as made", [](bytes&) {}, true, texdir_ok, true, 3},
+        {"two offsets of one header", [&](bytes& d) { put_le32(d, offset_of(3), wall); }, true, texdir_ok, true, 2},
+        {"headers sharing bytes", [&](bytes& d) { put_le32(d, offset_of(3), wall + 20); }, true, texdir_ok, false, 3},
+        {"a header over the offsets", [&](bytes& d) { put_le32(d, offset_of(0), 8); }, true, texdir_ok, false, 3},
         {"a header past the lump", [&](bytes& d) { put_le32(d, offset_of(2), lump_len); }, true, texdir_texture_headers,
-         true},
-        {"a count beyond the lump", [&](bytes& d) { put_le32(d, lump, lump_len); }, true, texdir_texture_count, true},
-        {"another game's map", [](bytes& d) { put_le32(d, 0, 30); }, true, texdir_bsp_version, true},
-        {"a BSP2 map", [](bytes& d) { std::memcpy(d.data(), "BSP2", 4); }, true, texdir_ok, true},
-        {"no room for the headers", [](bytes&) {}, false, texdir_headers_memory, true},
+         true, 3},
+        {"a count beyond the lump", [&](bytes& d) { put_le32(d, lump, lump_len); }, true, texdir_texture_count, true,
+         3},
+        {"another game's map", [](bytes& d) { put_le32(d, 0, 30); }, true, texdir_bsp_version, true, 3},
+        {"a BSP2 map", [](bytes& d) { std::memcpy(d.data(), "BSP2", 4); }, true, texdir_ok, true, 3},
+        {"no room for the headers", [](bytes&) {}, false, texdir_headers_memory, true, 3},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -74,7 +76,8 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         const texdir_result table_result = read_map(file, whole_file, table);
         MapTextures streamed;
         CollectedHeaders sink(c.room);
-        EXPECT_EQ(read_map(file, whole_file, streamed, sink), c.result);
+        TextureOrder order;
+        EXPECT_EQ(read_map(file, whole_file, streamed, sink, order), c.result);
         if (c.room) {
             EXPECT_EQ(table_result, c.result);
         }
@@ -84,20 +87,24 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
             EXPECT_EQ(sink.expected, -1) << "stopped before the headers";
             continue;
         }
-        EXPECT_EQ(sink.expected, 3);
-        if (c.result == texdir_ok) {
-            EXPECT_EQ(streamed.headers_apart, c.apart);
-            EXPECT_EQ(table.headers_apart, c.apart);
-            EXPECT_EQ(streamed.table.absent, table.table.absent);
+        EXPECT_EQ(sink.expected, c.distinct);
+        if (c.result != texdir_ok)
+            continue;
+        EXPECT_EQ(streamed.headers_apart, c.apart);
+        EXPECT_EQ(table.headers_apart, c.apart);
+        EXPECT_EQ(streamed.table.absent, table.table.absent);
+        // Each texture of the table is the header its number names.
+        ASSERT_EQ(order.present, table.table.used);
+        ASSERT_EQ(sink.slots.size(), std::size_t(c.distinct));
+        for (int32_t i = 0; i < order.present; ++i) {
+            const TextureSlot& slot = sink.slots[order.header[i]];
+            EXPECT_EQ(slot.pos, table.table.slots[i].pos);
+            EXPECT_EQ(std::memcmp(slot.tex.name, table.table.slots[i].tex.name, 16), 0);
+            EXPECT_EQ(slot.tex.width, table.table.slots[i].tex.width);
+            EXPECT_EQ(slot.tex.offsets[0], table.table.slots[i].tex.offsets[0]);
         }
-        // What was read before a failure, too.
-        ASSERT_EQ(sink.slots.size(), std::size_t(c.room ? table.table.used : 0));
-        for (std::size_t i = 0; i < sink.slots.size(); ++i) {
-            EXPECT_EQ(sink.slots[i].pos, table.table.slots[i].pos);
-            EXPECT_EQ(std::memcmp(sink.slots[i].tex.name, table.table.slots[i].tex.name, 16), 0);
-            EXPECT_EQ(sink.slots[i].tex.width, table.table.slots[i].tex.width);
-            EXPECT_EQ(sink.slots[i].tex.offsets[0], table.table.slots[i].tex.offsets[0]);
-        }
+        for (std::size_t i = 1; i < sink.slots.size(); ++i)
+            EXPECT_LT(sink.slots[i - 1].pos, sink.slots[i].pos) << "each header once, in offset order";
     }
 }
 
@@ -115,7 +122,8 @@ TEST(GameFile, AMemberInsideAnotherIsRefusedReadEitherWay)
         ASSERT_EQ(read_map(file, member, table), texdir_ok);
         MapTextures streamed;
         CollectedHeaders sink(true);
-        ASSERT_EQ(read_map(file, member, streamed, sink), texdir_ok);
+        TextureOrder order;
+        ASSERT_EQ(read_map(file, member, streamed, sink, order), texdir_ok);
         EXPECT_EQ(streamed.headers_apart, member == 0);
         EXPECT_EQ(table.headers_apart, member == 0);
         ASSERT_EQ(sink.slots.size(), 1u);

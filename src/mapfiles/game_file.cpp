@@ -80,32 +80,6 @@ const OverlapIndex& GameFile::maps()
 
 namespace {
 
-// Keeps each header's offset in the lump for the check that the headers
-// stand apart, and hands the header on.
-class OffsetsSink : public TextureHeaderSink {
-public:
-    OffsetsSink(TextureHeaderSink& next, int64_t lump_start) : next_(next), lump_start_(lump_start) {}
-    bool expect(int32_t present) override
-    {
-        if (!next_.expect(present))
-            return false;
-        dataofs_.clear();
-        dataofs_.reserve(std::size_t(present));
-        return true;
-    }
-    void take(const TextureSlot& slot) override
-    {
-        dataofs_.push_back(int32_t(slot.pos - lump_start_));
-        next_.take(slot);
-    }
-    std::vector<int32_t>& dataofs() { return dataofs_; }
-
-private:
-    TextureHeaderSink& next_;
-    int64_t lump_start_;
-    std::vector<int32_t> dataofs_;
-};
-
 // Reads the BSP header of the map at `member` and tells its family; the
 // archive's ranges that its headers must keep clear of go to `kept`.
 texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, std::vector<KeptRange>& kept)
@@ -142,17 +116,17 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
     return result;
 }
 
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink)
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order)
 {
     std::vector<KeptRange> kept;
     texdir_result result = read_map_header(file, member, map, kept);
     if (result != texdir_ok)
         return result;
-    OffsetsSink offsets(sink, map.lump_start());
-    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, offsets, map.table.absent);
+    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.table.absent);
     map.table.used = 0;
     if (result == texdir_ok)
-        map.headers_apart = headers_stand_apart(offsets.dataofs(), int64_t(offsets.dataofs().size()) + map.table.absent,
-                                                map.bspofs, map.header, kept);
+        map.headers_apart =
+            sorted_headers_stand_apart(order.distinct.get(), std::size_t(order.distinct_count),
+                                       int64_t(order.present) + map.table.absent, map.bspofs, map.header, kept);
     return result;
 }

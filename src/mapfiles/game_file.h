@@ -95,10 +95,12 @@ struct MapTextures {
 // step where it stopped, as the renamer reports it.
 texdir_result read_map(GameFile& file, int32_t member, MapTextures& map);
 
-// The same, with the same checks and results, handing each present texture
-// header to `sink` as it is read instead of keeping them in `map.table`
-// (which stays empty but for its count of absent offsets): while a map is
-// read, the reader then holds 4 bytes per header beyond what the sink keeps.
+// The same, with the same checks and results, handing each distinct present
+// texture header to `sink` once, in offset order, instead of keeping them in
+// `map.table` (which stays empty but for its count of absent offsets), and
+// each present texture's header number, in lump order, to `order`: while a
+// map is read, the reader then holds 4 bytes per offset and 4 per distinct
+// header beyond what the sink keeps (4 more per offset while it sorts them).
 // As with the table, `map.headers_apart` tells of the headers only once the
 // result is texdir_ok; on a failure the sink holds what was read before it.
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink);
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order);

@@ -1,6 +1,7 @@
 #include "mapfiles/texdir.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "mapfiles/binfile.h"
@@ -135,11 +136,70 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
 }
 
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, int32_t& absent)
+                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent)
 {
-    return read_directory(
-        data, bspofs, bsplen, header, [&](int32_t present) { return sink.expect(present); },
-        [&](const TextureSlot& slot) { sink.take(slot); }, absent);
+    const lump_t& entry = header.lumps[lump_textures];
+    const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
+
+    order = TextureOrder{};
+    int32_t count = 0;
+    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
+    if (result != texdir_ok)
+        return result;
+    // The offsets are read into the order's own storage and decoded there,
+    // the absent ones dropped: the order is the offset block, no copy of it.
+    const int64_t start = lump.start + 4;
+    const std::size_t block_size = 4 * std::size_t(count);
+    if (!fits(start, int64_t(block_size), file_size(data)))
+        return texdir_texture_offsets;
+    order.header.reset(new (std::nothrow) uint32_t[std::size_t(count)]);
+    if (!order.header)
+        return texdir_offsets_memory;
+    uint32_t* const offsets = order.header.get();
+    if (!read_at(data, start, offsets, block_size))
+        return texdir_texture_offsets;
+    int32_t present = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        unsigned char raw[4];
+        std::memcpy(raw, offsets + i, sizeof raw);
+        const int32_t dataofs = read_le32(raw);
+        if (dataofs != miptex_absent)
+            offsets[present++] = uint32_t(dataofs);
+    }
+    absent = count - present;
+    order.present = present;
+    // The distinct offsets, sorted: each header is read once however many
+    // offsets name it, and each offset becomes the number of its header.
+    std::unique_ptr<int32_t[]> sorted(new (std::nothrow) int32_t[std::size_t(present)]);
+    if (!sorted)
+        return texdir_headers_memory;
+    for (int32_t i = 0; i < present; ++i)
+        sorted[i] = int32_t(offsets[i]);
+    std::sort(sorted.get(), sorted.get() + present);
+    const int32_t distinct = int32_t(std::unique(sorted.get(), sorted.get() + present) - sorted.get());
+    for (int32_t i = 0; i < present; ++i)
+        offsets[i] =
+            uint32_t(std::lower_bound(sorted.get(), sorted.get() + distinct, int32_t(offsets[i])) - sorted.get());
+    order.distinct.reset(new (std::nothrow) int32_t[std::size_t(distinct)]);
+    if (!order.distinct)
+        return texdir_headers_memory;
+    std::copy(sorted.get(), sorted.get() + distinct, order.distinct.get());
+    order.distinct_count = distinct;
+    sorted.reset();
+    if (!sink.expect(distinct))
+        return texdir_headers_memory;
+    for (int32_t i = 0; i < distinct; ++i) {
+        const int32_t dataofs = order.distinct[i];
+        const int64_t pos = lump.start + dataofs;
+        unsigned char raw[miptex_t::size];
+        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
+            return texdir_texture_headers;
+        TextureSlot slot;
+        slot.tex = decode_miptex(raw);
+        slot.pos = pos;
+        sink.take(slot);
+    }
+    return texdir_ok;
 }
 
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
@@ -171,10 +231,17 @@ bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheade
 bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
                          const std::vector<KeptRange>& kept)
 {
+    std::sort(dataofs.begin(), dataofs.end());
+    return sorted_headers_stand_apart(dataofs.data(), dataofs.size(), count, bspofs, header, kept);
+}
+
+bool sorted_headers_stand_apart(const int32_t* dataofs, std::size_t n, int64_t count, int32_t bspofs,
+                                const dheader_t& header, const std::vector<KeptRange>& kept)
+{
     const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
     const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
-    for (const int32_t offset : dataofs) {
-        const int64_t pos = lump_start + offset;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int64_t pos = lump_start + dataofs[i];
         if (pos < first_free)
             return false;
         for (const KeptRange& range : kept) {
@@ -182,8 +249,7 @@ bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t b
                 return false;
         }
     }
-    std::sort(dataofs.begin(), dataofs.end());
-    for (std::size_t i = 1; i < dataofs.size(); ++i) {
+    for (std::size_t i = 1; i < n; ++i) {
         const int64_t gap = int64_t(dataofs[i]) - dataofs[i - 1];
         if (gap != 0 && gap < miptex_t::size)
             return false;

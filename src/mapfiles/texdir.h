@@ -4,6 +4,7 @@
 // caller words the failures its own way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -47,8 +48,8 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
 // apart itself; texdir_bsp_header when it can not be read.
 texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
 
-// Takes the present texture headers of a directory one at a time, in lump
-// order, for a reader that keeps less of each than a TextureSlot.
+// Takes the distinct present texture headers of a directory one at a time,
+// for a reader that keeps less of each than a TextureSlot.
 class TextureHeaderSink {
 public:
     TextureHeaderSink() = default;
@@ -57,18 +58,32 @@ public:
     TextureHeaderSink(TextureHeaderSink&&) = delete;
     TextureHeaderSink& operator=(TextureHeaderSink&&) = delete;
     virtual ~TextureHeaderSink() = default;
-    // Before the first header: the number of present headers that follow.
+    // Before the first header: the number of distinct headers that follow.
     // False when there is no room for them (texdir_headers_memory).
-    virtual bool expect(int32_t present) = 0;
+    virtual bool expect(int32_t distinct) = 0;
     virtual void take(const TextureSlot& slot) = 0;
 };
 
+// The present textures of a directory in lump order, each as the number of
+// its header among those the sink took: offsets that name one header (a
+// damaged or hostile lump may hold millions at one offset) share it.
+struct TextureOrder {
+    std::unique_ptr<uint32_t[]> header;
+    int32_t present = 0;
+    // The distinct offsets in the lump of the headers, ascending: header i was read at distinct[i].
+    std::unique_ptr<int32_t[]> distinct;
+    int32_t distinct_count = 0;
+};
+
 // Reads the texture directory of an image whose header was accepted, with
-// every check of read_texture_table, handing each present header to `sink`
-// as it is read and counting the absent ones in `absent`. On failure the
-// sink holds what was read before it.
+// every check of read_texture_table, handing each distinct present header to
+// `sink` once, in the order of its offset (so a header that many offsets
+// name is read once), and counting the absent offsets in `absent`. What it
+// holds beyond the sink is 4 bytes per offset and 4 per distinct header, and
+// while it sorts 4 more per offset. On failure the sink holds what was read
+// before it.
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, int32_t& absent);
+                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent);
 
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single
@@ -93,3 +108,7 @@ bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheade
 // for a reader that keeps no TextureTable.
 bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
                          const std::vector<KeptRange>& kept);
+
+// The same on `n` offsets already in ascending order.
+bool sorted_headers_stand_apart(const int32_t* dataofs, std::size_t n, int64_t count, int32_t bspofs,
+                                const dheader_t& header, const std::vector<KeptRange>& kept);

@@ -76,29 +76,33 @@ std::string version_text(int32_t version)
     return "\"" + magic + "\"";
 }
 
-// What the scan keeps of a present texture header while its map is read:
+// What the scan keeps of a distinct texture header while its map is read:
 // the name, the size and the picture's place, less than the header itself.
 struct HeaderRecord {
     char name[miptex_t::name_size];
     uint32_t width;
     uint32_t height;
     uint32_t picture_at;  // the full-size picture's offset in the texture lump, or outside_lump
-    // Once the map is accepted: the name's number in the catalog, and what
-    // becomes of the picture.
+    // Once the map is accepted: the name's number in the catalog, what
+    // becomes of the picture, and the texture's kind (unset until a slot
+    // that names the header is met).
     uint32_t name_number;
     PictureState state;
+    uint32_t kind;
+    uint64_t hash;
 };
 
 // A lump is at most INT32_MAX bytes long: no picture inside it starts here.
 constexpr uint32_t outside_lump = UINT32_MAX;
+constexpr uint32_t unset = UINT32_MAX;
 
-// Keeps a record of each present header, in lump order, as read_map hands them over.
+// Keeps a record of each distinct header, in offset order, as read_map hands them over.
 class HeaderRecords : public TextureHeaderSink {
 public:
     explicit HeaderRecords(const MapTextures& map) : map_(map) {}
-    bool expect(int32_t present) override
+    bool expect(int32_t distinct) override
     {
-        records_.reset(new (std::nothrow) HeaderRecord[std::size_t(present)]);
+        records_.reset(new (std::nothrow) HeaderRecord[std::size_t(distinct)]);
         count_ = 0;
         return bool(records_);
     }
@@ -112,6 +116,10 @@ public:
         record.picture_at = picture_span(slot, map_.lump_start(), map_.lump_length(), span)
                                 ? uint32_t(span.pos - map_.lump_start())
                                 : outside_lump;
+        record.name_number = unset;
+        record.state = PictureState::not_read;
+        record.kind = unset;
+        record.hash = 0;
     }
     [[nodiscard]] std::size_t size() const { return count_; }
     HeaderRecord& operator[](std::size_t i) { return records_[i]; }
@@ -129,14 +137,17 @@ TextureName name_of(const HeaderRecord& record)
 
 // Reads the map at `member` of `file` into `map`; false after reporting
 // why it could not, or after warning that it is a map of another game
-// (counted in `left_out`). While it reads, it holds the records (36 bytes a
-// texture), the headers' offsets (4) and then the pictures to hash (24).
+// (counted in `left_out`). While it reads, it holds the order of the
+// textures (4 bytes each) and, per distinct header, its record (48), its
+// offset (4) and the picture to hash (24): a header that many textures name
+// is read and its picture hashed once.
 bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, bool pictures,
                   PictureWindow& window, int& left_out)
 {
     MapTextures bsp;
     HeaderRecords records(bsp);
-    const texdir_result result = read_map(file, member, bsp, records);
+    TextureOrder order;
+    const texdir_result result = read_map(file, member, bsp, records, order);
     if (result == texdir_bsp_version && bsp.family == map_family::other) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
@@ -149,6 +160,7 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         scan_error("%s: %s; map skipped\n", map_label(map).c_str(), texdir_problem(result));
         return false;
     }
+    order.distinct.reset();
     if (bsp.family == map_family::bsp2) {
         map.source = MapSource::bsp2;
     } else if (!bsp.headers_apart) {
@@ -158,18 +170,24 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         scan_warning("%s: %s; mipshift refuses to rename in it\n", map_label(map).c_str(),
                      obstacle_text(Obstacle::overlapping));
     }
+    // In lump order, as the textures are met: the catalog numbers names in
+    // that order, and a damaged picture is warned about at each texture.
     std::size_t to_hash = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        HeaderRecord& record = records[i];
+    for (int32_t i = 0; i < order.present; ++i) {
+        HeaderRecord& record = records[order.header[i]];
         const TextureName name = name_of(record);
-        record.name_number = catalog.add_name(name);
-        if (!pictures || is_sky_name(name.str())) {
-            record.state = PictureState::not_read;
-        } else if (record.picture_at != outside_lump) {
-            record.state = PictureState::read;
-            ++to_hash;
-        } else {
-            record.state = PictureState::damaged;
+        if (record.name_number == unset) {
+            record.name_number = catalog.add_name(name);
+            if (!pictures || is_sky_name(name.str())) {
+                record.state = PictureState::not_read;
+            } else if (record.picture_at != outside_lump) {
+                record.state = PictureState::read;
+                ++to_hash;
+            } else {
+                record.state = PictureState::damaged;
+            }
+        }
+        if (record.state == PictureState::damaged) {
             scan_warning(
                 "%s: the picture of \"%s\" (%s) does not lie inside the texture lump; left out of the "
                 "picture comparison\n",
@@ -187,19 +205,16 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
         return false;
     }
-    // Back in lump order, to give each texture its picture's hash (pictures
-    // usually follow their headers: then they are in that order already).
-    const auto by_owner = [](const PictureSpan& a, const PictureSpan& b) { return a.owner < b.owner; };
-    if (!std::is_sorted(spans.begin(), spans.end(), by_owner))
-        std::sort(spans.begin(), spans.end(), by_owner);
-    map.textures.reserve(records.size());
-    std::size_t next_span = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const HeaderRecord& record = records[i];
-        TextureKind kind = {record.name_number, record.width, record.height, record.state, 0};
-        if (kind.state == PictureState::read)
-            kind.picture = spans[next_span++].hash;
-        map.textures.push_back(catalog.add_kind(kind));
+    for (const PictureSpan& span : spans)
+        records[span.owner].hash = span.hash;
+    spans = std::vector<PictureSpan>();
+    map.textures.reserve(std::size_t(order.present));
+    for (int32_t i = 0; i < order.present; ++i) {
+        HeaderRecord& record = records[order.header[i]];
+        if (record.kind == unset)
+            record.kind = catalog.add_kind({record.name_number, record.width, record.height, record.state,
+                                            record.state == PictureState::read ? record.hash : 0});
+        map.textures.push_back(record.kind);
     }
     return true;
 }

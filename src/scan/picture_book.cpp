@@ -1,5 +1,7 @@
 #include "scan/picture_book.h"
 
+#include <memory>
+#include <new>
 #include <tuple>
 
 #include "mapfiles/binfile.h"
@@ -7,6 +9,24 @@
 #include "scan/picture_hash.h"
 #include "scan/png_picture.h"
 #include "scan/scan_console.h"
+
+namespace {
+
+// The distinct headers of a map, each once.
+class TextureHeaders : public TextureHeaderSink {
+public:
+    bool expect(int32_t distinct) override
+    {
+        slots.reset(new (std::nothrow) TextureSlot[std::size_t(distinct)]);
+        used = 0;
+        return bool(slots);
+    }
+    void take(const TextureSlot& slot) override { slots[used++] = slot; }
+    std::unique_ptr<TextureSlot[]> slots;
+    std::size_t used = 0;
+};
+
+}  // namespace
 
 void PictureBook::want(std::size_t map, std::size_t slot)
 {
@@ -48,14 +68,17 @@ bool PictureBook::read_map_pictures(GameFile& file, std::size_t map_index, const
 {
     const ScannedMap& map = scan_.maps[map_index];
     MapTextures bsp;
-    if (read_map(file, map.member_index, bsp) != texdir_ok || std::size_t(bsp.table.used) != map.textures.size()) {
+    TextureHeaders headers;
+    TextureOrder order;
+    if (read_map(file, map.member_index, bsp, headers, order) != texdir_ok ||
+        std::size_t(order.present) != map.textures.size()) {
         return false;
     }
     for (const std::size_t slot : slots) {
         const TextureKind& kind = scan_.catalog.kind(map.textures[slot]);
         PictureSpan span;
         if (kind.width == 0 || kind.height == 0 || kind.width > largest || kind.height > largest ||
-            !picture_span(bsp.table.slots[slot], bsp.lump_start(), bsp.lump_length(), span))
+            !picture_span(headers.slots[order.header[slot]], bsp.lump_start(), bsp.lump_length(), span))
             continue;
         std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
         if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))

@@ -72,6 +72,11 @@ bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t firs
 {
     RunReader run(data, start, end, window.data());
     for (std::size_t i = first; i < last; ++i) {
+        // Spans of one place (textures whose headers name one picture) are hashed once.
+        if (i > first && spans[i].pos == spans[i - 1].pos && spans[i].len == spans[i - 1].len) {
+            spans[i].hash = spans[i - 1].hash;
+            continue;
+        }
         PictureHash hash;
         int64_t pos = spans[i].pos;
         int64_t left = spans[i].len;
@@ -99,7 +104,9 @@ unsigned char* PictureWindow::data()
 
 bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window)
 {
-    std::sort(spans.begin(), spans.end(), [](const PictureSpan& a, const PictureSpan& b) { return a.pos < b.pos; });
+    std::sort(spans.begin(), spans.end(), [](const PictureSpan& a, const PictureSpan& b) {
+        return a.pos != b.pos ? a.pos < b.pos : a.len < b.len;
+    });
     for (std::size_t first = 0; first < spans.size();) {
         int64_t end = end_of(spans[first]);
         std::size_t last = first + 1;
