@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collection.h"
 #include "mapbuilder.h"
 #include "mapfiles/formats.h"
 #include "mipshift_version.h"
+#include "scan/picture_hash.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scan_run.h"
@@ -492,4 +495,87 @@ TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
                                         "a.bsp  wall1            wall2            ; 64x64\n"),
               std::string::npos)
         << read_text("fix.ini");
+}
+
+namespace {
+
+// Two different 8x8 pictures that share one PictureHash: the hash's lane
+// round is undone for the second stripe, after the first lane's word was
+// changed in the first.
+std::pair<bytes, bytes> pictures_of_one_hash()
+{
+    constexpr uint64_t prime1 = 0x9E3779B185EBCA87ull;
+    constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
+    constexpr uint64_t lane0 = 0x60EA27EEADC0B5D6ull;  // the first lane's start
+    const auto round = [](uint64_t lane, uint64_t word) {
+        const uint64_t x = lane + word * prime2;
+        return ((x << 31) | (x >> 33)) * prime1;
+    };
+    uint64_t inverse = prime2;  // Newton's steps: prime2 * inverse = 1 modulo 2^64
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - prime2 * inverse;
+    bytes a(64);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<unsigned char>(i * 7 + 3);
+    const auto word_at = [](const bytes& b, std::size_t at) {
+        uint64_t w = 0;
+        for (int i = 7; i >= 0; --i)
+            w = (w << 8) | b[at + std::size_t(i)];
+        return w;
+    };
+    const auto put_word = [](bytes& b, std::size_t at, uint64_t w) {
+        for (std::size_t i = 0; i < 8; ++i)
+            b[at + i] = static_cast<unsigned char>(w >> (8 * i));
+    };
+    bytes b = a;
+    const uint64_t first = word_at(a, 0);
+    const uint64_t changed = first ^ 0x0101010101010101ull;
+    put_word(b, 0, changed);
+    // The second stripe's word for lane 0 brings the lane back where a's is.
+    const uint64_t second = word_at(a, 32);
+    put_word(b, 32, second + (round(lane0, first) - round(lane0, changed)) * inverse);
+    return {a, b};
+}
+
+}  // namespace
+
+TEST(ScanDriver, TwoPicturesMadeToShareAHashAreTwoPictures)
+{
+    const auto [a, b] = pictures_of_one_hash();
+    ASSERT_NE(a, b);
+    ASSERT_EQ(picture_hash(a.data(), a.size()), picture_hash(b.data(), b.size())) << "the fixture collides";
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("maps/a.bsp", make_bsp({{"wall1", 8, 8, false, "", 0, a}}).data);
+    dir.write("maps/b.bsp", make_bsp({{"wall1", 8, 8, false, "", 0, b}}).data);
+    dir.write("maps/c.bsp", make_bsp({{"wall1", 8, 8, false, "", 0, a}}).data);
+
+    const ScanRun plain = run_scan({"-q", "maps"});
+    EXPECT_EQ(plain.status, 1) << plain.out;
+    EXPECT_NE(plain.out.find("maps/b.bsp"), std::string::npos) << plain.out;
+    // The JSON tells the pictures apart by number, the same in every run:
+    // the first met keeps its hash.
+    const ScanRun json = run_scan({"-q", "--json", "-", "maps"});
+    ASSERT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(run_scan({"-q", "--json", "-", "maps"}).out, json.out);
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    std::vector<std::string> pictures;
+    for (const nlohmann::json& entry : doc["entries"]) {
+        for (const nlohmann::json& variant : entry["variants"]) {
+            for (const nlohmann::json& frame : variant["frames"])
+                pictures.push_back(frame["picture"].get<std::string>());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 2U) << doc;
+    EXPECT_NE(pictures[0], pictures[1]);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(picture_hash(a.data(), a.size())));
+    EXPECT_TRUE(pictures[0] == hash || pictures[1] == hash) << doc;
+    // The page draws each picture.
+    const ScanRun page = run_scan({"-q", "-l", "--html", "page.html", "maps"});
+    ASSERT_EQ(page.status, 1) << page.err;
+    std::ifstream file("page.html");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(".p1{background-image"), std::string::npos) << "two pictures in the style";
 }

@@ -11,6 +11,7 @@
 #include "mapfiles/binfile.h"
 #include "scan/clash_finder.h"
 #include "scan/map_reader.h"
+#include "scan/picture_check.h"
 #include "scan/picture_hash.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_console.h"
@@ -154,27 +155,51 @@ TEST(ScanEngine, PictureOutsideTheLumpIsLeftOut)
               "wall1: 64x64 a.bsp | 16x16 b.bsp |\n");
 }
 
-TEST(ScanEngine, PictureHashIsTheSameHoweverTheBytesArrive)
+TEST(ScanEngine, PictureHashAndDigestAreTheSameHoweverTheBytesArrive)
 {
-    std::vector<unsigned char> data(1000);
+    // Each 8-byte word read whole must give what a byte at a time gave: a
+    // picture's hash is shown (JSON) and must not change.
+    std::vector<unsigned char> data(3000);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 7 + i / 13);
-    for (const std::size_t len : {0u, 1u, 7u, 31u, 32u, 33u, 64u, 999u, 1000u}) {
+    const std::pair<std::size_t, uint64_t> known[] = {{0, 0x3fdf455f9dcf1e62ull},
+                                                      {7, 0x7afdb8ae2adcda65ull},
+                                                      {33, 0x92c76f52f271ccdbull},
+                                                      {1000, 0xb53c440b0214901full},
+                                                      {2999, 0x0ab36df678f555f5ull}};
+    for (const auto& [len, hash] : known)
+        EXPECT_EQ(picture_hash(data.data() + 1, len), hash) << len << " bytes from an odd address";
+    const PictureCheckKey key(1);
+    const auto digest = [&](const unsigned char* picture, std::size_t len) {
+        PictureCheck check(key);
+        check.add(picture, len);
+        return check.finish();
+    };
+    for (const std::size_t len : {0u, 1u, 7u, 31u, 32u, 33u, 64u, 999u, 1000u, 1024u, 1025u, 3000u}) {
         SCOPED_TRACE(len);
         const uint64_t whole = picture_hash(data.data(), len);
-        for (const std::size_t piece : {1u, 3u, 8u, 31u, 32u, 100u}) {
+        const uint64_t whole_digest = digest(data.data(), len);
+        for (const std::size_t piece : {1u, 3u, 8u, 31u, 32u, 100u, 1023u}) {
             PictureHash hash;
-            for (std::size_t at = 0; at < len; at += piece)
+            PictureCheck check(key);
+            for (std::size_t at = 0; at < len; at += piece) {
                 hash.add(data.data() + at, std::min(piece, len - at));
+                check.add(data.data() + at, std::min(piece, len - at));
+            }
             EXPECT_EQ(hash.finish(), whole) << "pieces of " << piece;
+            EXPECT_EQ(check.finish(), whole_digest) << "pieces of " << piece;
         }
         if (len > 0) {
             std::vector<unsigned char> changed(data.begin(), data.begin() + long(len));
             changed[len / 2] ^= 1;
             EXPECT_NE(picture_hash(changed.data(), len), whole) << "one bit differs";
+            EXPECT_NE(digest(changed.data(), len), whole_digest) << "one bit differs";
+            EXPECT_NE(PictureCheck(PictureCheckKey(2)).finish(), whole_digest) << "another key";
         }
     }
     EXPECT_NE(picture_hash(data.data(), 32), picture_hash(data.data(), 33)) << "the length counts";
+    const std::vector<unsigned char> zeros(2048, 0);
+    EXPECT_NE(digest(zeros.data(), 1024), digest(zeros.data(), 1025)) << "the length counts";
 }
 
 TEST(ScanEngine, PicturesAreReadThroughTheWindowWholeAndInOrder)
@@ -186,22 +211,26 @@ TEST(ScanEngine, PicturesAreReadThroughTheWindowWholeAndInOrder)
         file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
     ScratchDir dir;
     const std::string path = dir.write("pictures.bin", bytes(file.begin(), file.end()));
-    std::vector<PictureSpan> spans = {{500 * 1024, 100, 0, 0}, {10, 200 * 1024, 1, 0}, {100, 40, 2, 0},
-                                      {250 * 1024, 0, 3, 0},   {300, 64 * 1024, 4, 0}, {599 * 1024, 1024, 5, 0},
-                                      {64 * 1024 - 3, 6, 6, 0}};
+    std::vector<PictureSpan> spans = {{500 * 1024, 100, 0, 0},  {10, 200 * 1024, 1, 0}, {100, 40, 2, 0},
+                                      {250 * 1024, 0, 3, 0},    {300, 64 * 1024, 4, 0}, {599 * 1024, 1024, 5, 0},
+                                      {64 * 1024 - 3, 6, 6, 0}, {300, 64 * 1024, 7, 0}};
     const std::vector<PictureSpan> asked = spans;
     bool refused = false;
     const unique_file data = open_for_reading(path.c_str(), refused);
     ASSERT_TRUE(data);
     PictureWindow window;
-    ASSERT_TRUE(hash_pictures(data.get(), spans, window));
+    const PictureCheckKey key(1);
+    ASSERT_TRUE(hash_pictures(data.get(), spans, window, key));
     ASSERT_EQ(spans.size(), asked.size());
     for (const PictureSpan& span : spans) {
         SCOPED_TRACE(span.owner);
         const PictureSpan& want = asked[span.owner];
         EXPECT_EQ(span.pos, want.pos);
         EXPECT_EQ(span.hash, picture_hash(file.data() + want.pos, std::size_t(want.len)));
+        PictureCheck check(key);
+        check.add(file.data() + want.pos, std::size_t(want.len));
+        EXPECT_EQ(span.check, check.finish());
     }
     std::vector<PictureSpan> past_end = {{599 * 1024, 2048, 0, 0}};
-    EXPECT_FALSE(hash_pictures(data.get(), past_end, window)) << "a file shorter than its directory says";
+    EXPECT_FALSE(hash_pictures(data.get(), past_end, window, key)) << "a file shorter than its directory says";
 }

@@ -421,7 +421,7 @@ TEST(ScanReading, AHeaderOrAPictureThatManyTexturesNameIsReadOnce)
     const BspImage made = make_bsp(defs);
     const int64_t offsets = made.texture_lump + 4;
     const int32_t first = int32_t(made.header_offsets[0] - made.texture_lump);
-    const int64_t picture = made.header_offsets[0] + get_le32(made.data, made.header_offsets[0] + 24);
+    const int64_t picture = made.header_offsets[3] + get_le32(made.data, made.header_offsets[3] + 24);
 
     struct Case {
         const char* why;
@@ -440,7 +440,7 @@ TEST(ScanReading, AHeaderOrAPictureThatManyTexturesNameIsReadOnce)
         BspImage map = made;
         for (int i = 0; i < named && c.offsets_named; ++i)
             put_le32(map.data, offsets + 4 * (4 + i), first);
-        for (std::size_t h = 1; h < 4 && c.pictures_shared; ++h)
+        for (std::size_t h = 0; h < 3 && c.pictures_shared; ++h)
             put_le32(map.data, map.header_offsets[h] + 24, int32_t(picture - map.header_offsets[h]));
         ScratchDir dir;
         dir.write("m.bsp", map.data);

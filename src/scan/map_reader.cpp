@@ -141,7 +141,7 @@ TextureName name_of(const HeaderRecord& record)
 // textures (4 bytes each) and, per distinct header, its record (48), its
 // offset (4) and the picture to hash (24): a header that many textures name
 // is read and its picture hashed once.
-bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, bool pictures,
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, PictureIds* pictures,
                   PictureWindow& window, int& left_out)
 {
     MapTextures bsp;
@@ -201,12 +201,13 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         if (record.state == PictureState::read)
             spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
-    if (!hash_pictures(file.data(), spans, window)) {
+    if (!spans.empty() && !hash_pictures(file.data(), spans, window, pictures->key())) {
         scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
         return false;
     }
+    // Two pictures of one hash are one picture only when their digests agree.
     for (const PictureSpan& span : spans)
-        records[span.owner].hash = span.hash;
+        records[span.owner].hash = pictures->id(span.hash, span.check);
     spans = std::vector<PictureSpan>();
     map.textures.reserve(std::size_t(order.present));
     for (int32_t i = 0; i < order.present; ++i) {
@@ -248,7 +249,8 @@ bool MapReader::read_map_file(const std::string& file)
         map.file = file;
         map.file_index = index;
         const int left_out = scan_.maps_left_out;
-        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
+        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_,
+                          scan_.maps_left_out)) {
             if (scan_.maps_left_out > left_out)
                 return true;
             ++errors_;
@@ -271,7 +273,8 @@ bool MapReader::read_map_file(const std::string& file)
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
         const int left_out = scan_.maps_left_out;
-        if (read_one_map(opened, i, map, scan_.catalog, pictures_, window_, scan_.maps_left_out))
+        if (read_one_map(opened, i, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_,
+                         scan_.maps_left_out))
             scan_.maps.push_back(std::move(map));
         else if (scan_.maps_left_out == left_out)
             ++errors_;

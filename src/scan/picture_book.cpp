@@ -51,7 +51,10 @@ int PictureBook::encode(const std::vector<unsigned char>& indexes, const Texture
 {
     const std::string& name = scan_.catalog.name(kind.name).str();
     const PictureLook look = look_of(name);
-    const auto key = std::make_tuple(kind.width, kind.height, int(look), picture_hash(indexes.data(), indexes.size()));
+    PictureCheck check(ids_.key());
+    check.add(indexes.data(), indexes.size());
+    const auto key = std::make_tuple(kind.width, kind.height, int(look),
+                                     ids_.id(picture_hash(indexes.data(), indexes.size()), check.finish()));
     const auto found = encoded_.find(key);
     if (found != encoded_.end())
         return found->second;

@@ -13,6 +13,7 @@
 
 #include "mapfiles/game_file.h"
 #include "scan/palette.h"
+#include "scan/picture_ids.h"
 #include "scan/scan_model.h"
 
 class PictureBook {
@@ -56,5 +57,6 @@ private:
     std::map<PictureKey, Use> first_;  // a picture the scan hashed -> the first use asked, read for it
     std::map<Use, int> read_;          // a use that was read -> its picture's number
     std::map<std::tuple<uint32_t, uint32_t, int, uint64_t>, int> encoded_;  // width, height, look, hash -> number
+    PictureIds ids_;  // each distinct picture read, told apart as the scan tells them apart
     std::string style_;
 };

@@ -17,12 +17,19 @@ uint64_t rotl(uint64_t x, int r)
     return (x << r) | (x >> (64 - r));
 }
 
+// The little-endian word at `p`, through one load where the machine is little-endian.
 uint64_t load64(const unsigned char* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
+#endif
 }
 
 uint64_t lane_round(uint64_t lane, uint64_t word)

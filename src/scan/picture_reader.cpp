@@ -68,16 +68,18 @@ private:
 // overlap (a damaged lump can share pictures); each gets every byte of its
 // own range, in order. Only the window is held: no state per span.
 bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t first, std::size_t last, int64_t start,
-              int64_t end, PictureWindow& window)
+              int64_t end, PictureWindow& window, const PictureCheckKey& key)
 {
     RunReader run(data, start, end, window.data());
     for (std::size_t i = first; i < last; ++i) {
         // Spans of one place (textures whose headers name one picture) are hashed once.
         if (i > first && spans[i].pos == spans[i - 1].pos && spans[i].len == spans[i - 1].len) {
             spans[i].hash = spans[i - 1].hash;
+            spans[i].check = spans[i - 1].check;
             continue;
         }
         PictureHash hash;
+        PictureCheck check(key);
         int64_t pos = spans[i].pos;
         int64_t left = spans[i].len;
         do {
@@ -85,10 +87,12 @@ bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t firs
                 return false;
             const int64_t take = std::min(left, run.held_from(pos));
             hash.add(run.from(pos), std::size_t(take));
+            check.add(run.from(pos), std::size_t(take));
             pos += take;
             left -= take;
         } while (left > 0);
         spans[i].hash = hash.finish();
+        spans[i].check = check.finish();
     }
     return true;
 }
@@ -102,7 +106,7 @@ unsigned char* PictureWindow::data()
     return bytes_.data();
 }
 
-bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window)
+bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key)
 {
     std::sort(spans.begin(), spans.end(), [](const PictureSpan& a, const PictureSpan& b) {
         return a.pos != b.pos ? a.pos < b.pos : a.len < b.len;
@@ -114,7 +118,7 @@ bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWind
             end = std::max(end, end_of(spans[last]));
             ++last;
         }
-        if (!hash_run(data, spans, first, last, spans[first].pos, end, window))
+        if (!hash_run(data, spans, first, last, spans[first].pos, end, window, key))
             return false;
         first = last;
     }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "scan/picture_check.h"
+
 // One picture to hash: `len` bytes at the absolute position `pos`. A picture
 // lies inside a texture lump, whose length is a 32-bit value.
 struct PictureSpan {
@@ -16,6 +18,7 @@ struct PictureSpan {
     uint32_t len = 0;
     uint32_t owner = 0;  // the caller's number for it
     uint64_t hash = 0;   // set by hash_pictures
+    uint64_t check = 0;  // set by hash_pictures: the digest under its key
 };
 
 // The reading window, kept from one map to the next.
@@ -28,6 +31,7 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// Sets the hash of every span; the order of `spans` may change. False when a
-// read failed (the file is shorter than its directories say).
-bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window);
+// Sets the hash of every span, and its digest under `key`; the order of
+// `spans` may change. False when a read failed (the file is shorter than its
+// directories say).
+bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key);

@@ -10,6 +10,7 @@
 
 #include "mapfiles/formats.h"
 #include "scan/intern_table.h"
+#include "scan/picture_ids.h"
 
 // A texture name as its 16-byte field holds it: the bytes up to the first
 // NUL, all 16 without one.
@@ -150,6 +151,8 @@ struct ScanData {
     uint32_t conback_width = 0;
     uint32_t conback_height = 0;
     int maps_left_out = 0;  // maps of another game, warned about and not read
+    // The number of each distinct picture read: a texture's `picture`.
+    PictureIds pictures;
     // The kind of the engine's console background when its size is unknown
     // (set by add_engine_textures); no_kind when it is known.
     static constexpr uint32_t no_kind = UINT32_MAX;
