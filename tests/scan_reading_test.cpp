@@ -409,9 +409,11 @@ TEST(ScanReading, AHeaderOrAPictureThatManyTexturesNameIsReadOnce)
     // One 256x256 texture, then 2,000 offsets and three more headers of its
     // name. As made, the offsets are absent and the headers have pictures of
     // their own; a hostile lump points the offsets at the first header, or
-    // the headers' pictures at the first picture. Each header and each
-    // picture is read once however many textures name it: the reads of the
-    // lump grow with its distinct headers, not with its offsets.
+    // the headers' pictures at the first picture. A lump that fits the room
+    // for one is read whole: two reads a map (its header, its lump). One that
+    // does not is read in parts, each header and each picture once however
+    // many textures name it: those reads grow with the distinct headers and
+    // pictures, not with the offsets.
     constexpr int named = 2000;
     std::vector<TextureDef> defs = {{"wall1", 256, 256, false, "", 0x21}};
     for (int i = 0; i < 3; ++i)
@@ -421,12 +423,14 @@ TEST(ScanReading, AHeaderOrAPictureThatManyTexturesNameIsReadOnce)
     const BspImage made = make_bsp(defs);
     const int64_t offsets = made.texture_lump + 4;
     const int32_t first = int32_t(made.header_offsets[0] - made.texture_lump);
+    // The last header's picture, which lies after every header (a picture's
+    // offset counts forward from its header).
     const int64_t picture = made.header_offsets[3] + get_le32(made.data, made.header_offsets[3] + 24);
 
     struct Case {
         const char* why;
         bool offsets_named;    // the 2,000 offsets name the first header
-        bool pictures_shared;  // the other headers' pictures are the first one's
+        bool pictures_shared;  // the headers' pictures are the last one's
         std::size_t textures;
     };
     const Case cases[] = {
@@ -434,33 +438,41 @@ TEST(ScanReading, AHeaderOrAPictureThatManyTexturesNameIsReadOnce)
         {"the offsets at one header", true, false, 4 + named},
         {"the headers on one picture", false, true, 4},
     };
-    std::size_t reads_as_made = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        BspImage map = made;
-        for (int i = 0; i < named && c.offsets_named; ++i)
-            put_le32(map.data, offsets + 4 * (4 + i), first);
-        for (std::size_t h = 0; h < 3 && c.pictures_shared; ++h)
-            put_le32(map.data, map.header_offsets[h] + 24, int32_t(picture - map.header_offsets[h]));
-        ScratchDir dir;
-        dir.write("m.bsp", map.data);
-        FileCallFaults faults;
-        int files = 0;
-        const ScanData data = scan(dir, {"m.bsp"}, files);
-        ASSERT_EQ(data.maps.size(), 1u);
-        const std::vector<uint32_t>& textures = data.maps[0].textures;
-        ASSERT_EQ(textures.size(), c.textures);
-        for (const uint32_t kind : textures)
-            EXPECT_EQ(kind, textures[0]) << "one name, size and picture";
-        EXPECT_EQ(data.catalog.kind(textures[0]).state, PictureState::read);
-        const std::size_t reads = std::size_t(std::count(faults->calls.begin(), faults->calls.end(), "read"));
-        if (!c.offsets_named && !c.pictures_shared) {
-            reads_as_made = reads;
-        } else if (c.offsets_named) {
-            EXPECT_EQ(reads, reads_as_made) << "no read per offset";
-        } else {
-            // Four pictures of 64 KiB, a read each, as made; one here.
-            EXPECT_EQ(reads + 3, reads_as_made) << "the shared picture read again";
+    for (const int32_t whole_lump : {LumpBuffer::default_limit, 0}) {
+        std::size_t reads_as_made = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + (whole_lump > 0 ? ", lump whole" : ", lump in parts"));
+            BspImage map = made;
+            for (int i = 0; i < named && c.offsets_named; ++i)
+                put_le32(map.data, offsets + 4 * (4 + i), first);
+            for (std::size_t h = 0; h < 3 && c.pictures_shared; ++h)
+                put_le32(map.data, map.header_offsets[h] + 24, int32_t(picture - map.header_offsets[h]));
+            ScratchDir dir;
+            const std::string path = dir.write("m.bsp", map.data);
+            ScanData data;
+            FileCallFaults faults;
+            MapReader reader(data, true, whole_lump);
+            ASSERT_TRUE(reader.read_map_file(path));
+            const std::size_t reads = std::size_t(std::count(faults->calls.begin(), faults->calls.end(), "read"));
+            ASSERT_EQ(data.maps.size(), 1u);
+            const std::vector<uint32_t>& textures = data.maps[0].textures;
+            ASSERT_EQ(textures.size(), c.textures);
+            for (const uint32_t kind : textures)
+                EXPECT_EQ(kind, textures[0]) << "one name, size and picture";
+            const TextureKind& kind = data.catalog.kind(textures[0]);
+            ASSERT_EQ(kind.state, PictureState::read);
+            const std::vector<unsigned char> pixels(256 * 256, 0x21);
+            EXPECT_EQ(kind.picture, picture_hash(pixels.data(), pixels.size()));
+            if (whole_lump > 0) {
+                EXPECT_EQ(reads, 2u);
+            } else if (!c.offsets_named && !c.pictures_shared) {
+                reads_as_made = reads;
+            } else if (c.offsets_named) {
+                EXPECT_EQ(reads, reads_as_made) << "no read per offset";
+            } else {
+                // Four pictures of 64 KiB, a read each, as made; one here.
+                EXPECT_EQ(reads + 3, reads_as_made) << "the shared picture read again";
+            }
         }
     }
 }

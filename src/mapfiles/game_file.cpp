@@ -1,6 +1,7 @@
 #include "mapfiles/game_file.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -116,13 +117,36 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
     return result;
 }
 
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order)
+unsigned char* LumpBuffer::room(std::size_t len)
+{
+    if (len > size_) {
+        bytes_.reset(new (std::nothrow) unsigned char[len]);
+        size_ = bytes_ ? len : 0;
+    }
+    return bytes_ ? bytes_.get() : nullptr;
+}
+
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order,
+                       LumpBuffer* lump)
 {
     std::vector<KeptRange> kept;
     texdir_result result = read_map_header(file, member, map, kept);
     if (result != texdir_ok)
         return result;
-    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.table.absent);
+    map.lump_bytes = nullptr;
+    const lump_t& entry = map.header.lumps[lump_textures];
+    int64_t start = 0;
+    int64_t length = 0;
+    // Only a lump that lies inside its map is read whole; any other is read
+    // in parts, each part checked as the renamer checks it.
+    if (lump && entry.filelen > 0 && entry.filelen <= lump->limit() && file.span_of(member, start, length) &&
+        fits(entry.fileofs, entry.filelen, length)) {
+        unsigned char* room = lump->room(std::size_t(entry.filelen));
+        if (room && read_at(file.data(), map.lump_start(), room, std::size_t(entry.filelen)))
+            map.lump_bytes = room;
+    }
+    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.table.absent,
+                                  map.lump_bytes);
     map.table.used = 0;
     if (result == texdir_ok)
         map.headers_apart =

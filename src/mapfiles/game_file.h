@@ -71,6 +71,26 @@ enum class map_family : uint8_t {
     other,  // another game's map (Half-Life's are version 30)
 };
 
+// Room for a map's whole texture lump, kept from one map to the next: a map
+// whose lump fits is read in two calls (its BSP header, then the lump), and
+// its pictures are hashed where they lie. A larger lump (only a huge or
+// hostile map has one) is read in parts instead, so that this room never
+// grows past `limit`.
+class LumpBuffer {
+public:
+    static constexpr int32_t default_limit = 32 * 1024 * 1024;
+    explicit LumpBuffer(int32_t limit = default_limit) : limit_(limit) {}
+    // The largest lump read at once.
+    [[nodiscard]] int32_t limit() const { return limit_; }
+    // Room for `len` bytes (at most limit()); nullptr when there is none.
+    unsigned char* room(std::size_t len);
+
+private:
+    int32_t limit_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // One map's texture directory as read.
 struct MapTextures {
     dheader_t header;
@@ -83,6 +103,9 @@ struct MapTextures {
     // another map: the renamer refuses such a map ("couldn't read texture
     // headers") when every map of the archive is listed.
     bool headers_apart = true;
+    // The whole texture lump when it was read at once (read_map with a
+    // LumpBuffer), else nullptr.
+    const unsigned char* lump_bytes = nullptr;
 
     // The texture lump's place in the file and its length.
     [[nodiscard]] int64_t lump_start() const { return int64_t(bspofs) + header.lumps[lump_textures].fileofs; }
@@ -100,7 +123,10 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map);
 // `map.table` (which stays empty but for its count of absent offsets), and
 // each present texture's header number, in lump order, to `order`: while a
 // map is read, the reader then holds 4 bytes per offset and 4 per distinct
-// header beyond what the sink keeps (4 more per offset while it sorts them).
+// header beyond what the sink keeps.
 // As with the table, `map.headers_apart` tells of the headers only once the
 // result is texdir_ok; on a failure the sink holds what was read before it.
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order);
+// With `lump`, a lump of at most its limit() that lies inside the
+// map and the file is read at once into it (`map.lump_bytes`).
+texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order,
+                       LumpBuffer* lump = nullptr);

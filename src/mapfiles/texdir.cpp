@@ -136,18 +136,34 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
 }
 
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent)
+                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
+                                   const unsigned char* lump_bytes)
 {
     const lump_t& entry = header.lumps[lump_textures];
     const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
+    // A read inside the lump that is held already is a copy.
+    const auto fetch = [&](int64_t pos, void* buffer, std::size_t len) {
+        if (lump_bytes && pos >= lump.start && fits(pos - lump.start, int64_t(len), lump.length)) {
+            std::memcpy(buffer, lump_bytes + (pos - lump.start), len);
+            return true;
+        }
+        return read_at(data, pos, buffer, len);
+    };
 
     order = TextureOrder{};
     int32_t count = 0;
-    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
-    if (result != texdir_ok)
-        return result;
+    unsigned char raw_count[4];
+    if (!fits(lump.fileofs, lump.length, image_length(data, bspofs, bsplen)) ||
+        !fetch(lump.start, raw_count, sizeof raw_count))
+        return texdir_texture_count;
+    count = read_le32(raw_count);
+    if (count < 0 || 4 * (int64_t(count) + 1) > lump.length)
+        return texdir_texture_count;
     // The offsets are read into the order's own storage and decoded there,
-    // the absent ones dropped: the order is the offset block, no copy of it.
+    // the present ones first; they are sorted there to find the distinct
+    // ones, then read again (from the held lump, or the file) to give each
+    // the number of its header. So no copy of the block is ever made: 4
+    // bytes per offset and 4 per distinct header, whatever the lump holds.
     const int64_t start = lump.start + 4;
     const std::size_t block_size = 4 * std::size_t(count);
     if (!fits(start, int64_t(block_size), file_size(data)))
@@ -156,43 +172,45 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
     if (!order.header)
         return texdir_offsets_memory;
     uint32_t* const offsets = order.header.get();
-    if (!read_at(data, start, offsets, block_size))
+    const auto present_offsets = [&]() {
+        if (!fetch(start, offsets, block_size))
+            return -1;
+        int32_t present = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            unsigned char raw[4];
+            std::memcpy(raw, offsets + i, sizeof raw);
+            const int32_t dataofs = read_le32(raw);
+            if (dataofs != miptex_absent)
+                offsets[present++] = uint32_t(dataofs);
+        }
+        return present;
+    };
+    const int32_t present = present_offsets();
+    if (present < 0)
         return texdir_texture_offsets;
-    int32_t present = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        unsigned char raw[4];
-        std::memcpy(raw, offsets + i, sizeof raw);
-        const int32_t dataofs = read_le32(raw);
-        if (dataofs != miptex_absent)
-            offsets[present++] = uint32_t(dataofs);
-    }
     absent = count - present;
-    order.present = present;
-    // The distinct offsets, sorted: each header is read once however many
-    // offsets name it, and each offset becomes the number of its header.
-    std::unique_ptr<int32_t[]> sorted(new (std::nothrow) int32_t[std::size_t(present)]);
-    if (!sorted)
-        return texdir_headers_memory;
-    for (int32_t i = 0; i < present; ++i)
-        sorted[i] = int32_t(offsets[i]);
-    std::sort(sorted.get(), sorted.get() + present);
-    const int32_t distinct = int32_t(std::unique(sorted.get(), sorted.get() + present) - sorted.get());
-    for (int32_t i = 0; i < present; ++i)
-        offsets[i] =
-            uint32_t(std::lower_bound(sorted.get(), sorted.get() + distinct, int32_t(offsets[i])) - sorted.get());
+    const auto signed_less = [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); };
+    std::sort(offsets, offsets + present, signed_less);
+    const int32_t distinct = int32_t(std::unique(offsets, offsets + present) - offsets);
     order.distinct.reset(new (std::nothrow) int32_t[std::size_t(distinct)]);
     if (!order.distinct)
         return texdir_headers_memory;
-    std::copy(sorted.get(), sorted.get() + distinct, order.distinct.get());
+    for (int32_t i = 0; i < distinct; ++i)
+        order.distinct[i] = int32_t(offsets[i]);
     order.distinct_count = distinct;
-    sorted.reset();
+    if (present_offsets() != present)
+        return texdir_texture_offsets;
+    const int32_t* const first = order.distinct.get();
+    for (int32_t i = 0; i < present; ++i)
+        offsets[i] = uint32_t(std::lower_bound(first, first + distinct, int32_t(offsets[i])) - first);
+    order.present = present;
     if (!sink.expect(distinct))
         return texdir_headers_memory;
     for (int32_t i = 0; i < distinct; ++i) {
         const int32_t dataofs = order.distinct[i];
         const int64_t pos = lump.start + dataofs;
         unsigned char raw[miptex_t::size];
-        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
+        if (!fits(dataofs, miptex_t::size, lump.length) || !fetch(pos, raw, sizeof raw))
             return texdir_texture_headers;
         TextureSlot slot;
         slot.tex = decode_miptex(raw);

@@ -79,11 +79,14 @@ struct TextureOrder {
 // every check of read_texture_table, handing each distinct present header to
 // `sink` once, in the order of its offset (so a header that many offsets
 // name is read once), and counting the absent offsets in `absent`. What it
-// holds beyond the sink is 4 bytes per offset and 4 per distinct header, and
-// while it sorts 4 more per offset. On failure the sink holds what was read
-// before it.
+// holds beyond the sink is 4 bytes per offset and 4 per distinct header (the
+// offsets are sorted in place, then read a second time to number them). On
+// failure the sink holds what was read before it. `lump_bytes`, when given,
+// holds the whole texture lump as the file holds it: what lies inside it is
+// taken from there, not read again.
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent);
+                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
+                                   const unsigned char* lump_bytes = nullptr);
 
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single

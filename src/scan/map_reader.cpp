@@ -139,15 +139,18 @@ TextureName name_of(const HeaderRecord& record)
 // why it could not, or after warning that it is a map of another game
 // (counted in `left_out`). While it reads, it holds the order of the
 // textures (4 bytes each) and, per distinct header, its record (48), its
-// offset (4) and the picture to hash (24): a header that many textures name
-// is read and its picture hashed once.
+// offset (4) and the picture to hash (32): a header that many textures name
+// is read and its picture hashed once. With `pictures`, a lump that fits
+// `lump` is read whole into it and hashed where it lies; the reader's room
+// is the largest such lump, kept from one map to the next.
 bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, PictureIds* pictures,
-                  PictureWindow& window, int& left_out)
+                  PictureWindow& window, LumpBuffer& lump, int& left_out)
 {
     MapTextures bsp;
     HeaderRecords records(bsp);
     TextureOrder order;
-    const texdir_result result = read_map(file, member, bsp, records, order);
+    // Only the pictures need the whole lump; -s reads the directory alone.
+    const texdir_result result = read_map(file, member, bsp, records, order, pictures ? &lump : nullptr);
     if (result == texdir_bsp_version && bsp.family == map_family::other) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
@@ -201,7 +204,9 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         if (record.state == PictureState::read)
             spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
-    if (!spans.empty() && !hash_pictures(file.data(), spans, window, pictures->key())) {
+    if (bsp.lump_bytes && !spans.empty()) {
+        hash_held_pictures(bsp.lump_bytes, bsp.lump_start(), spans, pictures->key());
+    } else if (!spans.empty() && !hash_pictures(file.data(), spans, window, pictures->key())) {
         scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
         return false;
     }
@@ -249,7 +254,7 @@ bool MapReader::read_map_file(const std::string& file)
         map.file = file;
         map.file_index = index;
         const int left_out = scan_.maps_left_out;
-        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_,
+        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_, lump_,
                           scan_.maps_left_out)) {
             if (scan_.maps_left_out > left_out)
                 return true;
@@ -273,7 +278,7 @@ bool MapReader::read_map_file(const std::string& file)
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
         const int left_out = scan_.maps_left_out;
-        if (read_one_map(opened, i, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_,
+        if (read_one_map(opened, i, map, scan_.catalog, pictures_ ? &scan_.pictures : nullptr, window_, lump_,
                          scan_.maps_left_out))
             scan_.maps.push_back(std::move(map));
         else if (scan_.maps_left_out == left_out)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mapfiles/game_file.h"
 #include "mapfiles/texdir.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_model.h"
@@ -17,7 +18,11 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
 class MapReader {
 public:
     // `pictures`: read and hash the full-size pictures (false for -s).
-    MapReader(ScanData& scan, bool pictures) : scan_(scan), pictures_(pictures) {}
+    // `whole_lump`: the largest texture lump read at once (see LumpBuffer).
+    MapReader(ScanData& scan, bool pictures, int32_t whole_lump = LumpBuffer::default_limit)
+        : scan_(scan), pictures_(pictures), lump_(whole_lump)
+    {
+    }
 
     // Appends every BSP map of `file` to the scan: the file itself for a
     // ".bsp" file, every member named "*.bsp" for a ".pak" archive (in
@@ -39,5 +44,6 @@ private:
     ScanData& scan_;
     bool pictures_;
     PictureWindow window_;
+    LumpBuffer lump_;
     int errors_ = 0;
 };

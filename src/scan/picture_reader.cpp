@@ -12,6 +12,11 @@ namespace {
 // a read of their own: a texture's smaller mip levels and the next header.
 constexpr int64_t read_through_gap = 8 * 1024;
 
+bool by_place(const PictureSpan& a, const PictureSpan& b)
+{
+    return a.pos != b.pos ? a.pos < b.pos : a.len < b.len;
+}
+
 int64_t end_of(const PictureSpan& span)
 {
     return span.pos + span.len;
@@ -99,6 +104,27 @@ bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t firs
 
 }  // namespace
 
+void hash_held_pictures(const unsigned char* bytes, int64_t start, std::vector<PictureSpan>& spans,
+                        const PictureCheckKey& key)
+{
+    // By place, so that spans of one place (textures whose headers name one
+    // picture) are hashed once.
+    std::sort(spans.begin(), spans.end(), by_place);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        PictureSpan& span = spans[i];
+        if (i > 0 && span.pos == spans[i - 1].pos && span.len == spans[i - 1].len) {
+            span.hash = spans[i - 1].hash;
+            span.check = spans[i - 1].check;
+            continue;
+        }
+        const unsigned char* picture = bytes + (span.pos - start);
+        span.hash = picture_hash(picture, span.len);
+        PictureCheck check(key);
+        check.add(picture, span.len);
+        span.check = check.finish();
+    }
+}
+
 unsigned char* PictureWindow::data()
 {
     if (bytes_.empty())
@@ -108,9 +134,7 @@ unsigned char* PictureWindow::data()
 
 bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key)
 {
-    std::sort(spans.begin(), spans.end(), [](const PictureSpan& a, const PictureSpan& b) {
-        return a.pos != b.pos ? a.pos < b.pos : a.len < b.len;
-    });
+    std::sort(spans.begin(), spans.end(), by_place);
     for (std::size_t first = 0; first < spans.size();) {
         int64_t end = end_of(spans[first]);
         std::size_t last = first + 1;

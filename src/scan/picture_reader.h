@@ -35,3 +35,8 @@ private:
 // `spans` may change. False when a read failed (the file is shorter than its
 // directories say).
 bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key);
+
+// The same for spans that lie in `bytes`, which holds the file's bytes from
+// `start` on: nothing is read.
+void hash_held_pictures(const unsigned char* bytes, int64_t start, std::vector<PictureSpan>& spans,
+                        const PictureCheckKey& key);
