@@ -168,18 +168,30 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
     const std::size_t block_size = 4 * std::size_t(count);
     if (!fits(start, int64_t(block_size), file_size(data)))
         return texdir_texture_offsets;
-    order.header.reset(new (std::nothrow) uint32_t[std::size_t(count)]);
+    // A held lump's block is read where it lies, and the order has room for
+    // the present offsets only (a lump of millions of absent ones costs no
+    // more than itself); a block read from the file is read into the order.
+    const unsigned char* const held = lump_bytes ? lump_bytes + 4 : nullptr;
+    int32_t room = count;
+    if (held) {
+        room = 0;
+        for (int32_t i = 0; i < count; ++i)
+            room += read_le32(held + 4 * int64_t(i)) == miptex_absent ? 0 : 1;
+    }
+    order.header.reset(new (std::nothrow) uint32_t[std::size_t(room)]);
     if (!order.header)
         return texdir_offsets_memory;
     uint32_t* const offsets = order.header.get();
     const auto present_offsets = [&]() {
-        if (!fetch(start, offsets, block_size))
-            return -1;
+        const unsigned char* raw = held;
+        if (!raw) {
+            if (!read_at(data, start, offsets, block_size))
+                return -1;
+            raw = reinterpret_cast<const unsigned char*>(offsets);
+        }
         int32_t present = 0;
         for (int32_t i = 0; i < count; ++i) {
-            unsigned char raw[4];
-            std::memcpy(raw, offsets + i, sizeof raw);
-            const int32_t dataofs = read_le32(raw);
+            const int32_t dataofs = read_le32(raw + 4 * int64_t(i));
             if (dataofs != miptex_absent)
                 offsets[present++] = uint32_t(dataofs);
         }
