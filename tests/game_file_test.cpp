@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,60 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         }
         for (std::size_t i = 1; i < sink.slots.size(); ++i)
             EXPECT_LT(sink.slots[i - 1].pos, sink.slots[i].pos) << "each header once, in offset order";
+    }
+}
+
+TEST(GameFile, ALumpReadWholeSaysWhatALumpReadInPartsSays)
+{
+    // The scan reads a lump whole when it fits its room: every map, a
+    // damaged one too, must read as the parts read it.
+    const BspImage image = make_bsp({{"wall1", 16, 16}, {"gone", 16, 16, true}, {"sky1", 8, 8}, {"door", 0, 0}});
+    const int64_t lump = image.texture_lump;
+    const auto offset_of = [&](int slot) { return lump + 4 + 4 * slot; };
+    const int32_t wall = int32_t(image.header_offsets[0] - lump);
+    const int32_t lump_len = get_le32(image.data, 8 + 8 * 2);
+    const std::function<void(bytes&)> damages[] = {
+        [](bytes&) {},
+        [&](bytes& d) { put_le32(d, offset_of(3), wall); },
+        [&](bytes& d) { put_le32(d, offset_of(3), wall + 20); },
+        [&](bytes& d) { put_le32(d, offset_of(2), lump_len); },
+        [&](bytes& d) { put_le32(d, offset_of(2), -8); },
+        [&](bytes& d) { put_le32(d, lump, lump_len); },
+        [&](bytes& d) { put_le32(d, 8 + 8 * 2, lump_len + 1); },        // the lump past the map's end
+        [&](bytes& d) { d.resize(std::size_t(lump + lump_len - 1)); },  // the file cut inside the lump
+        [&](bytes& d) { put_le32(d, 8 + 8 * 2, 2); },                   // a lump too short for its count
+    };
+    ScratchDir dir;
+    for (std::size_t c = 0; c < std::size(damages); ++c) {
+        SCOPED_TRACE(c);
+        bytes data = image.data;
+        damages[c](data);
+        GameFile file;
+        ASSERT_EQ(file.open(dir.write("map.bsp", data)), game_file_ok);
+        MapTextures parts;
+        CollectedHeaders parts_sink(true);
+        TextureOrder parts_order;
+        const texdir_result parts_result = read_map(file, whole_file, parts, parts_sink, parts_order);
+        MapTextures whole;
+        CollectedHeaders whole_sink(true);
+        TextureOrder whole_order;
+        LumpBuffer room;
+        EXPECT_EQ(read_map(file, whole_file, whole, whole_sink, whole_order, &room), parts_result);
+        EXPECT_EQ(whole.lump_bytes != nullptr, c != 6 && c != 7)
+            << "held only when it lies inside the map and the file";
+        if (parts_result != texdir_ok)
+            continue;
+        EXPECT_EQ(whole.headers_apart, parts.headers_apart);
+        EXPECT_EQ(whole.table.absent, parts.table.absent);
+        ASSERT_EQ(whole_order.present, parts_order.present);
+        for (int32_t i = 0; i < parts_order.present; ++i)
+            EXPECT_EQ(whole_order.header[i], parts_order.header[i]);
+        ASSERT_EQ(whole_sink.slots.size(), parts_sink.slots.size());
+        for (std::size_t i = 0; i < parts_sink.slots.size(); ++i) {
+            EXPECT_EQ(whole_sink.slots[i].pos, parts_sink.slots[i].pos);
+            EXPECT_EQ(std::memcmp(&whole_sink.slots[i].tex.name, &parts_sink.slots[i].tex.name, 16), 0);
+            EXPECT_EQ(whole_sink.slots[i].tex.offsets[0], parts_sink.slots[i].tex.offsets[0]);
+        }
     }
 }
 
