@@ -276,8 +276,9 @@ int main(int argc, char** argv)
     std::vector<Row> scan_cost;
     if (runs("scan-cost")) {
         std::printf(
-            "\nmipscan's cost: maps of 5,000,000 absent texture slots and of %s bare 0x0 texture headers\n"
-            "beside a small map, and -l beside -l --html on archives of 10,000 and 40,000 maps, 3 rounds:\n",
+            "\nmipscan's cost: maps of 5,000,000 absent texture slots, of %s bare 0x0 texture headers and\n"
+            "of 1,000,000 offsets of one header beside a small map, and -l beside -l --html on archives of\n"
+            "10,000 and 40,000 maps, 3 rounds:\n",
             bare_headers_text().c_str());
         scan_cost = run_scan_cost(bench);
         print_rows(scan_cost);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int absent_slots = 5000000;
 constexpr int bare_headers = 1000000;
+constexpr int shared_offsets = 1000000;
 constexpr int few_members = 10000;
 constexpr int many_members = 40000;
 constexpr double memory_limit = 2.0;  // extra peak memory against the map's size
@@ -19,6 +20,7 @@ constexpr int cost_rounds = 3;
 
 const char* const absent_map = "absent.bsp";
 const char* const bare_map = "bare.bsp";
+const char* const shared_map = "shared.bsp";
 const char* const small_map = "one.bsp";
 
 std::string members_pak(int members)
@@ -79,6 +81,36 @@ bytes bare_headers_map(int headers)
     return data;
 }
 
+int64_t shared_offsets_lump_size(int offsets)
+{
+    return 4 + 4 * int64_t(offsets) + 40 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2;
+}
+
+// A version-29 map whose texture lump holds `offsets` offsets that all name
+// one 16x16 texture: a hostile lump, which must cost no more than its size
+// (the header read and its picture hashed once).
+bytes shared_offsets_map(int offsets)
+{
+    const int64_t lump = shared_offsets_lump_size(offsets);
+    bytes data(std::size_t(124 + lump), 0x33);
+    put_le32(data, 0, 29);
+    for (int index = 0; index < 15; ++index) {
+        put_le32(data, 4 + 8 * index, 124);
+        put_le32(data, 8 + 8 * index, 0);
+    }
+    put_le32(data, 4 + 8 * 2 + 4, int32_t(lump));
+    put_le32(data, 124, offsets);
+    const int64_t header = 4 + 4 * int64_t(offsets);
+    for (int i = 0; i < offsets; ++i)
+        put_le32(data, 124 + 4 + 4 * int64_t(i), int32_t(header));
+    std::fill_n(data.begin() + std::ptrdiff_t(124 + header), 16, 0);
+    std::copy_n("wall1", 5, data.begin() + std::ptrdiff_t(124 + header));
+    const int32_t fields[] = {16, 16, 40, 40 + 256, 40 + 256 + 64, 40 + 256 + 64 + 16};
+    for (int f = 0; f < 6; ++f)
+        put_le32(data, 124 + header + 16 + 4 * f, fields[f]);
+    return data;
+}
+
 // An archive of `members` small maps, each with a texture of its own name
 // and one of 256 pictures: no clash, and every map's picture on the page.
 bytes many_maps_pak(int members)
@@ -113,6 +145,7 @@ std::vector<Row> run_scan_cost(const Bench& bench)
     std::vector<Row> rows;
     if (!write_file(bench.folder + "/" + absent_map, absent_slots_map(absent_slots)) ||
         !write_file(bench.folder + "/" + bare_map, bare_headers_map(bare_headers)) ||
+        !write_file(bench.folder + "/" + shared_map, shared_offsets_map(shared_offsets)) ||
         !write_file(bench.folder + "/" + small_map, make_bsp({{"wall1", 16, 16}}).data) ||
         !write_file(bench.folder + "/" + members_pak(few_members), many_maps_pak(few_members)) ||
         !write_file(bench.folder + "/" + members_pak(many_members), many_maps_pak(many_members))) {
@@ -123,6 +156,7 @@ std::vector<Row> run_scan_cost(const Bench& bench)
         rows.push_back(scan_row(bench, small_map, {}, "plain"));
         rows.push_back(scan_row(bench, absent_map, {}, "plain"));
         rows.push_back(scan_row(bench, bare_map, {}, "plain"));
+        rows.push_back(scan_row(bench, shared_map, {}, "plain"));
         for (const int members : {few_members, many_members}) {
             rows.push_back(scan_row(bench, members_pak(members), {"-l"}, "-l"));
             rows.push_back(scan_row(bench, members_pak(members), {"-l", "--html", "page.html", "-f"}, "html"));
@@ -140,6 +174,7 @@ void judge_scan_cost(const std::vector<Row>& rows, Verdicts& verdicts)
     bool all_ran = true;
     int64_t absent_peak = 0;
     int64_t bare_peak = 0;
+    int64_t shared_peak = 0;
     int64_t small_peak = 0;
     for (const Row& row : rows) {
         all_ran = all_ran && row.figures.status == 0;
@@ -147,6 +182,8 @@ void judge_scan_cost(const std::vector<Row>& rows, Verdicts& verdicts)
             absent_peak = std::max(absent_peak, row.figures.peak_rss_kib);
         if (row.target == bare_map)
             bare_peak = std::max(bare_peak, row.figures.peak_rss_kib);
+        if (row.target == shared_map)
+            shared_peak = std::max(shared_peak, row.figures.peak_rss_kib);
         if (row.target == small_map)
             small_peak = std::max(small_peak, row.figures.peak_rss_kib);
     }
@@ -163,6 +200,13 @@ void judge_scan_cost(const std::vector<Row>& rows, Verdicts& verdicts)
                   "memory of a map of " + bare_headers_text() + " bare 0x0 texture headers (texture lump " +
                       fixed(lump_mib, 1) + " MiB): " + fixed(bare_extra_mib, 1) +
                       " MiB above the scan of a small map (limit " + fixed(memory_limit, 0) + " x its lump)");
+    const double shared_mib = double(shared_offsets_lump_size(shared_offsets)) / (1 << 20);
+    const double shared_extra_mib = double(shared_peak - small_peak) / 1024;
+    verdicts.line(shared_extra_mib <= memory_limit * shared_mib,
+                  "memory of a map of " + std::to_string(shared_offsets) +
+                      " offsets of one texture header (texture lump " + fixed(shared_mib, 1) +
+                      " MiB): " + fixed(shared_extra_mib, 1) + " MiB above the scan of a small map (limit " +
+                      fixed(memory_limit, 0) + " x its lump)");
     const auto page_of = [](int members) {
         return [members](const Row& row) {
             return row.target == members_pak(members) && std::string(row.shown_mode) == "html";

@@ -124,7 +124,7 @@ TEST(GameFile, ALumpReadWholeSaysWhatALumpReadInPartsSays)
         [&](bytes& d) { put_le32(d, offset_of(3), wall + 20); },
         [&](bytes& d) { put_le32(d, offset_of(2), lump_len); },
         [&](bytes& d) { put_le32(d, offset_of(2), -8); },
-        [&](bytes& d) { put_le32(d, lump, lump_len); },
+        [&](bytes& d) { put_le32(d, lump, lump_len); },  // a count of more offsets than the lump holds: in parts
         [&](bytes& d) { put_le32(d, 8 + 8 * 2, lump_len + 1); },        // the lump past the map's end
         [&](bytes& d) { d.resize(std::size_t(lump + lump_len - 1)); },  // the file cut inside the lump
         [&](bytes& d) { put_le32(d, 8 + 8 * 2, 2); },                   // a lump too short for its count
@@ -145,8 +145,8 @@ TEST(GameFile, ALumpReadWholeSaysWhatALumpReadInPartsSays)
         TextureOrder whole_order;
         LumpBuffer room;
         EXPECT_EQ(read_map(file, whole_file, whole, whole_sink, whole_order, &room), parts_result);
-        EXPECT_EQ(whole.lump_bytes != nullptr, c != 6 && c != 7)
-            << "held only when it lies inside the map and the file";
+        EXPECT_EQ(whole.lump_bytes != nullptr, c < 5 || c == 8)
+            << "held only when it lies inside the map and the file, and is not mostly offsets";
         if (parts_result != texdir_ok)
             continue;
         EXPECT_EQ(whole.headers_apart, parts.headers_apart);

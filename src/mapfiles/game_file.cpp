@@ -126,6 +126,12 @@ unsigned char* LumpBuffer::room(std::size_t len)
     return bytes_ ? bytes_.get() : nullptr;
 }
 
+void LumpBuffer::release()
+{
+    bytes_.reset();
+    size_ = 0;
+}
+
 texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order,
                        LumpBuffer* lump)
 {
@@ -144,6 +150,13 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, Texture
         unsigned char* room = lump->room(std::size_t(entry.filelen));
         if (room && read_at(file.data(), map.lump_start(), room, std::size_t(entry.filelen)))
             map.lump_bytes = room;
+        // A lump that is mostly offsets (millions absent, or naming a few
+        // headers) is read in parts after all: the texture order it needs is
+        // as large as the lump, and both at once would be twice the lump.
+        if (map.lump_bytes && entry.filelen >= 4 && 8 * int64_t(read_le32(room)) > entry.filelen) {
+            map.lump_bytes = nullptr;
+            lump->release();
+        }
     }
     result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.table.absent,
                                   map.lump_bytes);

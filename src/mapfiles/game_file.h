@@ -84,6 +84,8 @@ public:
     [[nodiscard]] int32_t limit() const { return limit_; }
     // Room for `len` bytes (at most limit()); nullptr when there is none.
     unsigned char* room(std::size_t len);
+    // Gives the room back.
+    void release();
 
 private:
     int32_t limit_;

@@ -178,10 +178,12 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
         for (int32_t i = 0; i < count; ++i)
             room += read_le32(held + 4 * int64_t(i)) == miptex_absent ? 0 : 1;
     }
-    order.header.reset(new (std::nothrow) uint32_t[std::size_t(room)]);
-    if (!order.header)
+    try {
+        order.header.resize(std::size_t(room));
+    } catch (const std::bad_alloc&) {
         return texdir_offsets_memory;
-    uint32_t* const offsets = order.header.get();
+    }
+    uint32_t* const offsets = order.header.data();
     const auto present_offsets = [&]() {
         const unsigned char* raw = held;
         if (!raw) {
@@ -216,6 +218,16 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
     for (int32_t i = 0; i < present; ++i)
         offsets[i] = uint32_t(std::lower_bound(first, first + distinct, int32_t(offsets[i])) - first);
     order.present = present;
+    // A block read from the file left room for its absent offsets too: a
+    // block mostly absent gives that room back (a copy of the present ones).
+    if (!held && std::size_t(present) < order.header.size() / 2) {
+        try {
+            std::vector<uint32_t>(order.header.begin(), order.header.begin() + present).swap(order.header);
+        } catch (const std::bad_alloc&) {
+            return texdir_offsets_memory;
+        }
+    }
+    order.header.resize(std::size_t(present));
     if (!sink.expect(distinct))
         return texdir_headers_memory;
     for (int32_t i = 0; i < distinct; ++i) {

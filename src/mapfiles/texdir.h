@@ -66,9 +66,11 @@ public:
 
 // The present textures of a directory in lump order, each as the number of
 // its header among those the sink took: offsets that name one header (a
-// damaged or hostile lump may hold millions at one offset) share it.
+// damaged or hostile lump may hold millions at one offset) share it. A
+// vector, so that a reader can turn it into what it keeps per texture in
+// place, with no second block of that size.
 struct TextureOrder {
-    std::unique_ptr<uint32_t[]> header;
+    std::vector<uint32_t> header;
     int32_t present = 0;
     // The distinct offsets in the lump of the headers, ascending: header i was read at distinct[i].
     std::unique_ptr<int32_t[]> distinct;

@@ -214,14 +214,16 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
     for (const PictureSpan& span : spans)
         records[span.owner].hash = pictures->id(span.hash, span.check);
     spans = std::vector<PictureSpan>();
-    map.textures.reserve(std::size_t(order.present));
-    for (int32_t i = 0; i < order.present; ++i) {
-        HeaderRecord& record = records[order.header[i]];
+    // Each texture's header number becomes its kind where it lies: the order
+    // is the map's textures, no second block of that size.
+    for (uint32_t& texture : order.header) {
+        HeaderRecord& record = records[texture];
         if (record.kind == unset)
             record.kind = catalog.add_kind({record.name_number, record.width, record.height, record.state,
                                             record.state == PictureState::read ? record.hash : 0});
-        map.textures.push_back(record.kind);
+        texture = record.kind;
     }
+    map.textures = std::move(order.header);
     return true;
 }
 
