@@ -368,8 +368,7 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     run = run_scan({"-f", "--html", "page.html", "b.bsp", "c.bsp"});
     EXPECT_EQ(run.status, 1);
     page = read_text("page.html");
-    EXPECT_NE(page.find("Left out: 1 damaged map (see mipscan's warnings); the rest was compared."),
-              std::string::npos);
+    EXPECT_NE(page.find("Left out: 1 damaged map (see mipscan's warnings); the rest was compared."), std::string::npos);
 }
 
 TEST(HtmlPage, ThePictureOfAMapIsReadFromItsOwnMember)

@@ -597,16 +597,16 @@ TEST(ScanDriver, NamesCountAsTheEngineTellsThemApart)
     // The empty name at two sizes; "black" at 16x16 with two pictures and
     // at 64x64; an animation whose "+0button" has two sizes and whose
     // "+1button" has one size and two pictures.
-    dir.write("a.bsp", make_bsp({{"", 16, 16},
-                                 {"black", 16, 16, false, "", 1},
-                                 {"+0button", 16, 16},
-                                 {"+1button", 16, 16, false, "", 1}})
-                           .data);
-    dir.write("b.bsp", make_bsp({{"", 32, 32},
-                                 {"black", 16, 16, false, "", 2},
-                                 {"+0button", 32, 32},
-                                 {"+1button", 16, 16, false, "", 2}})
-                           .data);
+    dir.write(
+        "a.bsp",
+        make_bsp(
+            {{"", 16, 16}, {"black", 16, 16, false, "", 1}, {"+0button", 16, 16}, {"+1button", 16, 16, false, "", 1}})
+            .data);
+    dir.write(
+        "b.bsp",
+        make_bsp(
+            {{"", 32, 32}, {"black", 16, 16, false, "", 2}, {"+0button", 32, 32}, {"+1button", 16, 16, false, "", 2}})
+            .data);
     dir.write("c.bsp", make_bsp({{"black", 64, 64}}).data);
     const ScanRun run = run_scan({"--json", "found.json", "."});
     ASSERT_EQ(run.status, 1) << run.err;

@@ -33,8 +33,8 @@ struct FindingRow {
     // The maps whose picture of this size could not be read, where the size
     // holds several pictures: a row of their own (picture 0).
     bool unread = false;
-    std::vector<std::size_t> maps;           // indices of the scanned maps, in scan order
-    bool engine = false;                     // the engine's own texture of this name is among them
+    std::vector<std::size_t> maps;  // indices of the scanned maps, in scan order
+    bool engine = false;            // the engine's own texture of this name is among them
 };
 
 struct FindingFrame {

@@ -184,8 +184,7 @@ std::string failed_read(const char* what, int error)
 // (counted in `scan.maps_left_out`) or that it is damaged (in `scan.damaged`).
 // While it reads, it holds the records (36 bytes a texture), the headers'
 // offsets (4) and then the pictures to hash (24).
-bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures,
-                  PictureWindow& window)
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window)
 {
     TextureCatalog& catalog = scan.catalog;
     MapTextures bsp;

@@ -38,10 +38,7 @@ public:
     [[nodiscard]] int errors() const { return errors_; }
 
 private:
-    [[nodiscard]] std::size_t left_out_count() const
-    {
-        return std::size_t(scan_.maps_left_out) + scan_.damaged.size();
-    }
+    [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
 
     ScanData& scan_;
     bool pictures_;

@@ -53,7 +53,8 @@ public:
             return true;
         fs::current_path(dir, ec_);
         if (ec_) {
-            scan_error("can not enter the start directory \"%s\": %s\n", shown_path(dir).c_str(), ec_.message().c_str());
+            scan_error("can not enter the start directory \"%s\": %s\n", shown_path(dir).c_str(),
+                       ec_.message().c_str());
             return false;
         }
         entered_ = true;
@@ -78,7 +79,8 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
         return true;
     // The scanned files are all .bsp or .pak files: this keeps -w off every one of them.
     if (chk_extension(options.config_out.c_str()) != type_unusable) {
-        scan_error("the configuration file \"%s\" would overwrite a map file\n", shown_path(options.config_out).c_str());
+        scan_error("the configuration file \"%s\" would overwrite a map file\n",
+                   shown_path(options.config_out).c_str());
         return false;
     }
     return config_target_usable(config_out, options.config_out, options.replace);

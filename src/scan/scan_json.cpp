@@ -162,10 +162,10 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
     json damaged = json::array();
     for (const DamagedFile& file : scan.damaged)
         damaged.push_back({{"label", file.label}, {"archive", file.archive}, {"why", file.why}});
-    const char* outcome = status == 2                     ? "incomplete"
-                          : found.counts.harmful() > 0    ? "clashes"
-                          : status == 1                   ? "damaged"
-                                                          : "clean";
+    const char* outcome = status == 2                  ? "incomplete"
+                          : found.counts.harmful() > 0 ? "clashes"
+                          : status == 1                ? "damaged"
+                                                       : "clean";
     json document = {
         {"format", "mipscan findings"},
         {"version", json_format_version},

@@ -157,7 +157,7 @@ struct ScanData {
     bool conback_known = false;
     uint32_t conback_width = 0;
     uint32_t conback_height = 0;
-    int maps_left_out = 0;  // maps of another game, warned about and not read
+    int maps_left_out = 0;             // maps of another game, warned about and not read
     std::vector<DamagedFile> damaged;  // damaged maps and archives, warned about and not read
     // The kind of the engine's console background when its size is unknown
     // (set by add_engine_textures); no_kind when it is known.

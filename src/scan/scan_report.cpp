@@ -86,7 +86,8 @@ std::string entry_title(const FindingEntry& entry)
     if (frame.by_size)
         return names + ": " + std::to_string(size_count(frame)) + " sizes";
     const FindingRow& row = frame.rows.front();
-    const auto pictures = std::count_if(frame.rows.begin(), frame.rows.end(), [](const FindingRow& r) { return r.picture > 0; });
+    const auto pictures =
+        std::count_if(frame.rows.begin(), frame.rows.end(), [](const FindingRow& r) { return r.picture > 0; });
     return names + " at " + size_text(row.width, row.height) + ": " + std::to_string(pictures) + " pictures";
 }
 
@@ -203,8 +204,8 @@ void say_picture_groups(const ScanData& scan, const Findings& found)
 // "8 frames of one size that go with their animation".
 std::string frames_along_text(std::size_t along)
 {
-    return count_text(along, "frame", "frames") + " of one size that " + (along == 1 ? "goes" : "go") +
-           " with " + (along == 1 ? "its" : "their") + " animation";
+    return count_text(along, "frame", "frames") + " of one size that " + (along == 1 ? "goes" : "go") + " with " +
+           (along == 1 ? "its" : "their") + " animation";
 }
 
 // "8", or "8 (in 6 entries, ...)" where an animation's frames make the
