@@ -612,11 +612,10 @@ TEST(ScanDriver, NamesCountAsTheEngineTellsThemApart)
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("\"black\": 2 sizes\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("(more than one size): 2 (in 2 entries, the frames of an animation together, with 1 "
-                           "frame of one size that goes with its animation)\n"),
+                           "more frame of its animation)\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("Texture names that stop GL engines: 2 (and 1 frame of one size that goes with its "
-                           "animation)\n"),
+    EXPECT_NE(run.out.find("Texture names that stop GL engines: 2 (and 1 more frame of its animation)\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("\"\""), std::string::npos) << "the empty name never clashes\n" << run.out;
@@ -670,9 +669,7 @@ TEST(ScanDriver, ADamagedMapIsLeftOutAndThePlanCoversTheRest)
     EXPECT_EQ(run.err,
               "Warning: d.pak: not a pak file; damaged archive left out\n"
               "Warning: c.bsp: couldn't read the bsp header; damaged map left out\n");
-    EXPECT_NE(run.out.find("Left out: 1 damaged map and 1 damaged archive (see the warnings); the rest was "
-                           "compared\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("Left out: 1 damaged map and 1 damaged archive (see the warnings)\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 1 rename"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Next: mipscan -c fix.ini"), std::string::npos) << run.out;

@@ -201,11 +201,11 @@ void say_picture_groups(const ScanData& scan, const Findings& found)
     scan_say("%s\n", text.c_str());
 }
 
-// "8 frames of one size that go with their animation".
+// "8 more frames of their animations": frames of one size that only go with
+// an animation that stops the engine.
 std::string frames_along_text(std::size_t along)
 {
-    return count_text(along, "frame", "frames") + " of one size that " + (along == 1 ? "goes" : "go") + " with " +
-           (along == 1 ? "its" : "their") + " animation";
+    return along == 1 ? "1 more frame of its animation" : std::to_string(along) + " more frames of their animations";
 }
 
 // "8", or "8 (in 6 entries, ...)" where an animation's frames make the
@@ -345,7 +345,7 @@ void report_totals(const ScanTotals& totals, const Findings& found)
         scan_say("Left out: %s of another game (see the warnings)\n",
                  count_text(std::size_t(totals.left_out), "map", "maps").c_str());
     if (totals.damaged() > 0)
-        scan_say("Left out: %s (see the warnings); the rest was compared\n", damaged_text(totals).c_str());
+        scan_say("Left out: %s (see the warnings)\n", damaged_text(totals).c_str());
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0)
         scan_say("Texture names that stop GL engines: %zu%s\n", found.names.stopping,
