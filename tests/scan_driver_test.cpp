@@ -685,6 +685,11 @@ TEST(ScanDriver, ADamagedMapIsLeftOutAndThePlanCoversTheRest)
     EXPECT_EQ(doc["damaged"][1]["label"], "c.bsp");
     EXPECT_EQ(doc["damaged"][1]["why"], "couldn't read the bsp header");
 
+    // -c with the damaged files alongside: the lines are fine, the check is not whole.
+    const ScanRun check = run_scan({"-c", "fix.ini", "."});
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(check.out.find("no problems (2 damaged files left out)\n"), std::string::npos) << check.out;
+
     // Nothing clashes among the rest: never an all-clear, still status 1.
     const ScanRun rest = run_scan({"a.bsp", "c.bsp"});
     EXPECT_EQ(rest.status, 1);
