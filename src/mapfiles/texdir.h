@@ -45,8 +45,9 @@ struct TextureTable {
 texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
 
 // The same header with any version, for a reader that tells the map families
-// apart itself; texdir_bsp_header when it can not be read.
-texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
+// apart itself; texdir_bsp_header when it can not be read. A failed system
+// call's errno value goes to `*error` when given (read_at's rule).
+texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header, int* error = nullptr);
 
 // Takes the distinct present texture headers of a directory one at a time,
 // for a reader that keeps less of each than a TextureSlot.
@@ -85,10 +86,11 @@ struct TextureOrder {
 // offsets are sorted in place, then read a second time to number them). On
 // failure the sink holds what was read before it. `lump_bytes`, when given,
 // holds the whole texture lump as the file holds it: what lies inside it is
-// taken from there, not read again.
+// taken from there, not read again. A failed system call's errno value goes
+// to `*error` when given (read_at's rule).
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
                                    TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
-                                   const unsigned char* lump_bytes = nullptr);
+                                   const unsigned char* lump_bytes = nullptr, int* error = nullptr);
 
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single

@@ -32,9 +32,11 @@ private:
 };
 
 // Sets the hash of every span, and its digest under `key`; the order of
-// `spans` may change. False when a read failed (the file is shorter than its
-// directories say).
-bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key);
+// `spans` may change. False when a read failed: the file is shorter than its
+// directories say, or the system failed (its errno value in `*error` when
+// given, as read_at keeps it).
+bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, const PictureCheckKey& key,
+                   int* error = nullptr);
 
 // The same for spans that lie in `bytes`, which holds the file's bytes from
 // `start` on: nothing is read.
