@@ -150,8 +150,12 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, Texture
     if (lump && entry.filelen > 0 && entry.filelen <= lump->limit() && file.span_of(member, start, length) &&
         fits(entry.fileofs, entry.filelen, length)) {
         unsigned char* room = lump->room(std::size_t(entry.filelen));
-        if (room && read_at(file.data(), map.lump_start(), room, std::size_t(entry.filelen)))
+        // A read that the system fails is the map's error, as the first read
+        // of the lump in parts would be (its count).
+        if (room && read_at(file.data(), map.lump_start(), room, std::size_t(entry.filelen), &map.read_error))
             map.lump_bytes = room;
+        else if (map.read_error != 0)
+            return texdir_texture_count;
         // A lump that is mostly offsets (millions absent, or naming a few
         // headers) is read in parts after all: the texture order it needs is
         // as large as the lump, and both at once would be twice the lump.
