@@ -105,8 +105,8 @@ TEST(ScanFolders, ModsSeeId1AndTheirOwnReplacementsOnly)
     EXPECT_FALSE(has(modb, "id1/textures/wall1.tga")) << modb;
     // The report: one line per game folder, with the command that copies.
     EXPECT_TRUE(has(run.err, "Warning: moda: the renames leave 2 replacement textures behind (-v lists them);\n"
-                             "after mipshift, mipscan --copy-replacements fix.ini moda/maps modb/maps copies them "
-                             "under their new names\n"))
+                             "after mipshift, this copies them under their new names:\n"
+                             "  mipscan --copy-replacements fix.ini moda/maps modb/maps\n"))
         << run.err;
     EXPECT_TRUE(has(run.err, "Warning: modb: the renames leave 1 replacement texture behind")) << run.err;
     // -v keeps the full list.

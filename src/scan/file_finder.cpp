@@ -127,7 +127,10 @@ void find_game_folder_files(const std::string& folder, std::vector<std::string>&
 {
     std::vector<FolderEntry> entries;
     std::string why;
-    list_folder(folder, entries, why);
+    if (!list_folder(folder, entries, why)) {
+        scan_error("can not read folder \"%s\": %s\n", shown_path(folder).c_str(), why.c_str());
+        ++errors;
+    }
     std::vector<fs::path> maps;
     FolderFiles found;
     for (const FolderEntry& entry : entries) {

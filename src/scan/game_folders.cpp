@@ -47,12 +47,23 @@ std::string key_of(const fs::path& absolute)
     return key;
 }
 
-// The folder named id1 (any case) in `parent`, or "".
-std::string base_in(const fs::path& parent)
+// The entries of `dir`; a folder that can not be read to its end is
+// reported and counted in `errors`, as the file search does.
+std::vector<FolderEntry> listed(const std::string& dir, int& errors)
 {
     std::vector<FolderEntry> entries;
     std::string why;
-    list_folder(parent.string(), entries, why);
+    if (!list_folder(dir, entries, why)) {
+        scan_error("can not read folder \"%s\": %s\n", shown_path(dir).c_str(), why.c_str());
+        ++errors;
+    }
+    return entries;
+}
+
+// The folder named id1 (any case) in `parent`, or "".
+std::string base_in(const fs::path& parent, int& errors)
+{
+    const std::vector<FolderEntry> entries = listed(parent.string(), errors);
     for (const FolderEntry& entry : entries) {
         if (entry.kind == FolderEntry::folder && names_equal(entry.name.c_str(), "id1"))
             return key_of(parent / entry.name);
@@ -81,11 +92,9 @@ std::string file_name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool has_maps_folder(const std::string& folder)
+bool has_maps_folder(const std::string& folder, int& errors)
 {
-    std::vector<FolderEntry> entries;
-    std::string why;
-    list_folder(folder, entries, why);
+    const std::vector<FolderEntry> entries = listed(folder, errors);
     return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
         return entry.kind == FolderEntry::folder && names_equal(entry.name.c_str(), "maps");
     });
@@ -161,11 +170,9 @@ int pak_number(const std::string& name)
     return std::stoi(digits);
 }
 
-int loaded_paks(const std::string& folder)
+int loaded_paks(const std::string& folder, int& errors)
 {
-    std::vector<FolderEntry> entries;
-    std::string why;
-    list_folder(folder, entries, why);
+    const std::vector<FolderEntry> entries = listed(folder, errors);
     std::set<int> numbers;
     for (const FolderEntry& entry : entries) {
         if (entry.kind == FolderEntry::regular)
@@ -189,8 +196,6 @@ uint32_t game_folder_index(ScanData& scan, const std::string& folder)
     added.path = folder;
     added.key = key;
     added.base = named(full.filename(), "id1");
-    if (!added.base && full.has_relative_path())
-        added.base_key = base_in(full.parent_path());
     scan.folders.push_back(std::move(added));
     return uint32_t(scan.folders.size() - 1);
 }
@@ -234,6 +239,11 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
         if (!folder.empty())
             game_folder_index(scan, folder);
     }
+    for (GameFolder& folder : scan.folders) {
+        const fs::path full(folder.key);
+        if (!folder.base && full.has_relative_path())
+            folder.base_key = base_in(full.parent_path(), errors);
+    }
     // The id1 beside a mod counts whether or not it was named.
     for (std::size_t f = 0; f < scan.folders.size(); ++f) {
         const std::string base_key = scan.folders[f].base_key;
@@ -241,7 +251,7 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
             continue;
         const std::string base = shown_folder(fs::path(base_key), fs::path(scan.folders[f].path));
         std::error_code ec;
-        if (loaded_paks(base) > 0 || fs::is_directory(fs::path(base) / "maps", ec)) {
+        if (loaded_paks(base, errors) > 0 || fs::is_directory(fs::path(base) / "maps", ec)) {
             // First: the base game's maps keep their names, as every player has them.
             const std::vector<std::string> more = find_map_files({base}, errors, lumps, loose);
             files.insert(files.begin(), more.begin(), more.end());
@@ -281,11 +291,11 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
     for (uint32_t f = 0; f < scan.folders.size(); ++f) {
         const std::string folder_path = scan.folders[f].path;
         const std::string folder_key = scan.folders[f].key;
-        const int loaded = loaded_paks(folder_path);
+        const int loaded = loaded_paks(folder_path, errors);
         // A folder of downloads is no game: the engine's rule of archives
         // holds in a folder it can load as one (id1, or a folder with
         // pak0.pak or a maps/ folder).
-        const bool laid_out = loaded > 0 || scan.folders[f].base || has_maps_folder(folder_path);
+        const bool laid_out = loaded > 0 || scan.folders[f].base || has_maps_folder(folder_path, errors);
         std::vector<std::string> archives(static_cast<std::size_t>(loaded));
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!is_archive(files[i]) || game_folder_index(scan, game_folder_of(files[i], true)) != f)

@@ -31,11 +31,11 @@ std::string replacement_folder_of(const std::string& path, std::size_t& root);
 int pak_number(const std::string& name);
 
 // How many archives of `folder` the engine loads: pak0.pak up to the first
-// number missing.
-int loaded_paks(const std::string& folder);
+// number missing. A folder that can not be read is reported, counted in `errors`.
+int loaded_paks(const std::string& folder, int& errors);
 
-// The index of `folder` in scan.folders, added when new (with the id1
-// folder beside it, when there is one).
+// The index of `folder` in scan.folders, added when new (lay_out_game
+// finds the id1 folder beside it).
 uint32_t game_folder_index(ScanData& scan, const std::string& folder);
 
 // The id1 folder that serves `folder` when it is a mod: its index in

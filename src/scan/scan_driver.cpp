@@ -121,8 +121,8 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
     if (copies > 0)
-        scan_say("Replacement textures to copy under their new names: %zu; after mipshift,\n"
-                 "%s makes the copies\n",
+        scan_say("Replacement textures to copy under their new names: %zu; after mipshift, run\n"
+                 "  %s\n",
                  copies, command.c_str());
     return true;
 }

@@ -29,7 +29,6 @@ const char* const usage_text =
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"
     "  mipscan -c glfix.ini id1 mymod   checks them\n"
     "  mipshift -c glfix.ini            applies them (-t: a trial first, -u: undo)\n"
-    "New names avoid texture pack files; --copy-replacements copies those renamed.\n"
     "Everything else: man mipscan (on Windows: README.txt).\n";
 
 }  // namespace

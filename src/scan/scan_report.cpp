@@ -282,7 +282,8 @@ void report_lost_replacements(const ScanData& scan, const Findings& found, bool 
         }
         for (const auto& [folder, count] : folders)
             scan_warning("%s: the renames leave %s behind (-v lists them);\n"
-                         "after mipshift, %s copies them under their new names\n",
+                         "after mipshift, this copies them under their new names:\n"
+                         "  %s\n",
                          folder.c_str(), count_text(count, "replacement texture", "replacement textures").c_str(),
                          command.c_str());
         return;
