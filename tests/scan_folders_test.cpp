@@ -24,10 +24,9 @@ bytes text_bytes(const std::string& text)
 // each with a map and textures of its own.
 void write_game(const ScratchDir& dir)
 {
-    dir.write("quake/id1/pak0.pak",
-              make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 16, 16}}).data},
-                        {"textures/door.tga", text_bytes("id1 door")}})
-                  .data);
+    dir.write("quake/id1/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"door", 16, 16}}).data},
+                                              {"textures/door.tga", text_bytes("id1 door")}})
+                                        .data);
     dir.write("quake/id1/maps/e1m2.bsp", make_bsp({{"floor", 16, 16}}).data);
     dir.write("quake/id1/textures/wall1.tga", std::string("id1 wall1"));
     dir.write("quake/id1/textures/wall2.tga", std::string("id1 wall2"));
@@ -93,20 +92,23 @@ TEST(ScanFolders, ModsSeeId1AndTheirOwnReplacementsOnly)
     // moda loses id1's wall1.tga and its own door.tga, copied into moda;
     // modb loses its own wall1.tga (which stands in front of id1's), never
     // moda's door.tga.
-    EXPECT_TRUE(has(config, "leaves its replacement texture id1/textures/wall1.tga behind; a copy of it as "
-                            "moda/textures/"))
+    EXPECT_TRUE(has(config,
+                    "leaves its replacement texture id1/textures/wall1.tga behind; a copy of it as "
+                    "moda/textures/"))
         << config;
     EXPECT_TRUE(has(config, "leaves its replacement texture moda/textures/door.tga behind")) << config;
-    EXPECT_TRUE(has(config, "leaves its replacement texture modb/textures/wall1.tga behind; a copy of it as "
-                            "modb/textures/"))
+    EXPECT_TRUE(has(config,
+                    "leaves its replacement texture modb/textures/wall1.tga behind; a copy of it as "
+                    "modb/textures/"))
         << config;
     const std::string modb = config.substr(config.find("[modb/maps/b.bsp]"));
     EXPECT_EQ(modb.find("leaves"), modb.rfind("leaves")) << modb;
     EXPECT_FALSE(has(modb, "id1/textures/wall1.tga")) << modb;
     // The report: one line per game folder, with the command that copies.
-    EXPECT_TRUE(has(run.err, "Warning: moda: the renames leave 2 replacement textures behind (-v lists them);\n"
-                             "after mipshift, this copies them under their new names:\n"
-                             "  mipscan --copy-replacements fix.ini moda/maps modb/maps\n"))
+    EXPECT_TRUE(has(run.err,
+                    "Warning: moda: the renames leave 2 replacement textures behind (-v lists them);\n"
+                    "after mipshift, this copies them under their new names:\n"
+                    "  mipscan --copy-replacements fix.ini moda/maps modb/maps\n"))
         << run.err;
     EXPECT_TRUE(has(run.err, "Warning: modb: the renames leave 1 replacement texture behind")) << run.err;
     // -v keeps the full list.
@@ -136,8 +138,9 @@ TEST(ScanFolders, WhatTheEngineNeverLoadsIsLeftOut)
 
     ScanRun run = run_scan({"id1", "../downloads"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(has(run.out, "Left out: 5 files that the engine never loads (a file of the same path is loaded in "
-                             "its place,\nor an archive it never opens); -v names them\n"))
+    EXPECT_TRUE(has(run.out,
+                    "Left out: 5 files that the engine never loads (a file of the same path is loaded in "
+                    "its place,\nor an archive it never opens); -v names them\n"))
         << run.out;
     EXPECT_TRUE(has(run.out, "Scanned 3 files: 2 maps")) << run.out;
     EXPECT_TRUE(has(run.out, "No clashing texture names\n")) << run.out;
@@ -172,8 +175,8 @@ TEST(ScanFolders, CheckTakesACopyByItsBytes)
     const struct {
         const char* copy;  // the bytes of textures/wall2.tga; nullptr: none
         int status;
-        bool drawn;     // the check says the other file would be drawn
-        bool left;      // it warns that wall1.tga is left behind
+        bool drawn;  // the check says the other file would be drawn
+        bool left;   // it warns that wall1.tga is left behind
     } cases[] = {{nullptr, 0, false, true}, {"yellow", 0, false, false}, {"green", 1, true, true}};
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("game/textures/wall2.tga"));
@@ -181,8 +184,9 @@ TEST(ScanFolders, CheckTakesACopyByItsBytes)
             dir.write("game/textures/wall2.tga", std::string(c.copy));
         const ScanRun run = run_scan({"-c", dir.file("check.ini"), "-d", dir.path(), "game"});
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        EXPECT_EQ(has(run.out, "Line 2: the engines that load replacement textures would draw "
-                               "game/textures/wall2.tga for \"wall1\" in game/maps/b.bsp"),
+        EXPECT_EQ(has(run.out,
+                      "Line 2: the engines that load replacement textures would draw "
+                      "game/textures/wall2.tga for \"wall1\" in game/maps/b.bsp"),
                   c.drawn)
             << run.out;
         EXPECT_EQ(has(run.err, "leaves its replacement texture game/textures/wall1.tga behind"), c.left) << run.err;
@@ -207,7 +211,8 @@ TEST(ScanFolders, CopyReplacementsAndItsUndo)
          at = config.find("a copy of it as ", at + 1)) {
         const std::size_t from = at + std::string("a copy of it as ").size();
         const std::string copy = config.substr(from, config.find(" keeps", from) - from);
-        const std::size_t source_at = config.rfind("replacement texture ", at) + std::string("replacement texture ").size();
+        const std::size_t source_at =
+            config.rfind("replacement texture ", at) + std::string("replacement texture ").size();
         const std::string source = config.substr(source_at, config.find(" behind", source_at) - source_at);
         std::string content = source == "id1/pak0.pak(textures/door.tga)" ? "id1 door" : read_text(root + "/" + source);
         copies.emplace_back(copy, content);

@@ -315,7 +315,8 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
             std::string& archive = archives[std::size_t(n)];
             const bool read = !archive.empty();
             if (!read)
-                archive = (fs::path(folder_path) / ("pak" + std::to_string(n) + ".pak")).lexically_normal().generic_string();
+                archive =
+                    (fs::path(folder_path) / ("pak" + std::to_string(n) + ".pak")).lexically_normal().generic_string();
             GameFile opened;
             if (opened.open(archive) != game_file_ok)
                 continue;  // the reading reports it
@@ -385,9 +386,10 @@ void report_layout(const GameLayout& layout, bool every_file)
         for (const LeftOutFile& file : layout.left_out)
             scan_say("Left out, never loaded by the engine: %s (%s)\n", file.label.c_str(), file.why.c_str());
     } else if (!layout.left_out.empty()) {
-        scan_say("Left out: %s that the engine never loads (a file of the same path is loaded in its place,\n"
-                 "or an archive it never opens); -v names them\n",
-                 count_text(layout.left_out.size(), "file", "files").c_str());
+        scan_say(
+            "Left out: %s that the engine never loads (a file of the same path is loaded in its place,\n"
+            "or an archive it never opens); -v names them\n",
+            count_text(layout.left_out.size(), "file", "files").c_str());
     }
     if (!layout.unnamed_bases.empty() || !layout.left_out.empty())
         scan_say("\n");

@@ -55,10 +55,10 @@ struct LeftOutFile {
 
 // What the file search found, as the engine sees it.
 struct GameLayout {
-    std::vector<std::string> map_files;                        // to read, in order
-    std::set<std::pair<std::string, int32_t>> skipped;         // archive members never loaded: file, index
-    std::vector<std::string> unnamed_bases;                    // id1 folders read without being named
-    std::vector<LeftOutFile> left_out;                         // what the engine never loads
+    std::vector<std::string> map_files;                 // to read, in order
+    std::set<std::pair<std::string, int32_t>> skipped;  // archive members never loaded: file, index
+    std::vector<std::string> unnamed_bases;             // id1 folders read without being named
+    std::vector<LeftOutFile> left_out;                  // what the engine never loads
 };
 
 // The files of `inputs` (find_map_files), with each game folder's

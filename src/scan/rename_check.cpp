@@ -235,8 +235,8 @@ void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector
         for (const LineCopy& one : copies) {
             if (kept.count(ascii_lowered(one.copy.copy)) == 0 &&
                 told.insert(one.copy.file + '\0' + one.copy.member + '\0' + one.copy.copy).second)
-                left_behind.push_back({rename.line, map_label(map) + ": " + lost_text(rename.oldname, rename.newname,
-                                                                                         one.copy)});
+                left_behind.push_back(
+                    {rename.line, map_label(map) + ": " + lost_text(rename.oldname, rename.newname, one.copy)});
             if (wanted)
                 wanted->push_back(one);
         }

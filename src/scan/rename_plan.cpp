@@ -423,7 +423,8 @@ std::string folder_path_of(const ScanData& scan, const ScannedMap& map)
 std::vector<ReplacementIndex::Hit> serving_files(const ScanData& scan, const ReplacementIndex& index,
                                                  const std::string& texture, const ScannedMap& map)
 {
-    std::vector<ReplacementIndex::Hit> hits = index.files_of(texture, replacement_map_name(map.member.empty() ? map.file : map.member));
+    std::vector<ReplacementIndex::Hit> hits =
+        index.files_of(texture, replacement_map_name(map.member.empty() ? map.file : map.member));
     hits.erase(std::remove_if(hits.begin(), hits.end(),
                               [&](const ReplacementIndex::Hit& hit) {
                                   return !replacement_serves(scan, scan.replacements[hit.id], map);

@@ -167,9 +167,10 @@ int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& c
                 ++counts.already;
             } else {
                 ++counts.blocked;
-                scan_say("Not copied: %s exists and differs from %s; move it away, or choose another new name "
-                         "for \"%s\" (line %i)\n",
-                         quoted(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
+                scan_say(
+                    "Not copied: %s exists and differs from %s; move it away, or choose another new name "
+                    "for \"%s\" (line %i)\n",
+                    quoted(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
             }
             continue;
         }
@@ -177,11 +178,10 @@ int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& c
             failed = true;
     }
     if (undo)
-        scan_say("Copies removed: %zu; not there: %zu; kept because they differ from their source: %zu\n",
-                 counts.done, counts.already, counts.blocked);
+        scan_say("Copies removed: %zu; not there: %zu; kept because they differ from their source: %zu\n", counts.done,
+                 counts.already, counts.blocked);
     else
-        scan_say("Copies made: %zu; there already: %zu; not made: %zu\n", counts.done, counts.already,
-                 counts.blocked);
+        scan_say("Copies made: %zu; there already: %zu; not made: %zu\n", counts.done, counts.already, counts.blocked);
     if (failed)
         return 2;
     return !undo && counts.blocked > 0 ? 1 : 0;

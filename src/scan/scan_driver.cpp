@@ -1,7 +1,7 @@
 #include "scan/scan_driver.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -121,9 +121,10 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
     if (copies > 0)
-        scan_say("Replacement textures to copy under their new names: %zu; after mipshift, run\n"
-                 "  %s\n",
-                 copies, command.c_str());
+        scan_say(
+            "Replacement textures to copy under their new names: %zu; after mipshift, run\n"
+            "  %s\n",
+            copies, command.c_str());
     return true;
 }
 
@@ -456,9 +457,8 @@ int report_and_write(const ScanOptions& options, const OutputPaths& paths, const
     report_lost_replacements(scan, found, options.every_map, copies_command(options));
     if (text)
         report_totals(totals, found);
-    const bool written =
-        !options.config_out.empty() &&
-        write_renames(options, paths.config, outcome.plan, errors, found.lost.size(), copies_command(options));
+    const bool written = !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors,
+                                                                      found.lost.size(), copies_command(options));
     const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
                                                                      totals, check_command(options));
     const bool harmful = found.counts.harmful() > 0;

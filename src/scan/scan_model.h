@@ -145,10 +145,10 @@ struct ReplacementFile {
 // A game folder as the engine reads it: the base game (id1) or a mod over
 // it, each with its archives (pak0.pak, pak1.pak, ...) and loose files.
 struct GameFolder {
-    std::string path;       // as the user reads it: "quake/id1", "." for the current folder
-    std::string key;        // the absolute path: one folder however it was reached
-    std::string base_key;   // the key of the id1 folder beside it; empty for id1 itself or none
-    bool base = false;      // it is id1 (any case)
+    std::string path;      // as the user reads it: "quake/id1", "." for the current folder
+    std::string key;       // the absolute path: one folder however it was reached
+    std::string base_key;  // the key of the id1 folder beside it; empty for id1 itself or none
+    bool base = false;     // it is id1 (any case)
 };
 
 struct ScanData {

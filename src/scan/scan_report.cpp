@@ -273,19 +273,20 @@ void report_lost_replacements(const ScanData& scan, const Findings& found, bool 
         for (const LostReplacement& lost : found.lost) {
             const std::string folder = folder_path_of(scan, scan.maps[lost.maps.front()]);
             const std::string shown = folder.empty() ? "." : shown_path(folder);
-            const auto it = std::find_if(folders.begin(), folders.end(),
-                                         [&](const auto& entry) { return entry.first == shown; });
+            const auto it =
+                std::find_if(folders.begin(), folders.end(), [&](const auto& entry) { return entry.first == shown; });
             if (it == folders.end())
                 folders.emplace_back(shown, 1);
             else
                 ++it->second;
         }
         for (const auto& [folder, count] : folders)
-            scan_warning("%s: the renames leave %s behind (-v lists them);\n"
-                         "after mipshift, this copies them under their new names:\n"
-                         "  %s\n",
-                         folder.c_str(), count_text(count, "replacement texture", "replacement textures").c_str(),
-                         command.c_str());
+            scan_warning(
+                "%s: the renames leave %s behind (-v lists them);\n"
+                "after mipshift, this copies them under their new names:\n"
+                "  %s\n",
+                folder.c_str(), count_text(count, "replacement texture", "replacement textures").c_str(),
+                command.c_str());
         return;
     }
     for (const LostReplacement& lost : found.lost) {

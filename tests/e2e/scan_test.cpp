@@ -436,9 +436,10 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
         comments += std::string(lines[i]) + ";   " + lost[i] + "\n";
     }
     // One line for the game folder, with the command that makes the copies; -v lists them.
-    EXPECT_EQ(run.err, "Warning: id1: the renames leave 3 replacement textures behind (-v lists them);\n"
-                       "after mipshift, this copies them under their new names:\n"
-                       "  mipscan --copy-replacements fix.ini id1\n");
+    EXPECT_EQ(run.err,
+              "Warning: id1: the renames leave 3 replacement textures behind (-v lists them);\n"
+              "after mipshift, this copies them under their new names:\n"
+              "  mipscan --copy-replacements fix.ini id1\n");
     EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 3 renames in 1 map of 1 file\n"
                            "Replacement textures to copy under their new names: 3; after mipshift, run\n"
                            "  mipscan --copy-replacements fix.ini id1\n"),
