@@ -139,23 +139,23 @@ TEST(ScanFolders, WhatTheEngineNeverLoadsIsLeftOut)
     ScanRun run = run_scan({"id1", "../downloads"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(has(run.out,
-                    "Left out: 5 files that the engine never loads (a file of the same path is loaded in "
-                    "its place,\nor an archive it never opens); -v names them\n"))
+                    "Left out: 5 files that the engine never loads (hidden by a file of its path,\n"
+                    "or in an archive it never opens); -v names them\n"))
         << run.out;
     EXPECT_TRUE(has(run.out, "Scanned 3 files: 2 maps")) << run.out;
     EXPECT_TRUE(has(run.out, "No clashing texture names\n")) << run.out;
 
     run = run_scan({"-v", "id1"});
     const char* const named[] = {
-        "Left out, never loaded by the engine: id1/extra.pak (the engine loads only pak0.pak, pak1.pak, ... while "
-        "the numbers run unbroken)\n",
-        "Left out, never loaded by the engine: id1/pak3.pak (the engine loads only",
-        "Left out, never loaded by the engine: id1/pak0.pak(maps/e1m1.bsp) (id1/pak1.pak(maps/e1m1.bsp) is loaded "
-        "in its place)\n",
-        "Left out, never loaded by the engine: id1/maps/e1m1.bsp (id1/pak1.pak(maps/e1m1.bsp) is loaded in its "
-        "place)\n",
-        "Left out, never loaded by the engine: id1/textures/wall1.tga (id1/pak0.pak(textures/wall1.tga) is loaded "
-        "in its place)\n",
+        "Left out, never loaded by the engine: id1/extra.pak\n"
+        "  (the engine loads only pak0.pak, pak1.pak, ... while the numbers run unbroken)\n",
+        "Left out, never loaded by the engine: id1/pak3.pak\n  (the engine loads only",
+        "Left out, never loaded by the engine: id1/pak0.pak(maps/e1m1.bsp)\n"
+        "  (id1/pak1.pak(maps/e1m1.bsp) is loaded in its place)\n",
+        "Left out, never loaded by the engine: id1/maps/e1m1.bsp\n"
+        "  (id1/pak1.pak(maps/e1m1.bsp) is loaded in its place)\n",
+        "Left out, never loaded by the engine: id1/textures/wall1.tga\n"
+        "  (id1/pak0.pak(textures/wall1.tga) is loaded in its place)\n",
     };
     for (const char* line : named)
         EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
@@ -223,7 +223,7 @@ TEST(ScanFolders, CopyReplacementsAndItsUndo)
     dir.write("quake/" + copies[0].first, std::string("another picture"));
     run = run_scan({"--copy-replacements", "fix.ini", "moda", "modb"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_TRUE(has(run.out, "Not copied: \"" + copies[0].first + "\" exists and differs from")) << run.out;
+    EXPECT_TRUE(has(run.out, "Not copied: " + copies[0].first + " exists and differs from")) << run.out;
     EXPECT_TRUE(has(run.out, "Copies made: 2; there already: 0; not made: 1\n")) << run.out;
     EXPECT_EQ(read_text(root + "/" + copies[0].first), "another picture");
     for (std::size_t i = 1; i < copies.size(); ++i)

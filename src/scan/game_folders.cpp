@@ -384,11 +384,11 @@ void report_layout(const GameLayout& layout, bool every_file)
         scan_say("Also read: %s, the base game, which the engine loads under every mod\n", shown_path(base).c_str());
     if (every_file) {
         for (const LeftOutFile& file : layout.left_out)
-            scan_say("Left out, never loaded by the engine: %s (%s)\n", file.label.c_str(), file.why.c_str());
+            scan_say("Left out, never loaded by the engine: %s\n  (%s)\n", file.label.c_str(), file.why.c_str());
     } else if (!layout.left_out.empty()) {
         scan_say(
-            "Left out: %s that the engine never loads (a file of the same path is loaded in its place,\n"
-            "or an archive it never opens); -v names them\n",
+            "Left out: %s that the engine never loads (hidden by a file of its path,\n"
+            "or in an archive it never opens); -v names them\n",
             count_text(layout.left_out.size(), "file", "files").c_str());
     }
     if (!layout.unnamed_bases.empty() || !layout.left_out.empty())

@@ -41,9 +41,10 @@ BytesRead bytes_of(const std::string& path, int32_t member, std::string& bytes, 
     return BytesRead::read;
 }
 
-std::string quoted(const std::string& path)
+// A file as the report names every scanned file.
+std::string shown(const std::string& path)
 {
-    return "\"" + shown_path(path) + "\"";
+    return shown_path(path);
 }
 
 // What became of the copies, for the closing line.
@@ -62,7 +63,7 @@ bool make_folders(const std::string& path)
     try {
         fs::create_directories(folder);
     } catch (const fs::filesystem_error& failure) {
-        scan_error("couldn't make the folder %s: %s\n", quoted(folder.generic_string()).c_str(),
+        scan_error("couldn't make the folder %s: %s\n", shown(folder.generic_string()).c_str(),
                    system_reason(failure.code().value()));
         return false;
     }
@@ -81,18 +82,18 @@ bool make_copy(const LineCopy& one, const std::string& label, const std::string&
     switch (status.result) {
     case whole_file_result::written:
         ++counts.done;
-        scan_say("Copied %s to %s\n", label.c_str(), quoted(one.copy.copy).c_str());
+        scan_say("Copied %s to %s\n", label.c_str(), shown(one.copy.copy).c_str());
         return status.left.empty();
     case whole_file_result::exists:
     case whole_file_result::held:
         ++counts.blocked;
-        scan_say("Not copied: %s appeared meanwhile; left as it is\n", quoted(one.copy.copy).c_str());
+        scan_say("Not copied: %s appeared meanwhile; left as it is\n", shown(one.copy.copy).c_str());
         return status.left.empty();
     case whole_file_result::failed:
-        scan_error("couldn't write %s: %s\n", quoted(one.copy.copy).c_str(), system_reason(status.error));
+        scan_error("couldn't write %s: %s\n", shown(one.copy.copy).c_str(), system_reason(status.error));
         return false;
     case whole_file_result::unsynced:
-        scan_error("%s was written, but may not be on the disk yet: %s\n", quoted(one.copy.copy).c_str(),
+        scan_error("%s was written, but may not be on the disk yet: %s\n", shown(one.copy.copy).c_str(),
                    system_reason(status.error));
         return false;
     }
@@ -141,7 +142,7 @@ int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& c
         std::string there;
         const BytesRead copy = loose_bytes(one.copy.copy, there, error);
         if (copy == BytesRead::failed) {
-            scan_error("couldn't read %s: %s\n", quoted(one.copy.copy).c_str(),
+            scan_error("couldn't read %s: %s\n", shown(one.copy.copy).c_str(),
                        error != 0 ? system_reason(error) : "not a regular file");
             failed = true;
             continue;
@@ -151,14 +152,14 @@ int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& c
                 ++counts.already;
             } else if (there != bytes) {
                 ++counts.blocked;
-                scan_say("Kept %s: it differs from %s\n", quoted(one.copy.copy).c_str(), label.c_str());
+                scan_say("Kept %s: it differs from %s\n", shown(one.copy.copy).c_str(), label.c_str());
             } else if (retry_interrupted([&] { return file_calls.remove(one.copy.copy.c_str()); }) != 0 &&
                        errno != ENOENT) {
-                scan_error("couldn't remove %s: %s\n", quoted(one.copy.copy).c_str(), system_reason(errno));
+                scan_error("couldn't remove %s: %s\n", shown(one.copy.copy).c_str(), system_reason(errno));
                 failed = true;
             } else {
                 ++counts.done;
-                scan_say("Removed %s, the copy of %s\n", quoted(one.copy.copy).c_str(), label.c_str());
+                scan_say("Removed %s, the copy of %s\n", shown(one.copy.copy).c_str(), label.c_str());
             }
             continue;
         }
@@ -170,7 +171,7 @@ int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& c
                 scan_say(
                     "Not copied: %s exists and differs from %s; move it away, or choose another new name "
                     "for \"%s\" (line %i)\n",
-                    quoted(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
+                    shown(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
             }
             continue;
         }
