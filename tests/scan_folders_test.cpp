@@ -248,3 +248,25 @@ TEST(ScanFolders, CopyReplacementsAndItsUndo)
     EXPECT_FALSE(std::filesystem::exists(root + "/" + copies[2].first));
     EXPECT_EQ(folder_listing(root + "/moda/textures").find(".tmp"), std::string::npos);
 }
+
+// A mod's lump stands in front of id1's, even id1's archive's: the console
+// background of the mod's size is the one the map's "conback" meets.
+TEST(ScanFolders, AModsLumpOverridesId1s)
+{
+    const auto conback = [](uint32_t width, uint32_t height) {
+        bytes lump = {static_cast<unsigned char>(width), 0, 0, 0, static_cast<unsigned char>(height), 0, 0, 0};
+        lump.resize(8 + std::size_t(width) * height, 1);
+        return lump;
+    };
+    ScratchDir dir;
+    dir.write(
+        "quake/id1/pak0.pak",
+        make_pak({{"gfx/conback.lmp", conback(32, 20)}, {"maps/e1m1.bsp", make_bsp({{"floor", 16, 16}}).data}}).data);
+    dir.write("quake/moda/gfx/conback.lmp", conback(64, 64));
+    dir.write("quake/moda/maps/a.bsp", make_bsp({{"conback", 64, 64}}).data);
+    const WorkingDirectory here(dir.file("quake"));
+    const ScanRun run = run_scan({"moda"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, "Names shown with the wrong picture")) << run.out;
+    EXPECT_FALSE(has(run.out, "cache mismatch")) << run.out;
+}

@@ -378,6 +378,17 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
     return layout;
 }
 
+void order_lumps(ScanData& scan)
+{
+    const auto rank = [](const GameLump& lump) {
+        const fs::path file(lump.file);
+        const fs::path folder = lump.member < 0 ? file.parent_path().parent_path() : file.parent_path();
+        return (named(absolute_of(folder).filename(), "id1") ? 0 : 2) + (lump.member < 0 ? 0 : 1);
+    };
+    std::stable_sort(scan.lumps.begin(), scan.lumps.end(),
+                     [&](const GameLump& a, const GameLump& b) { return rank(a) < rank(b); });
+}
+
 void report_layout(const GameLayout& layout, bool every_file)
 {
     for (const std::string& base : layout.unnamed_bases)

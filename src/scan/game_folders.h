@@ -71,6 +71,11 @@ struct GameLayout {
 // shadowed by one of the same path that the engine searches before it.
 GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, int& errors);
 
+// Puts scan.lumps in the order they override each other in the engine:
+// id1's before a mod's, and in a folder the loose files before the
+// archives' members (in scan order, so pak0.pak before pak1.pak).
+void order_lumps(ScanData& scan);
+
 // Says which id1 folders were read unnamed, and what the engine never loads
 // (by name with `every_file`, else in one line).
 void report_layout(const GameLayout& layout, bool every_file);

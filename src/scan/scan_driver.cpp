@@ -321,6 +321,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     Findings found;
     if (alongside) {
         // A rename onto a name of the engine's own textures stops the engine as any clash does.
+        order_lumps(scan);
         read_conback_size(scan);
         add_engine_textures(scan);
         clashes = find_clashes(scan);
@@ -507,6 +508,7 @@ int run_scan(int argc, char** argv)
     if (!outputs_apart_from_scanned(paths.files, layout.map_files))
         return 2;
     const int files = read_files(options, layout, scan, errors);
+    order_lumps(scan);
     if (options.json_out != "-")
         report_layout(layout, options.every_map);
     const ScanOutcome outcome = find_and_plan(scan);
