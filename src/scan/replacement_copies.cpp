@@ -77,7 +77,7 @@ bool make_copy(const LineCopy& one, const std::string& label, const std::string&
         return false;
     const WholeFileStatus status = write_whole_file(one.copy.copy, bytes, false);
     if (!status.left.empty())
-        scan_error("couldn't remove the temporary file \"%s\": %s\n", printable(status.left).c_str(),
+        scan_error("couldn't remove the temporary file \"%s\": %s\n", shown_path(status.left).c_str(),
                    system_reason(status.left_error));
     switch (status.result) {
     case whole_file_result::written:
