@@ -283,7 +283,7 @@ TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
     ScanData data = scan(dir, {"b.pak"}, files, &errors);
     EXPECT_EQ(capture.err(),
               "Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
-              "or another map of its archive; mipshift refuses to rename in it\n");
+              "or another member of its archive; mipshift refuses to rename in it\n");
     EXPECT_EQ(errors, 0);
     ASSERT_EQ(data.maps.size(), 2u);
     EXPECT_TRUE(data.maps[0].editable());

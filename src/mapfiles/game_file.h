@@ -51,17 +51,17 @@ public:
     // they do not lie wholly inside the file (a member cut short).
     bool span_of(int32_t member, int64_t& start, int64_t& length) const;
 
-    // The maps of the archive (members named "*.bsp"), as the renamer's walk
-    // indexes those a configuration lists; built on first use.
-    const OverlapIndex& maps();
+    // Every member of the archive, as the renamer's walk indexes them; built
+    // on first use.
+    const OverlapIndex& members();
 
 private:
     unique_file data_;
     bool archive_ = false;
     packheader_t header_{};
     std::unique_ptr<unsigned char[]> directory_;
-    OverlapIndex maps_;
-    bool maps_indexed_ = false;
+    OverlapIndex members_;
+    bool members_indexed_ = false;
 };
 
 // The family of a map by its version field.
@@ -80,8 +80,8 @@ struct MapTextures {
     map_family family = map_family::quake;
     // False when a texture header shares bytes with what leads to it, with
     // another header, or (in an archive) with the header, the directory or
-    // another map: the renamer refuses such a map ("couldn't read texture
-    // headers") when every map of the archive is listed.
+    // another member: the renamer refuses such a map ("couldn't read texture
+    // headers").
     bool headers_apart = true;
 
     // The texture lump's place in the file and its length.

@@ -132,6 +132,39 @@ bool begins_with_byte_order_mark(std::FILE* stream)
     return std::fseek(stream, at, SEEK_SET) == 0 && mark;
 }
 
+// The configuration read again, in the undo direction, as mipshift -u
+// would read it: each target's type as the first reading found it (no file
+// is opened again), the reader's messages told already. Left empty when the
+// stream can not be read again or reads otherwise this time.
+void read_undo_list(std::FILE* stream, CheckedConfig& config)
+{
+    if (std::fseek(stream, 0, SEEK_SET) != 0)
+        return;
+    std::clearerr(stream);
+    const pathentry* next = config.list.get();
+    bool differs = false;
+    ReaderSink quiet = {[&](const char* /*out*/, const char* /*echo*/) { differs = true; }, [](const char* /*text*/) {},
+                        [&](const pathentry& /*path*/, int line, const char* /*oldname*/, const texentry& kept) {
+                            config.undo_dropped[line] = kept.line;
+                        }};
+    RenameList undo_list(read_configuration(
+        stream, true,
+        [&](const char* path, int /*line*/, const ReaderSink& /*told*/) {
+            if (!next || std::strcmp(next->full, path) != 0) {
+                differs = true;
+                return int(type_unusable);
+            }
+            const int type = next->type;
+            next = next->next;
+            return type;
+        },
+        quiet));
+    if (!differs && !next)
+        config.undo_list = std::move(undo_list);
+    else
+        config.undo_dropped.clear();
+}
+
 }  // namespace
 
 void RenameListDeleter::operator()(pathentry* head) const
@@ -159,6 +192,8 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
                 printable(shown).c_str());
         return config;
     }
+    if (!undo)
+        read_undo_list(stream, config);
     // Every rename line counts, also one that the reader dropped.
     config.renames = sink.dropped_lines();
     for (const pathentry* path = config.list.get(); path; path = path->next) {
@@ -207,6 +242,13 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     check.check_animations(config.findings);
     if (!config.undo)
         check.check_replacements(config.findings, played.left_behind);
+    // mipshift -u after mipshift: each map as it was, or the lines that stand in the way.
+    for (const pathentry* path = config.undo_list.get(); path; path = path->next) {
+        if (path->type != type_unusable)
+            check.apply_undo(*path, path->type == type_pak, files.maps_of(path->full));
+    }
+    if (config.undo_list)
+        check.check_reversible(config.undo_dropped, config.findings);
     played.applied = std::size_t(check.already_applied());
     return played;
 }

@@ -31,6 +31,11 @@ struct CheckedConfig {
     std::size_t paths = 0;
     bool failed = false;  // the reader reported an error (told, with a hint where one helps)
     bool undo = false;    // read in the undo direction
+    // Read in the renaming direction: the same configuration as mipshift -u
+    // reads it (empty when the stream could not be read again), and each line
+    // that this reading drops, with the line it kept.
+    RenameList undo_list;
+    std::map<int, int> undo_dropped;
 };
 
 // Reads the configuration open in `stream` (named `shown` in messages) in
@@ -59,7 +64,8 @@ struct PlayedConfig {
 
 // Plays every rename of `config` on the maps, reading each usable target
 // not read yet; adds a finding per line that mipshift would not carry out as
-// it says, whose rename mipshift -u could not give back, or whose new name
+// it says, whose rename mipshift -u could not give back (the old name held
+// twice; renaming: the undo list played after the renames), or whose new name
 // has a replacement texture (renaming, not undoing: the undo gives a map back
 // the replacements it had).
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,

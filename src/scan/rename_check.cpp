@@ -118,6 +118,8 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
                                                    ": mipshift renames the first, and mipshift -u could not "
                                                    "rename it back"});
             before_.emplace(map, target.textures);
+            forward_[{tex->line, map}] = {outcome.texture, catalog.name_of(target.textures[outcome.texture]),
+                                          tex->newname, held > 1};
             target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex->newname);
             written_[{map, outcome.texture}] = tex->line;
             break;
@@ -227,6 +229,71 @@ void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector
             const bool kept = new_paths.count(ascii_lowered(copy.copy)) != 0;
             if (!kept && told.insert(copy.file + '\0' + copy.member + '\0' + copy.copy).second)
                 left_behind.push_back({line, map_label(map) + ": " + lost_text(oldname, newname, copy)});
+        }
+    }
+}
+
+void RenameCheck::apply_undo(const pathentry& path, bool archive, const std::vector<std::size_t>& maps)
+{
+    for (const mapentry* map = path.maps; map; map = map->next) {
+        for (std::size_t i : maps) {
+            const ScannedMap& target = scan_.maps[i];
+            if ((archive && !names_equal(target.member.c_str(), map->name)) || !target.editable())
+                continue;
+            auto [at, first] = undo_names_.try_emplace(i);
+            std::vector<std::string>& names = at->second;
+            if (first) {
+                for (uint32_t texture : target.textures)
+                    names.push_back(scan_.catalog.name_of(texture));
+            }
+            for (const texentry* tex = map->textures; tex; tex = tex->next) {
+                Undone step;
+                step.outcome = decide_renames(names, {{tex->oldname, tex->newname}}).front();
+                if (step.outcome.kind == RenameOutcome::refused)
+                    step.holder = names[step.outcome.holder];
+                else if (step.outcome.kind == RenameOutcome::renamed)
+                    step.given = names[step.outcome.texture];
+                undone_[{tex->line, i}] = step;
+            }
+        }
+    }
+}
+
+void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::vector<Finding>& findings) const
+{
+    for (const auto& [place, written] : forward_) {
+        if (written.held_twice)
+            continue;
+        const int line = place.first;
+        const std::string lead = map_label(scan_.maps[place.second]) + ": not reversible: mipshift -u ";
+        const std::string back = " back to " + quoted(written.oldname);
+        const auto step = undone_.find(place);
+        if (step == undone_.end()) {
+            const auto dropped = undo_dropped.find(line);
+            const std::string kept = dropped == undo_dropped.end()
+                                         ? ""
+                                         : " (line " + std::to_string(dropped->second) + " already renames " +
+                                               quoted(written.newname) + " in this map)";
+            findings.push_back({line, lead + "skips this line" + kept});
+            continue;
+        }
+        const Undone& undo = step->second;
+        switch (undo.outcome.kind) {
+        case RenameOutcome::absent:
+            findings.push_back({line, lead + "would find no " + quoted(written.newname) + " to rename" + back});
+            break;
+        case RenameOutcome::refused:
+            findings.push_back({line, lead + "would find " + quoted(undo.holder) + " there and not rename " +
+                                          quoted(written.newname) + back});
+            break;
+        case RenameOutcome::renamed:
+            if (undo.outcome.texture != written.texture)
+                findings.push_back(
+                    {line, lead + "would rename another texture named " + quoted(written.newname) + back});
+            else if (undo.given != written.oldname)
+                findings.push_back(
+                    {line, lead + "would name it " + quoted(undo.given) + ", not " + quoted(written.oldname)});
+            break;
         }
     }
 }

@@ -444,7 +444,12 @@ int run_scan(int argc, char** argv)
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
     const std::vector<std::string> map_files = find_scan_files(inputs, scan, errors);
-    if (!outputs_apart_from_scanned(paths.files, map_files))
+    std::vector<std::string> game_files;
+    for (const GameLump& lump : scan.lumps)
+        game_files.push_back(lump.file);
+    for (const ReplacementFile& replacement : scan.replacements)
+        game_files.push_back(replacement.file);
+    if (!outputs_apart_from_scanned(paths.files, map_files, game_files))
         return 2;
     const int files = read_files(options, map_files, scan, errors);
     const ScanOutcome outcome = find_and_plan(scan);

@@ -155,8 +155,8 @@ const char* obstacle_text(Obstacle why)
     case Obstacle::bsp2:
         return "mipshift can not rename textures in BSP2 maps";
     case Obstacle::overlapping:
-        return "its texture headers share bytes with what leads to them, another header or another map of "
-               "its archive";
+        return "its texture headers share bytes with what leads to them, another header or another member "
+               "of its archive";
     case Obstacle::engine:
         return "the engine makes these textures itself";
     }

@@ -76,7 +76,7 @@ enum class MapSource : uint8_t {
     quake,  // a version-29 map
     bsp2,   // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
     // a version-29 map whose texture headers share bytes with what leads to
-    // them, another header, or another map of its archive: mipshift refuses it
+    // them, another header, or another member of its archive: mipshift refuses it
     overlapping,
     engine,  // the textures the engine makes for itself (see add_engine_textures)
 };

@@ -374,6 +374,12 @@ TEST(Faults, OverlappingTextureHeadersAreRefused)
     // A second member whose data starts inside the first one.
     PakArchive sharing = make_pak({{"maps/a.bsp", map.data}, {"maps/b.bsp", map.data}});
     put_le32(sharing.data, sharing.directory + 64 + 56, static_cast<int32_t>(sharing.member_offsets[0] + 4));
+    // Two entries of two names over the very same bytes.
+    PakArchive same_bytes = make_pak({{"maps/a.bsp", map.data}, {"maps/b.bsp", map.data}});
+    put_le32(same_bytes.data, same_bytes.directory + 64 + 56, static_cast<int32_t>(same_bytes.member_offsets[0]));
+    // A member that is not a map, whose bytes hold the map's first texture header.
+    PakArchive sound = make_pak({{"sound/s.wav", bytes(8, 1)}, {"maps/m.bsp", map.data}});
+    put_le32(sound.data, sound.directory + 56, static_cast<int32_t>(sound.member_offsets[1] + wall1 + 8));
     struct Case {
         const char* why;
         const char* name;
@@ -389,6 +395,12 @@ TEST(Faults, OverlappingTextureHeadersAreRefused)
          "Found map \"maps/e1m1.bsp\" " + refused},
         {"a header inside another listed member", "m.pak", sharing.data, "maps/a.bsp wall1 w\nmaps/b.bsp sky1 s\n",
          "Found map \"maps/a.bsp\" \n- Error: couldn't read texture headers\nFound map \"maps/b.bsp\" "},
+        {"a header inside a member the configuration does not name", "m.pak",
+         make_pak_with_member_inside_another().data, "maps/b.bsp wall1 w\n", "Found map \"maps/b.bsp\" " + refused},
+        {"a header of a member over another's very bytes", "m.pak", same_bytes.data, "maps/b.bsp sky1 s\n",
+         "Found map \"maps/b.bsp\" " + refused},
+        {"a header inside a member that is not a map", "m.pak", sound.data, "maps/m.bsp wall1 w\n",
+         "Found map \"maps/m.bsp\" " + refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
