@@ -350,6 +350,34 @@ TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
     }
 }
 
+// A "\\" is a byte of a name on POSIX: the files found under a folder that
+// holds one are opened by the path that was found, not one with a "/" in
+// its place.
+TEST(ScanReading, AFolderNameWithABackslashIsOpenedAsFound)
+{
+    bytes conback(8 + 32 * 20, 0);
+    put_le32(conback, 0, 32);
+    put_le32(conback, 4, 20);
+    ScratchDir dir;
+    dir.write("my\\game/maps/a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("my\\game/x\\y/b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("my\\game/gfx/conback.lmp", conback);
+    dir.write("my\\game/gfx/palette.lmp", bytes(768, 0x40));
+    ConsoleCapture capture;
+    int files = 0;
+    int errors = -1;
+    const ScanData data = scan(dir, {"my\\game"}, files, &errors);
+    WorkingDirectory here(dir.path());
+    const Palette found = find_game_palette(data);
+    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(files, 2);
+    EXPECT_TRUE(data.conback_known);
+    EXPECT_FALSE(found.grey);
+    EXPECT_EQ(describe(data.maps, find_clashes(data)),
+              "wall1: 64x64 my\\game/maps/a.bsp | 32x32 my\\game/x\\y/b.bsp |\n");
+}
+
 TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)
 {
     // The offsets name the headers in reverse order of their places, so the

@@ -8,7 +8,7 @@
 #include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
 
-game_file_result GameFile::open(const std::string& path)
+game_file_result GameFile::open(const std::string& path, path_spelling spelling)
 {
     archive_ = chk_extension(path.c_str()) == type_pak;
     directory_.reset();
@@ -16,7 +16,8 @@ game_file_result GameFile::open(const std::string& path)
     members_ = OverlapIndex{};
     members_indexed_ = false;
     bool refused = false;
-    data_ = open_for_reading(path.c_str(), refused);
+    data_ = spelling == path_spelling::configuration ? open_for_reading(path.c_str(), refused)
+                                                     : open_as_named(path.c_str(), refused);
     if (!data_)
         return refused ? game_file_refused : game_file_not_opened;
     if (!archive_)

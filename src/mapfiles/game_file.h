@@ -31,11 +31,16 @@ enum game_file_result {
 // The member index of a loose file: the file is the whole of it.
 constexpr int32_t whole_file = -1;
 
+// How a path to open is written: as a folder's entry or the command line
+// name it, or as a configuration names it ("\" also a folder separator, as
+// mipshift reads it).
+enum class path_spelling : uint8_t { as_named, configuration };
+
 class GameFile {
 public:
     // Opens `path` for reading; an archive (".pak", any case) has its header
     // and its directory read at once.
-    game_file_result open(const std::string& path);
+    game_file_result open(const std::string& path, path_spelling spelling = path_spelling::as_named);
 
     [[nodiscard]] bool archive() const { return archive_; }
     [[nodiscard]] std::FILE* data() const { return data_.get(); }

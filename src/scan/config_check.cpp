@@ -206,22 +206,31 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
     return config;
 }
 
-void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list)
+namespace {
+
+std::string identity_of(const std::string& file, path_spelling spelling)
 {
-    const std::string identity = file_identity(native_path(file.c_str()));
+    return file_identity(spelling == path_spelling::configuration ? native_path(file.c_str()) : file);
+}
+
+}  // namespace
+
+void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling)
+{
+    const std::string identity = identity_of(file, spelling);
     if (ranges_.count(identity) != 0)
         return;
     const std::size_t first = scan.maps.size();
-    reader.read_map_file(file);
+    reader.read_map_file(file, spelling);
     ranges_[identity] = {first, scan.maps.size()};
     if (list)
         list_maps(scan, first, scan.maps.size());
 }
 
-std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file) const
+std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file, path_spelling spelling) const
 {
     std::vector<std::size_t> maps;
-    const auto range = ranges_.at(file_identity(native_path(file.c_str())));
+    const auto range = ranges_.at(identity_of(file, spelling));
     for (std::size_t i = range.first; i < range.second; ++i)
         maps.push_back(i);
     return maps;
@@ -234,9 +243,10 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     for (const pathentry* path = config.list.get(); path; path = path->next) {
         if (path->type == type_unusable)
             continue;
-        files.read(path->full, reader, scan, list);
+        files.read(path->full, reader, scan, list, path_spelling::configuration);
         const bool archive = path->type == type_pak;
-        if (check.apply(*path, archive, files.maps_of(path->full), config.findings) && archive)
+        if (check.apply(*path, archive, files.maps_of(path->full, path_spelling::configuration), config.findings) &&
+            archive)
             played.archives.push_back(path->full);
     }
     check.check_animations(config.findings);
@@ -245,7 +255,7 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     // mipshift -u after mipshift: each map as it was, or the lines that stand in the way.
     for (const pathentry* path = config.undo_list.get(); path; path = path->next) {
         if (path->type != type_unusable)
-            check.apply_undo(*path, path->type == type_pak, files.maps_of(path->full));
+            check.apply_undo(*path, path->type == type_pak, files.maps_of(path->full, path_spelling::configuration));
     }
     if (config.undo_list)
         check.check_reversible(config.undo_dropped, config.findings);

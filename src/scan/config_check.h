@@ -48,8 +48,9 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
 class ScannedFiles {
 public:
     // Reads `file` unless it was read before; lists its maps with `list` (-l).
-    void read(const std::string& file, MapReader& reader, ScanData& scan, bool list);
-    [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file) const;
+    // `spelling`: a file found in a folder (as named) or a configuration's target.
+    void read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling);
+    [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file, path_spelling spelling) const;
 
 private:
     std::map<std::string, std::pair<std::size_t, std::size_t>> ranges_;

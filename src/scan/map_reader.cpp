@@ -217,12 +217,12 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
     return true;
 }
 
-bool MapReader::read_map_file(const std::string& file)
+bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
 {
     const uint32_t index = uint32_t(scan_.files.size());
     scan_.files.push_back(file);
     GameFile opened;
-    const game_file_result result = opened.open(file);
+    const game_file_result result = opened.open(file, spelling);
     if (result != game_file_ok) {
         scan_error("%s\n", open_problem(result, file, opened).c_str());
         ++errors_;

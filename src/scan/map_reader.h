@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mapfiles/game_file.h"
 #include "mapfiles/texdir.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_model.h"
@@ -29,8 +30,9 @@ public:
     // texture lump is warned about and left out of the picture comparison.
     // An archive's gfx/conback.lmp gives the console background's size.
     // True when the file was read: a loose map whole (or left out), an
-    // archive's directory (whatever became of its members).
-    bool read_map_file(const std::string& file);
+    // archive's directory (whatever became of its members). `spelling`: a
+    // path found or given (as named), or a configuration's target.
+    bool read_map_file(const std::string& file, path_spelling spelling = path_spelling::as_named);
 
     // Errors reported so far: files and members skipped.
     [[nodiscard]] int errors() const { return errors_; }

@@ -308,7 +308,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     int errors = 0;
     int read = 0;
     for (const std::string& file : find_scan_files(options.inputs, scan, errors)) {
-        files.read(file, reader, scan, options.list);
+        files.read(file, reader, scan, options.list, path_spelling::as_named);
         ++read;
     }
     RenameCheck check(scan);
