@@ -51,7 +51,9 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
         scan_error(exists_message, what, printable(shown).c_str());
         return false;
     }
-    return true;
+    // The new text is written beside the old file and moved over it: its
+    // folder must take a file as much as for a new one.
+    return folder_takes_files(target, shown, what);
 }
 
 bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,

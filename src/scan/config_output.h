@@ -8,8 +8,8 @@
 #include <vector>
 
 // Checks before the scan whether `target` may be written: an existing file
-// only with `replace` (-f), a new one only where its folder takes a file. False after reporting; `shown` is the name as
-// the user gave it; `what` names the file in messages (the -w file, or the page of --html).
+// only with `replace` (-f), and either only where its folder takes a file. False after reporting; `shown` is the name
+// as the user gave it; `what` names the file in messages (the -w file, or the page of --html).
 bool config_target_usable(const std::string& target, const std::string& shown, bool replace,
                           const char* what = "configuration file");
 

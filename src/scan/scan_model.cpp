@@ -150,6 +150,10 @@ const char* obstacle_text(Obstacle why)
         return "the map uses it with two sizes";
     case Obstacle::two_pictures:
         return "the map uses it with two pictures";
+    case Obstacle::members_two_sizes:
+        return "the archive's members of this name (one line renames them all) use it with two sizes";
+    case Obstacle::members_two_pictures:
+        return "the archive's members of this name (one line renames them all) use it with two pictures";
     case Obstacle::no_free_name:
         return "no free new name fits in its length";
     case Obstacle::bsp2:

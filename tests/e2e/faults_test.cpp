@@ -285,6 +285,44 @@ TEST(Faults, ConsoleStreamsClosedOrFull)
     }
 }
 
+// mipshift -t is run for its report: one that standard output could not
+// take ends the run with an error, where a real run's renames (echoed on the
+// error stream) end as they did.
+TEST(Faults, ALostReportOfATestRunIsAnError)
+{
+    if (!native_run())
+        GTEST_SKIP() << "the streams of a launched program are the launcher's";
+    RunSetup full;
+    full.stdout_to_full = true;
+    RunSetup closed;
+    closed.close_stdout = true;
+    struct Case {
+        const char* why;
+        RunSetup setup;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"standard output on a full device", full,
+         "Error: couldn't write the report to standard output: No space left on device\n"},
+        {"standard output closed", closed, "Error: couldn't write the report to standard output: it was closed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", pak.data);
+        dir.write("custom.bsp", custom.data);
+        dir.write("glfix.ini", two_targets);
+        const RunResult run = run_program(mipshift_binary(), {"-t", "-y"}, dir.path(), "", StdoutKind::pipe, c.setup);
+
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 2);
+        ASSERT_GE(run.err.size(), c.error.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - c.error.size()), c.error);
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == pak.data);
+        EXPECT_TRUE(read_bytes(dir.file("custom.bsp")) == custom.data);
+    }
+}
+
 // Configuration files and targets that are not what they claim to be: the
 // run ends with a message and a status, and no target file changes.
 TEST(Faults, ConfigurationAndTargetsOfTheWrongKind)
