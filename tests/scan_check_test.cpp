@@ -451,6 +451,45 @@ TEST(ScanCheck, ARenameThatUndoCanNotGiveBackIsAProblem)
     EXPECT_EQ(undo.out.find("not reversible"), std::string::npos) << undo.out;
 }
 
+// A map that the file holds but that can not be read, or is another game's:
+// its lines say so, and what mipshift does there, not that the map is missing.
+TEST(ScanCheck, AMapThatCanNotBeReadIsNamedAsSuch)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage good = make_bsp({{"wall1"}});
+    bytes damaged = good.data;
+    put_le32(damaged, good.texture_lump, 0x7fff0000);  // a texture count far beyond the file
+    dir.write("game/bad.bsp", damaged);
+    dir.write("game/pak0.pak",
+              make_pak({{"maps/hl.bsp", make_bsp({{"wall1"}}, 30).data}, {"maps/bad.bsp", damaged}}).data);
+    struct Case {
+        const char* why;
+        std::string config;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a damaged loose map", "[bad.bsp]\nbad.bsp wall1 wall2\n", 2,
+         "Line 2: bad.bsp can not be read (see the error above; mipshift ends with \"couldn't read number of "
+         "textures\")\n\n" +
+             checked(1, 1, "1 problem")},
+        {"a damaged member and another game's map in an archive",
+         "[pak0.pak]\nmaps/bad.bsp wall1 wall2\nmaps/hl.bsp wall1 wall2\nmaps/none.bsp wall1 wall2\n", 2,
+         "Line 2: pak0.pak(maps/bad.bsp) can not be read (see the error above; mipshift ends with \"couldn't read "
+         "number of textures\")\n"
+         "Line 3: pak0.pak(maps/hl.bsp) is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")\n"
+         "Line 4: map \"maps/none.bsp\" is not in \"pak0.pak\"\n\n" +
+             checked(3, 1, "3 problems")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.config, {});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
 // mipshift refuses a map whose headers lie in any other member's bytes,
 // listed or not: a line for that map alone is a problem too, also when the
 // other member is another name for the very same bytes.

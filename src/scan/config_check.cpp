@@ -218,11 +218,14 @@ std::string identity_of(const std::string& file, path_spelling spelling)
 void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling)
 {
     const std::string identity = identity_of(file, spelling);
-    if (ranges_.count(identity) != 0)
+    if (files_.count(identity) != 0)
         return;
     const std::size_t first = scan.maps.size();
+    const std::size_t unread = reader.unread().size();
     reader.read_map_file(file, spelling);
-    ranges_[identity] = {first, scan.maps.size()};
+    files_[identity] = {
+        first, scan.maps.size(),
+        std::vector<UnreadMap>(reader.unread().begin() + std::ptrdiff_t(unread), reader.unread().end())};
     if (list)
         list_maps(scan, first, scan.maps.size());
 }
@@ -230,10 +233,15 @@ void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& sc
 std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file, path_spelling spelling) const
 {
     std::vector<std::size_t> maps;
-    const auto range = ranges_.at(identity_of(file, spelling));
-    for (std::size_t i = range.first; i < range.second; ++i)
+    const Read& read = files_.at(identity_of(file, spelling));
+    for (std::size_t i = read.first; i < read.past; ++i)
         maps.push_back(i);
     return maps;
+}
+
+const std::vector<UnreadMap>& ScannedFiles::unread_of(const std::string& file, path_spelling spelling) const
+{
+    return files_.at(identity_of(file, spelling)).unread;
 }
 
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
@@ -245,7 +253,9 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
             continue;
         files.read(path->full, reader, scan, list, path_spelling::configuration);
         const bool archive = path->type == type_pak;
-        if (check.apply(*path, archive, files.maps_of(path->full, path_spelling::configuration), config.findings) &&
+        const auto spelling = path_spelling::configuration;
+        if (check.apply(*path, archive, files.maps_of(path->full, spelling), files.unread_of(path->full, spelling),
+                        config.findings) &&
             archive)
             played.archives.push_back(path->full);
     }

@@ -51,9 +51,16 @@ public:
     // `spelling`: a file found in a folder (as named) or a configuration's target.
     void read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling);
     [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file, path_spelling spelling) const;
+    // The maps of `file` that could not be read, and why.
+    [[nodiscard]] const std::vector<UnreadMap>& unread_of(const std::string& file, path_spelling spelling) const;
 
 private:
-    std::map<std::string, std::pair<std::size_t, std::size_t>> ranges_;
+    struct Read {
+        std::size_t first = 0;  // its maps in the scan: [first, past)
+        std::size_t past = 0;
+        std::vector<UnreadMap> unread;
+    };
+    std::map<std::string, Read> files_;
 };
 
 // What playing the renames found.

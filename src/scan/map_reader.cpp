@@ -132,12 +132,15 @@ TextureName name_of(const HeaderRecord& record)
 // (counted in `left_out`). While it reads, it holds the records (36 bytes a
 // texture), the headers' offsets (4) and then the pictures to hash (24).
 bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, bool pictures,
-                  PictureWindow& window, int& left_out)
+                  PictureWindow& window, int& left_out, UnreadMap& unread)
 {
     MapTextures bsp;
     HeaderRecords records(bsp);
     const texdir_result result = read_map(file, member, bsp, records);
-    if (result == texdir_bsp_version && bsp.family == map_family::other) {
+    unread.member = map.member;
+    unread.result = result;
+    unread.other_game = result == texdir_bsp_version && bsp.family == map_family::other;
+    if (unread.other_game) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
         scan_warning("%s: not a Quake map (version %s); left out\n", map_label(map).c_str(),
@@ -184,6 +187,7 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
             spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
     if (!hash_pictures(file.data(), spans, window)) {
+        unread.result = texdir_ok;
         scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
         return false;
     }
@@ -226,6 +230,9 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
     if (result != game_file_ok) {
         scan_error("%s\n", open_problem(result, file, opened).c_str());
         ++errors_;
+        UnreadMap whole;
+        whole.whole_file = true;
+        unread_.push_back(whole);
         return false;
     }
     if (!opened.archive()) {
@@ -233,7 +240,9 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
         map.file = file;
         map.file_index = index;
         const int left_out = scan_.maps_left_out;
-        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
+        UnreadMap unread;
+        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_, window_, scan_.maps_left_out, unread)) {
+            unread_.push_back(unread);
             if (scan_.maps_left_out > left_out)
                 return true;
             ++errors_;
@@ -256,9 +265,13 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
         const int left_out = scan_.maps_left_out;
-        if (read_one_map(opened, i, map, scan_.catalog, pictures_, window_, scan_.maps_left_out))
+        UnreadMap unread;
+        if (read_one_map(opened, i, map, scan_.catalog, pictures_, window_, scan_.maps_left_out, unread)) {
             scan_.maps.push_back(std::move(map));
-        else if (scan_.maps_left_out == left_out)
+            continue;
+        }
+        unread_.push_back(unread);
+        if (scan_.maps_left_out == left_out)
             ++errors_;
     }
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mapfiles/game_file.h"
 #include "mapfiles/texdir.h"
@@ -14,6 +15,15 @@
 // header; `lump_start` is the texture lump's place in the file. False when it
 // does not lie wholly inside the texture lump.
 bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span);
+
+// A map that a file holds but the reader could not take into the scan, and
+// why: mipscan -c tells a line for it what mipshift will do there.
+struct UnreadMap {
+    std::string member;                // the member's name; empty for a loose map or the whole file
+    bool whole_file = false;           // the file itself could not be read (an archive's directory)
+    bool other_game = false;           // a map of another game (version 30 and the like)
+    texdir_result result = texdir_ok;  // where reading stopped; texdir_ok: its pictures could not be read
+};
 
 class MapReader {
 public:
@@ -37,8 +47,12 @@ public:
     // Errors reported so far: files and members skipped.
     [[nodiscard]] int errors() const { return errors_; }
 
+    // The maps not read so far, in the order they were met.
+    [[nodiscard]] const std::vector<UnreadMap>& unread() const { return unread_; }
+
 private:
     ScanData& scan_;
+    std::vector<UnreadMap> unread_;
     bool pictures_;
     PictureWindow window_;
     int errors_ = 0;

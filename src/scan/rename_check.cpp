@@ -25,8 +25,58 @@ std::string stem_of(const std::string& frame)
 
 }  // namespace
 
+namespace {
+
+// mipshift's error where it stops reading a map.
+const char* renamer_error(texdir_result result)
+{
+    switch (result) {
+    case texdir_bsp_header:
+        return "couldn't read bsp header";
+    case texdir_bsp_version:
+        return "unknown BSP version";
+    case texdir_texture_count:
+        return "couldn't read number of textures";
+    case texdir_offsets_memory:
+        return "couldn't allocate memory for texture offsets";
+    case texdir_texture_offsets:
+        return "couldn't read texture offsets";
+    case texdir_headers_memory:
+        return "couldn't allocate memory for texture headers";
+    case texdir_ok:
+    case texdir_texture_headers:
+        break;
+    }
+    return "couldn't read texture headers";
+}
+
+// What becomes of the lines for a map that the file holds but the scan
+// could not read; empty when the file holds no such map.
+std::string unread_text(const pathentry& path, bool archive, const char* name, const std::vector<UnreadMap>& unread)
+{
+    for (const UnreadMap& map : unread) {
+        if (map.whole_file)
+            return quoted(path.full) + " can not be read (see the error above)";
+        if (archive && !names_equal(map.member.c_str(), name))
+            continue;
+        ScannedMap shown;
+        shown.file = path.full;
+        shown.member = map.member;
+        const std::string label = map_label(shown);
+        if (map.other_game)
+            return label + " is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")";
+        if (map.result == texdir_ok)
+            return label + ": its pictures can not be read (see the error above); the line was not checked";
+        return label + " can not be read (see the error above; mipshift ends with \"" + renamer_error(map.result) +
+               "\")";
+    }
+    return {};
+}
+
+}  // namespace
+
 bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& maps,
-                        std::vector<Finding>& findings)
+                        const std::vector<UnreadMap>& unread, std::vector<Finding>& findings)
 {
     const std::size_t renamed = written_.size();
     for (const mapentry* map = path.maps; map; map = map->next) {
@@ -39,6 +89,12 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
         }
         if (map_found)
             continue;
+        const std::string not_read = unread_text(path, archive, map->name, unread);
+        if (!not_read.empty()) {
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                findings.push_back({tex->line, not_read});
+            continue;
+        }
         // Inside an archive, folders are separated by "/" only; a "\" is part of the name.
         std::string hint;
         if (archive && std::strchr(map->name, '\\')) {

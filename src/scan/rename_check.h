@@ -13,6 +13,7 @@
 
 #include "mapfiles/rename_rule.h"
 #include "renamelist/renamelist.h"
+#include "scan/map_reader.h"
 #include "scan/scan_model.h"
 
 // A problem of one configuration line.
@@ -27,11 +28,12 @@ public:
 
     // Records what the renamer decides (decide_renames) for the renames of
     // `path`, as the reader listed them, on the maps of its file
-    // (`maps`: every map of an archive, or the loose map). `archive` tells
-    // how the map column is matched: a member name, or the loose map that the
-    // reader already checked. True when a rename would change a map.
+    // (`maps`: every map of an archive, or the loose map; `unread`: those
+    // of its maps, or the file itself, that could not be read). `archive`
+    // tells how the map column is matched: a member name, or the loose map
+    // that the reader already checked. True when a rename would change a map.
     bool apply(const pathentry& path, bool archive, const std::vector<std::size_t>& maps,
-               std::vector<Finding>& findings);
+               const std::vector<UnreadMap>& unread, std::vector<Finding>& findings);
 
     // After every path: each animation that the renames split, once per map.
     void check_animations(std::vector<Finding>& findings) const;
