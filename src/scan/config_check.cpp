@@ -97,13 +97,13 @@ public:
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] std::size_t dropped_lines() const { return dropped_; }
 
-private:
     static void write_line(const char* text)
     {
         const std::size_t length = std::strlen(text);
         console_write(console_err, "%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
     }
 
+private:
     void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)
     {
         ++dropped_;
@@ -134,16 +134,28 @@ bool begins_with_byte_order_mark(std::FILE* stream)
 
 // The configuration read again, in the undo direction, as mipshift -u
 // would read it: each target's type as the first reading found it (no file
-// is opened again), the reader's messages told already. Left empty when the
-// stream can not be read again or reads otherwise this time.
-void read_undo_list(std::FILE* stream, CheckedConfig& config)
+// is opened again). The reader's warnings were told the first time; an
+// error now (memory ran out) or another content fails the check, as no
+// line's undo could be told. A stream that can not be read twice (a pipe)
+// leaves the undo unchecked, with a warning.
+void read_undo_list(std::FILE* stream, const std::string& shown, CheckedConfig& config)
 {
-    if (std::fseek(stream, 0, SEEK_SET) != 0)
+    if (std::fseek(stream, 0, SEEK_SET) != 0) {
+        scan_warning(
+            "\"%s\" can not be read a second time: the lines that mipshift -u could not give back are "
+            "not checked\n",
+            printable(shown).c_str());
         return;
+    }
     std::clearerr(stream);
     const pathentry* next = config.list.get();
     bool differs = false;
-    ReaderSink quiet = {[&](const char* /*out*/, const char* /*echo*/) { differs = true; }, [](const char* /*text*/) {},
+    bool failed = false;
+    ReaderSink quiet = {[&](const char* out, const char* /*echo*/) {
+                            failed = true;
+                            CheckSink::write_line(out);
+                        },
+                        [](const char* /*text*/) {},
                         [&](const pathentry& /*path*/, int line, const char* /*oldname*/, const texentry& kept) {
                             config.undo_dropped[line] = kept.line;
                         }};
@@ -159,10 +171,14 @@ void read_undo_list(std::FILE* stream, CheckedConfig& config)
             return type;
         },
         quiet));
-    if (!differs && !next)
-        config.undo_list = std::move(undo_list);
-    else
+    if (!failed && (differs || next))
+        scan_error("\"%s\" changed while it was checked\n", printable(shown).c_str());
+    if (failed || differs || next) {
+        config.failed = true;
         config.undo_dropped.clear();
+        return;
+    }
+    config.undo_list = std::move(undo_list);
 }
 
 }  // namespace
@@ -192,8 +208,11 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
                 printable(shown).c_str());
         return config;
     }
-    if (!undo)
-        read_undo_list(stream, config);
+    if (!undo) {
+        read_undo_list(stream, shown, config);
+        if (config.failed)
+            return config;
+    }
     // Every rename line counts, also one that the reader dropped.
     config.renames = sink.dropped_lines();
     for (const pathentry* path = config.list.get(); path; path = path->next) {
