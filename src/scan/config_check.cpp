@@ -1,6 +1,7 @@
 #include "scan/config_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/retry.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/target_probe.h"
@@ -140,11 +142,16 @@ bool begins_with_byte_order_mark(std::FILE* stream)
 // leaves the undo unchecked, with a warning.
 void read_undo_list(std::FILE* stream, const std::string& shown, CheckedConfig& config)
 {
-    if (std::fseek(stream, 0, SEEK_SET) != 0) {
-        scan_warning(
-            "\"%s\" can not be read a second time: the lines that mipshift -u could not give back are "
-            "not checked\n",
-            printable(shown).c_str());
+    if (retry_interrupted([&] { return std::fseek(stream, 0, SEEK_SET); }) != 0) {
+        if (errno == ESPIPE) {
+            scan_warning(
+                "\"%s\" can not be read a second time: the lines that mipshift -u could not give back "
+                "are not checked\n",
+                printable(shown).c_str());
+            return;
+        }
+        scan_error("couldn't read \"%s\" a second time: %s\n", printable(shown).c_str(), system_reason(errno));
+        config.failed = true;
         return;
     }
     std::clearerr(stream);
