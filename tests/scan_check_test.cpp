@@ -177,7 +177,8 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {},
          0,
-         checked(1, 1, "1 already applied, no problems") + next_step(),
+         checked(1, 1, "1 already applied, no problems") +
+             "Every rename is applied already: nothing is left for mipshift to do\n",
          ""},
         {"an applied configuration checked again reassures; a line that does nothing is still a problem",
          "[pak0.pak]\nmaps/e1m2.bsp Wall9 WALL1\nmaps/e1m2.bsp door dr\nmaps/e1m2.bsp nosuch other\n",
@@ -190,7 +191,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps\\e1m2.bsp wall1 wall2\n",
          {},
          1,
-         "Line 2: map \"maps\\e1m2.bsp\" is not in \"pak0.pak\" (names inside an archive use \"/\": write "
+         "Line 2: map \"maps\\\\e1m2.bsp\" is not in \"pak0.pak\" (names inside an archive use \"/\": write "
          "\"maps/e1m2.bsp\")\n\n" +
              checked(1, 1, "1 problem"),
          ""},
@@ -470,17 +471,16 @@ TEST(ScanCheck, AMapThatCanNotBeReadIsNamedAsSuch)
         std::string out;
     };
     const Case cases[] = {
-        {"a damaged loose map", "[bad.bsp]\nbad.bsp wall1 wall2\n", 2,
-         "Line 2: bad.bsp can not be read (see the error above; mipshift ends with \"couldn't read number of "
-         "textures\")\n\n" +
-             checked(1, 1, "1 problem")},
+        {"a damaged loose map", "[bad.bsp]\nbad.bsp wall1 wall2\n", 1,
+         "Line 2: bad.bsp can not be read (see above; mipshift ends with \"couldn't read number of textures\")\n\n" +
+             checked(1, 1, "1 problem (1 damaged file left out)")},
         {"a damaged member and another game's map in an archive",
-         "[pak0.pak]\nmaps/bad.bsp wall1 wall2\nmaps/hl.bsp wall1 wall2\nmaps/none.bsp wall1 wall2\n", 2,
-         "Line 2: pak0.pak(maps/bad.bsp) can not be read (see the error above; mipshift ends with \"couldn't read "
-         "number of textures\")\n"
+         "[pak0.pak]\nmaps/bad.bsp wall1 wall2\nmaps/hl.bsp wall1 wall2\nmaps/none.bsp wall1 wall2\n", 1,
+         "Line 2: pak0.pak(maps/bad.bsp) can not be read (see above; mipshift ends with \"couldn't read number of "
+         "textures\")\n"
          "Line 3: pak0.pak(maps/hl.bsp) is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")\n"
          "Line 4: map \"maps/none.bsp\" is not in \"pak0.pak\"\n\n" +
-             checked(3, 1, "3 problems")},
+             checked(3, 1, "3 problems (1 damaged file left out)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

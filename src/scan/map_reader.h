@@ -34,9 +34,11 @@ public:
     // ".bsp" file, every member named "*.bsp" for a ".pak" archive (in
     // directory order). Nothing is written. Version-29 maps are read, and
     // BSP2 and 2PSB maps marked as such; a map of another game is warned
-    // about and counted in `maps_left_out`. A file or member that cannot be
-    // read is reported as an error and skipped; the other members of an
-    // archive are still read. A texture whose picture lies outside the
+    // about and counted in `maps_left_out`. A damaged map or archive (cut
+    // short, its directories out of bounds) is warned about with the reason
+    // and kept in `damaged`; a file or member that the system could not read
+    // is reported as an error and skipped. The other members of an archive
+    // are still read. A texture whose picture lies outside the
     // texture lump is warned about and left out of the picture comparison.
     // An archive's gfx/conback.lmp gives the console background's size.
     // True when the file was read: a loose map whole (or left out), an
@@ -44,13 +46,15 @@ public:
     // path found or given (as named), or a configuration's target.
     bool read_map_file(const std::string& file, path_spelling spelling = path_spelling::as_named);
 
-    // Errors reported so far: files and members skipped.
+    // Errors reported so far: files and members skipped (damaged ones are no error).
     [[nodiscard]] int errors() const { return errors_; }
 
     // The maps not read so far, in the order they were met.
     [[nodiscard]] const std::vector<UnreadMap>& unread() const { return unread_; }
 
 private:
+    [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
+
     ScanData& scan_;
     std::vector<UnreadMap> unread_;
     bool pictures_;

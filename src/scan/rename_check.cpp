@@ -56,7 +56,7 @@ std::string unread_text(const pathentry& path, bool archive, const char* name, c
 {
     for (const UnreadMap& map : unread) {
         if (map.whole_file)
-            return quoted(path.full) + " can not be read (see the error above)";
+            return quoted(path.full) + " can not be read (see above)";
         if (archive && !names_equal(map.member.c_str(), name))
             continue;
         ScannedMap shown;
@@ -66,9 +66,8 @@ std::string unread_text(const pathentry& path, bool archive, const char* name, c
         if (map.other_game)
             return label + " is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")";
         if (map.result == texdir_ok)
-            return label + ": its pictures can not be read (see the error above); the line was not checked";
-        return label + " can not be read (see the error above; mipshift ends with \"" + renamer_error(map.result) +
-               "\")";
+            return label + ": its pictures can not be read (see above); the line was not checked";
+        return label + " can not be read (see above; mipshift ends with \"" + renamer_error(map.result) + "\")";
     }
     return {};
 }
