@@ -271,7 +271,7 @@ const std::vector<UnreadMap>& ScannedFiles::unread_of(const std::string& file, p
 }
 
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
-                                ScannedFiles& files, bool list)
+                                ScannedFiles& files, bool list, std::vector<LineCopy>* copies)
 {
     PlayedConfig played;
     for (const pathentry* path = config.list.get(); path; path = path->next) {
@@ -287,7 +287,7 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     }
     check.check_animations(config.findings);
     if (!config.undo)
-        check.check_replacements(config.findings, played.left_behind);
+        check.check_replacements(config.findings, played.left_behind, copies);
     // mipshift -u after mipshift: each map as it was, or the lines that stand in the way.
     for (const pathentry* path = config.undo_list.get(); path; path = path->next) {
         if (path->type != type_unusable)

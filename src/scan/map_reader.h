@@ -2,7 +2,10 @@
 // full-size pictures where they can decide a clash.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapfiles/game_file.h"
@@ -46,6 +49,9 @@ public:
     // path found or given (as named), or a configuration's target.
     bool read_map_file(const std::string& file, path_spelling spelling = path_spelling::as_named);
 
+    // Archive members to pass over (by file and index): those the engine never loads.
+    void skip(const std::set<std::pair<std::string, int32_t>>* members) { skipped_ = members; }
+
     // Errors reported so far: files and members skipped (damaged ones are no error).
     [[nodiscard]] int errors() const { return errors_; }
 
@@ -60,4 +66,5 @@ private:
     bool pictures_;
     PictureWindow window_;
     int errors_ = 0;
+    const std::set<std::pair<std::string, int32_t>>* skipped_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "mapfiles/rename_rule.h"
 #include "renamelist/renamelist.h"
 #include "scan/map_reader.h"
+#include "scan/replacement_copies.h"
 #include "scan/scan_model.h"
 
 // A problem of one configuration line.
@@ -48,12 +49,16 @@ public:
     // each line that the undo reading drops, with the line that it kept.
     void check_reversible(const std::map<int, int>& undo_dropped, std::vector<Finding>& findings) const;
 
-    // After every path, in the renaming direction: a finding per line whose
-    // new name has a replacement texture for its map while the old name has
-    // none (the engines that load them would draw that file instead); and in
-    // `left_behind`, in -w's words, each replacement texture that a line
-    // leaves behind, once per file and copy (no problem: -w's renames do it).
-    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind) const;
+    // After every path, in the renaming direction, for each rename to be
+    // made or already made: a finding per line whose new name has a
+    // replacement texture for its map that is not the old name's kept copy
+    // (a file of the copy's path and its source's bytes): the engines that
+    // load them would draw that file instead; in `left_behind`, in -w's
+    // words, each replacement texture that a line leaves behind with no copy
+    // yet, once per file and copy (no problem: -w's renames do it); and in
+    // `copies` every copy that the lines ask for, made or not.
+    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
+                            std::vector<LineCopy>* copies = nullptr) const;
 
     // The line that gave texture `texture` of map `map` its name, or 0.
     [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;
@@ -89,5 +94,13 @@ private:
     std::map<std::size_t, std::vector<std::string>> undo_names_;  // each map as the undo leaves it
     std::map<std::pair<int, std::size_t>, Undone> undone_;
     std::map<std::pair<std::size_t, std::size_t>, int> written_;
+    // Renames made before: the map, the line, and the names of the line.
+    struct Applied {
+        std::size_t map;
+        int line;
+        std::string oldname;
+        std::string newname;
+    };
+    std::vector<Applied> applied_;
     int already_applied_ = 0;
 };
