@@ -54,3 +54,13 @@ uint64_t PictureIds::id(uint64_t hash, uint64_t check)
     found->second = number;
     return number;
 }
+
+bool PictureIds::is(uint64_t number, uint64_t hash, const unsigned char* bytes, std::size_t size) const
+{
+    if (!key_)
+        return false;
+    PictureCheck check(*key_);
+    check.add(bytes, size);
+    const auto found = numbers_.find(PictureSeen{hash, check.finish()});
+    return found != numbers_.end() && found->second == number;
+}

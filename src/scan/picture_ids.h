@@ -34,6 +34,9 @@ public:
     const PictureCheckKey& key();
     // The number of the picture whose hash is `hash` and whose digest under key() is `check`.
     uint64_t id(uint64_t hash, uint64_t check);
+    // Whether the picture of these bytes, whose hash is `hash`, is the one
+    // given `number`: the page draws only what the scan compared.
+    bool is(uint64_t number, uint64_t hash, const unsigned char* bytes, std::size_t size) const;
 
 private:
     std::shared_ptr<const PictureCheckKey> key_;
