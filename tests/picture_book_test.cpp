@@ -57,7 +57,8 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     for (std::size_t map = 0; map < 3; ++map)
         book.want(map, 0);
     EXPECT_EQ(book.read_all(), 1);
-    EXPECT_EQ(capture.err(), "Error: c.bsp: can no longer be read; its pictures would be missing from the page\n");
+    EXPECT_EQ(words(capture.err()),
+              words("Error: c.bsp: can no longer be read; its pictures would be missing from the page\n"));
     EXPECT_EQ(book.picture(1, 0), book.picture(0, 0));
     EXPECT_EQ(book.picture(2, 0), -1);
 }

@@ -236,7 +236,7 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         int files = 0;
         int errors = -1;
         const std::vector<ScannedMap> maps = scan(dir, {"."}, files, &errors).maps;
-        EXPECT_EQ(capture.err(), c.error);
+        EXPECT_EQ(words(capture.err()), words(c.error));
         EXPECT_EQ(int(maps.size()), c.maps);
         std::size_t error_lines = 0;
         for (std::size_t at = capture.err().find("Error: "); at != std::string::npos;
@@ -281,9 +281,10 @@ TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
     int files = 0;
     int errors = -1;
     ScanData data = scan(dir, {"b.pak"}, files, &errors);
-    EXPECT_EQ(capture.err(),
-              "Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
-              "or another map of its archive; mipshift refuses to rename in it\n");
+    EXPECT_EQ(
+        words(capture.err()),
+        words("Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
+              "or another map of its archive; mipshift refuses to rename in it\n"));
     EXPECT_EQ(errors, 0);
     ASSERT_EQ(data.maps.size(), 2u);
     EXPECT_TRUE(data.maps[0].editable());
@@ -340,7 +341,7 @@ TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
         const ScanData data = scan(dir, {"id1"}, files);
         WorkingDirectory here(dir.path());
         const Palette found = find_game_palette(data);
-        EXPECT_EQ(capture.err(), c.warnings);
+        EXPECT_EQ(words(capture.err()), words(c.warnings));
         EXPECT_EQ(data.conback_known, c.conback_known);
         if (c.conback_known) {
             EXPECT_EQ(size_text(data.conback_width, data.conback_height), "32x20");
@@ -370,9 +371,10 @@ TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)
     ConsoleCapture capture;
     int files = 0;
     const ScanData data = scan(dir, {"m.bsp"}, files);
-    EXPECT_EQ(capture.err(),
-              "Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
-              "the picture comparison\n");
+    EXPECT_EQ(
+        words(capture.err()),
+        words("Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
+              "the picture comparison\n"));
     ASSERT_EQ(data.maps.size(), 1u);
     const std::vector<uint32_t>& textures = data.maps[0].textures;
     ASSERT_EQ(textures.size(), 6u);

@@ -116,8 +116,10 @@ int mipshift_main(int argc, char** argv)
     }
     freemen(start);
     close_config();
-    if (!went_on || flag_error != 0)
-        return flag_error;
-    report("Finished\n");
-    return 0;
+    if (went_on && flag_error == 0)
+        report("Finished\n");
+    // flag_error is the status: 0 when finished or answered N.
+    const int status = flag_error;
+    keep_window_until_read();
+    return status;
 }

@@ -1,7 +1,6 @@
 #include "scan/config_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,11 +97,7 @@ public:
     [[nodiscard]] std::size_t dropped_lines() const { return dropped_; }
 
 private:
-    static void write_line(const char* text)
-    {
-        const std::size_t length = std::strlen(text);
-        console_write(console_err, "%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
-    }
+    static void write_line(const char* text) { scan_pass_on(text); }
 
     void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)
     {
