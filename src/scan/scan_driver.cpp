@@ -209,8 +209,8 @@ void say_next_step(const ScanOptions& options, bool written)
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
     scan_say(
         "Next: %s\n"
-        "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
-        "      and mipshift -c %s%s applies them\n",
+        "      checks every line; then mipshift -c %s%s -t shows each rename without writing, "
+        "and mipshift -c %s%s applies them\n",
         check_command(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
 }
 
