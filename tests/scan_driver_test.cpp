@@ -175,8 +175,15 @@ TEST(ScanDriver, HelpFitsOneScreen)
     }
     EXPECT_EQ(start, run.out.size()) << "the last line ends";
     EXPECT_LE(lines, 23u) << "a terminal of 24 lines shows it with the prompt below";
-    for (const char* option : {"-l", "-s", "-v", "-q", "-w", "-c", "--html", "--palette", "-f", "-d", "--version"})
+    for (const char* option : {"-l", "-s", "-v", "-q", "-w", "-c", "--html", "--palette", "--json", "-f", "-d"})
         EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(run.out.find("--version"), std::string::npos);
+    // Every exit status, in one line.
+    const std::size_t statuses = run.out.find("Exit status:");
+    ASSERT_NE(statuses, std::string::npos);
+    const std::string line = run.out.substr(statuses, run.out.find('\n', statuses) - statuses);
+    for (const char* status : {" 0 ", " 1 ", " 2 ", " 130 "})
+        EXPECT_NE(line.find(status), std::string::npos) << status;
     EXPECT_NE(run.out.find("man mipscan"), std::string::npos);
 }
 
