@@ -338,10 +338,13 @@ TEST(ScanDriver, ACollectionsReportFitsOneScreen)
     for (const std::string& name : stopping)
         EXPECT_NE(out.find("\"" + name + "\""), std::string::npos) << name << "\n" << out;
     // Counted by names; the animation is one entry.
-    EXPECT_NE(words(out).find(words("(more than one size): 8 (in 7 entries, the frames of an animation together)\n")), std::string::npos)
+    EXPECT_NE(words(out).find(words("(more than one size): 8 (in 7 entries, the frames of an animation together)\n")),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("Names shown with the wrong picture (one size, other pixels): 350\n"), std::string::npos);
-    EXPECT_NE(words(out).find(words("  f0 | f1: 70 names: \"pic000\", \"pic005\", \"pic010\", \"pic015\", \"pic020\" and 65 more\n")), std::string::npos)
+    EXPECT_NE(words(out).find(words(
+                  "  f0 | f1: 70 names: \"pic000\", \"pic005\", \"pic010\", \"pic015\", \"pic020\" and 65 more\n")),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("  f0 | f4: 70 names: \"pic004\", "), std::string::npos) << out;
     EXPECT_NE(out.find("Texture names that stop GL engines: 8\nTexture names shown with the wrong picture: 350\n"),

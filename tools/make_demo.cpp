@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the sample to %s\n", argv[1]);
         return 1;
     }
-    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, byhand.ini\n", argv[1]);
+    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, byhand.ini\n",
+                argv[1]);
     return 0;
 }

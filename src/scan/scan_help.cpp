@@ -27,7 +27,8 @@ const char* const usage_text =
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"
     "  mipscan -c glfix.ini id1 mymod   checks them\n"
     "  mipshift -c glfix.ini            applies them (-t: a trial first, -u: undo)\n"
-    "New names avoid texture pack files (textures/...); -w says which ones to copy.\n"    "Exit status: 0 no clash, 1 clashes (-c: problems), 2 an error, 130 interrupted.\n"
+    "New names avoid texture pack files (textures/...); -w says which ones to copy.\n"
+    "Exit status: 0 no clash, 1 clashes (-c: problems), 2 an error, 130 interrupted.\n"
     "Everything else: man mipscan (on Windows: README.txt).\n";
 
 }  // namespace
