@@ -134,3 +134,24 @@ TEST(ScanText, AJsonDocumentIsNeverWrapped)
     EXPECT_NE(run.out.find(std::string(60, 'a') + "\\\" " + std::string(60, 'b') + "2.bsp"), std::string::npos)
         << run.out;
 }
+
+// Started with nothing to scan in a folder without maps (a double click
+// outside the game folder): the error says where to start it. Not when the
+// player named the folder.
+TEST(ScanText, NothingToScanSaysWhereToStart)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("notes.txt", std::string("no maps here\n"));
+    const ScanRun bare = run_scan({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(words(bare.err).find("Error: \".\": no .bsp or .pak file in this folder Given nothing to scan, mipscan "
+                                   "scans the folder it is started in. Start it in the game folder (the one that "
+                                   "holds id1), or name the folders to scan: mipscan id1 mymod"),
+              std::string::npos)
+        << bare.err;
+    EXPECT_LE(widest(bare.err), 79u) << bare.err;
+    const ScanRun named = run_scan({"."});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "Error: \".\": no .bsp or .pak file in this folder\n");
+}
