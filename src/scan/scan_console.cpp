@@ -68,7 +68,7 @@ std::string formatted(const char* fmt, std::va_list args)
     const int length = std::vsnprintf(nullptr, 0, fmt, args);
     std::string text(length > 0 ? std::size_t(length) : 0, '\0');
     if (length > 0)
-        std::vsnprintf(&text[0], text.size() + 1, fmt, again);
+        std::vsnprintf(text.data(), text.size() + 1, fmt, again);
     va_end(again);
     return text;
 }
@@ -107,7 +107,7 @@ public:
         std::size_t lead = 0;  // the spaces written before it
         for (;;) {
             if (lead + column_.back() - column_[from] <= width_ || breaks_.empty()) {
-                out.append(lead, ' ').append(line_, from, std::string::npos);
+                out.append(lead, ' ').append(line_.substr(from));
                 return;
             }
             const Break* chosen = nullptr;
@@ -119,7 +119,7 @@ public:
                 chosen = &at;
             }
             if (!chosen) {
-                out.append(lead, ' ').append(line_, from, std::string::npos);
+                out.append(lead, ' ').append(line_.substr(from));
                 return;
             }
             out.append(lead, ' ').append(line_, from, chosen->end - from).append("\n");
@@ -146,7 +146,7 @@ private:
 
     // True when the words on both sides of the spaces from `end` to `next`
     // stand together.
-    bool bound(std::size_t end, std::size_t next) const
+    [[nodiscard]] bool bound(std::size_t end, std::size_t next) const
     {
         const std::size_t before = line_.rfind(' ', end - 1) + 1;  // npos + 1: the line's start
         std::size_t after = line_.find(' ', next);
@@ -196,8 +196,13 @@ std::string wrapped_text(const std::string& text, std::size_t width)
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end - start);
-        LineWrap(line, width).append_to(out);
+        // Bytes are never fewer than characters: a line this short fits.
+        if (end - start <= width) {
+            out.append(text, start, end - start);
+        } else {
+            const std::string line = text.substr(start, end - start);
+            LineWrap(line, width).append_to(out);
+        }
         if (end < text.size())
             out += '\n';
         start = end + 1;
