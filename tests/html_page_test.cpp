@@ -243,11 +243,11 @@ TEST(HtmlPage, NamesAndPathsAreEscaped)
         std::string html;
     } cases[] = {
         {"markup characters", "a<b&c>\"'", true, "a&lt;b&amp;c&gt;&quot;&#39;"},
-        {"control bytes", std::string("x\x01y\x7f", 4), true, "x\\x01y\\x7F"},
-        {"a name's high bytes are the game's own characters", "\xC3\xA9t", true, "\\xC3\\xA9t"},
+        {"control bytes", std::string("x\x01y\x7f", 4), true, "x\\x01y\\x7f"},
+        {"a name's high bytes are the game's own characters", "\xC3\xA9t", true, "\\xc3\\xa9t"},
         {"a path in UTF-8 stays", "maps/\xC3\xA9t\xC3\xA9.bsp", false, "maps/\xC3\xA9t\xC3\xA9.bsp"},
-        {"a path's stray bytes", "maps/\xFF\xC3.bsp", false, "maps/\\xFF\\xC3.bsp"},
-        {"a sequence cut short at the end", "a\xE2\x82", false, "a\\xE2\\x82"},
+        {"a path's stray bytes", "maps/\xFF\xC3.bsp", false, "maps/\\xff\\xc3.bsp"},
+        {"a sequence cut short at the end", "a\xE2\x82", false, "a\\xe2\\x82"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -279,7 +279,7 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
     } cases[] = {
         {"text", HtmlWriter().text(hostile).take(), escaped},
         {"a texture name, its high bytes as the game's", HtmlWriter().name(hostile + "\xC3\xA9").take(),
-         escaped + "\\xC3\\xA9"},
+         escaped + "\\xc3\\xa9"},
         {"markup as written", HtmlWriter().markup("<p class=\"note\">&rarr; ").take(), "<p class=\"note\">&rarr; "},
         {"an element around text", HtmlWriter().element("code", hostile).take(), "<code>" + escaped + "</code>"},
         {"attribute values", HtmlWriter().open("a", {{"href", "#" + hostile}, {"title", hostile}}).close("a").take(),
@@ -357,13 +357,18 @@ TEST(HtmlPage, LiquidsTiledAndAnIncompleteScanNeverClean)
     EXPECT_NE(page.find("1 map: the engine&#39;s console font"), std::string::npos) << "charset's other size";
     EXPECT_NE(page.find("<div class=\"none\">the engine&#39;s own picture</div>"), std::string::npos);
 
-    // A map that can not be read: the page says the result is incomplete.
-    dir.write("c.bsp", std::string("not a map"));
+    // A file that can not be read: the page says the result is incomplete.
     run = run_scan({"-f", "--html", "page.html", "b.bsp", "c.bsp"});
     EXPECT_EQ(run.status, 2);
     page = read_text("page.html");
     EXPECT_NE(page.find("<strong>Incomplete:</strong> 1 error"), std::string::npos);
     EXPECT_EQ(page.find("No clashing texture names"), std::string::npos);
+    // A damaged map is left out, and named: the rest was compared.
+    dir.write("c.bsp", std::string("not a map"));
+    run = run_scan({"-f", "--html", "page.html", "b.bsp", "c.bsp"});
+    EXPECT_EQ(run.status, 1);
+    page = read_text("page.html");
+    EXPECT_NE(page.find("Left out: 1 damaged map (see mipscan's warnings); the rest was compared."), std::string::npos);
 }
 
 TEST(HtmlPage, ThePictureOfAMapIsReadFromItsOwnMember)

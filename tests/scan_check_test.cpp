@@ -177,7 +177,8 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps/e1m2.bsp wall2 wall1\n",
          {},
          0,
-         checked(1, 1, "1 already applied, no problems") + next_step(),
+         checked(1, 1, "1 already applied, no problems") +
+             "Every rename is applied already: nothing is left for mipshift to do\n",
          ""},
         {"an applied configuration checked again reassures; a line that does nothing is still a problem",
          "[pak0.pak]\nmaps/e1m2.bsp Wall9 WALL1\nmaps/e1m2.bsp door dr\nmaps/e1m2.bsp nosuch other\n",
@@ -190,7 +191,7 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
          "[pak0.pak]\nmaps\\e1m2.bsp wall1 wall2\n",
          {},
          1,
-         "Line 2: map \"maps\\e1m2.bsp\" is not in \"pak0.pak\" (names inside an archive use \"/\": write "
+         "Line 2: map \"maps\\\\e1m2.bsp\" is not in \"pak0.pak\" (names inside an archive use \"/\": write "
          "\"maps/e1m2.bsp\")\n\n" +
              checked(1, 1, "1 problem"),
          ""},

@@ -15,6 +15,7 @@
 #include "mapfiles/formats.h"
 #include "mipshift_version.h"
 #include "scan/scan_driver.h"
+#include "scan/scan_model.h"
 #include "support/console_capture.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
@@ -503,4 +504,250 @@ TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
                                         "a.bsp  wall1            wall2            ; 64x64\n"),
               std::string::npos)
         << read_text("fix.ini");
+}
+
+namespace {
+
+// A shown text read back by the one escape rule: "\\" a backslash, "\xNN" a byte.
+std::string decoded(const std::string& shown)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == '\\' && i + 1 < shown.size() && shown[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x') {
+            bytes += char(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += shown[i];
+        }
+    }
+    return bytes;
+}
+
+// The comment lines of a configuration, joined.
+std::string comments_of(const std::string& config)
+{
+    std::string comments;
+    std::istringstream lines(config);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == ';')
+            comments += line + "\n";
+    }
+    return comments;
+}
+
+}  // namespace
+
+TEST(ScanDriver, EveryOutputShowsANamesBytesByOneRule)
+{
+    // Every byte value shows as ASCII that decodes back to it.
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b)
+        every_byte += char(b);
+    const std::string shown = printable(every_byte);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }));
+    EXPECT_EQ(decoded(shown), every_byte);
+    EXPECT_EQ(printable("caf\xE9\x01x\\"), "caf\\xe9\\x01x\\\\");
+
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const std::string odd = "caf\xE9\x01x";  // a control byte: no configuration line can hold it
+    const std::string accented = "caf\xE9";
+    const std::string slashed = "a\\b";
+    dir.write("a.bsp", make_bsp({{odd, 64, 64}, {accented, 64, 64}, {slashed, 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{odd, 32, 32}, {accented, 32, 32}, {slashed, 32, 32}}).data);
+    dir.write("c.pak", make_pak({{"maps/\xE9vil.bsp", bytes(10, 29)}}).data);
+    const ScanRun run = run_scan({"-v", "-w", "fix.ini", "--html", "page.html", "--json", "found.json", "."});
+    ASSERT_EQ(run.status, 1) << run.err;
+    const std::string config = read_text("fix.ini");
+    const nlohmann::json doc = nlohmann::json::parse(read_text("found.json"));
+    std::string json_strings;
+    for (const nlohmann::json& entry : doc["entries"]) {
+        for (const nlohmann::json& name : entry["names"])
+            json_strings += name.get<std::string>() + "\n";
+    }
+    for (const nlohmann::json& warning : doc["warnings"])
+        json_strings += warning["text"].get<std::string>() + "\n";
+    for (const nlohmann::json& damaged : doc["damaged"])
+        json_strings += damaged["label"].get<std::string>() + "\n";
+
+    struct Case {
+        const char* output;
+        std::string text;
+        std::vector<std::string> shows;
+    };
+    const std::string odd_shown = "caf\\xe9\\x01x";
+    const std::string damaged_shown = "c.pak(maps/\\xe9vil.bsp)";
+    const Case cases[] = {
+        {"the report", run.out, {"\"" + odd_shown + "\": 2 sizes", "\"caf\\xe9\": 2 sizes", "\"a\\\\b\": 2 sizes"}},
+        {"the warnings",
+         run.err,
+         {"b.bsp: can not rename \"" + odd_shown + "\"", damaged_shown + ": couldn't read the bsp header"}},
+        {"the page", read_text("page.html"), {odd_shown, "caf\\xe9", "a\\\\b"}},
+        {"the JSON", json_strings, {odd_shown + "\n", "caf\\xe9\n", "a\\\\b\n", damaged_shown + "\n"}},
+        {"the comments of -w", comments_of(config), {damaged_shown + ": couldn't read the bsp header"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        for (const std::string& part : c.shows)
+            EXPECT_NE(c.text.find(part), std::string::npos) << part << "\n" << c.text;
+        EXPECT_EQ(c.text.find('\xE9'), std::string::npos) << "a raw byte";
+        EXPECT_EQ(c.text.find('\x01'), std::string::npos) << "a raw byte";
+    }
+    // The rename lines keep the raw bytes that mipshift compares.
+    EXPECT_NE(config.find("\nb.bsp  " + accented + " "), std::string::npos) << config;
+    EXPECT_NE(config.find("\nb.bsp  " + slashed + " "), std::string::npos) << config;
+}
+
+TEST(ScanDriver, NamesCountAsTheEngineTellsThemApart)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    // The empty name at two sizes; "black" at 16x16 with two pictures and
+    // at 64x64; an animation whose "+0button" has two sizes and whose
+    // "+1button" has one size and two pictures.
+    dir.write(
+        "a.bsp",
+        make_bsp(
+            {{"", 16, 16}, {"black", 16, 16, false, "", 1}, {"+0button", 16, 16}, {"+1button", 16, 16, false, "", 1}})
+            .data);
+    dir.write(
+        "b.bsp",
+        make_bsp(
+            {{"", 32, 32}, {"black", 16, 16, false, "", 2}, {"+0button", 32, 32}, {"+1button", 16, 16, false, "", 2}})
+            .data);
+    dir.write("c.bsp", make_bsp({{"black", 64, 64}}).data);
+    const ScanRun run = run_scan({"--json", "found.json", "."});
+    ASSERT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("\"black\": 2 sizes\n"), std::string::npos) << run.out;
+    EXPECT_NE(
+        words(run.out).find(words("(more than one size): 2 (in 2 entries, the frames of an animation together, with 1 "
+                                  "more frame of its animation)\n")),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Texture names that stop GL engines: 2 (and 1 more frame of its animation)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("\"\""), std::string::npos) << "the empty name never clashes\n" << run.out;
+    const nlohmann::json doc = nlohmann::json::parse(read_text("found.json"));
+    EXPECT_EQ(doc["entries"].size(), 2U) << doc.dump(1);
+    EXPECT_EQ(doc["totals"]["names"]["stopping"], 2);
+    EXPECT_EQ(doc["totals"]["frames_along"], 1);
+    for (const nlohmann::json& entry : doc["entries"])
+        EXPECT_NE(entry["names"][0], "") << "no variant of the empty name";
+
+    // The empty name alone: nothing clashes, and -c finds no clash either.
+    ScratchDir empty;
+    WorkingDirectory there(empty.path());
+    empty.write("a.bsp", make_bsp({{"", 16, 16}, {"wall1", 64, 64}}).data);
+    empty.write("b.bsp", make_bsp({{"", 32, 32}, {"wall1", 16, 16}}).data);
+    empty.write("fix.ini", std::string("[b.bsp]\nb.bsp wall1 wall2\n"));
+    const ScanRun alone = run_scan({"a.bsp", "b.bsp", "-c", "fix.ini"});
+    EXPECT_EQ(alone.status, 0) << alone.out << alone.err;
+    EXPECT_NE(alone.out.find("no clashing texture names"), std::string::npos) << alone.out;
+}
+
+TEST(ScanDriver, AMapWhosePictureCanNotBeReadKeepsItsRow)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage plain = make_bsp({{"wall1", 64, 64}, {"door", 32, 32}});
+    bytes damaged = plain.data;
+    put_le32(damaged, plain.header_offsets[0] + 24, 40 + 2 * 64 * 64);  // the picture ends past the lump
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64, false, "", 1}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 64, 64, false, "", 2}}).data);
+    dir.write("c.bsp", damaged);
+    for (const char* option : {"-q", "-v"}) {
+        SCOPED_TRACE(option);
+        const ScanRun run = run_scan({option, "."});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("\"wall1\" at 64x64: 2 pictures\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  picture unread  c.bsp\n"), std::string::npos) << run.out;
+    }
+}
+
+TEST(ScanDriver, ADamagedMapIsLeftOutAndThePlanCoversTheRest)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("c.bsp", bytes(10, 29));
+    dir.write("d.pak", std::string("JUNK and more junk"));
+    const ScanRun run = run_scan({"-w", "fix.ini", "--json", "found.json", "."});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "Warning: d.pak: not a pak file; damaged archive left out\n"
+              "Warning: c.bsp: couldn't read the bsp header; damaged map left out\n");
+    EXPECT_NE(run.out.find("Left out: 1 damaged map and 1 damaged archive (see the warnings)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 1 rename"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Next: mipscan -c fix.ini"), std::string::npos) << run.out;
+    const std::string config = read_text("fix.ini");
+    EXPECT_NE(config.find("; Left out, damaged (not compared, nothing renamed in them):\n"
+                          ";   d.pak: not a pak file\n"
+                          ";   c.bsp: couldn't read the bsp header\n"),
+              std::string::npos)
+        << config;
+    const nlohmann::json doc = nlohmann::json::parse(read_text("found.json"));
+    EXPECT_EQ(doc["totals"]["damaged"], 2);
+    EXPECT_EQ(doc["totals"]["errors"], 0);
+    EXPECT_EQ(doc["damaged"][1]["label"], "c.bsp");
+    EXPECT_EQ(doc["damaged"][1]["why"], "couldn't read the bsp header");
+
+    // -c with the damaged files alongside: the lines are fine, the check is not whole.
+    const ScanRun check = run_scan({"-c", "fix.ini", "."});
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(words(check.out).find(words("no problems (2 damaged files left out)\n")), std::string::npos) << check.out;
+
+    // Nothing clashes among the rest: never an all-clear, still status 1.
+    const ScanRun rest = run_scan({"a.bsp", "c.bsp"});
+    EXPECT_EQ(rest.status, 1);
+    EXPECT_NE(rest.out.find("No clashing texture names among the maps read\n"), std::string::npos) << rest.out;
+    // A folder that can not be listed stays an error.
+    const ScanRun missing = run_scan({"a.bsp", "nosuch"});
+    EXPECT_EQ(missing.status, 2);
+}
+
+TEST(ScanDriver, TheNextStepNeverReplacesAConfiguration)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    const ScanRun first = run_scan({"a.bsp", "b.bsp"});
+    EXPECT_NE(first.out.find("Next: mipscan -w glfix.ini a.bsp b.bsp\n"), std::string::npos) << first.out;
+    dir.write("glfix.ini", std::string("; the renames of last week\n"));
+    const ScanRun second = run_scan({"a.bsp", "b.bsp"});
+    EXPECT_NE(second.out.find("Next: mipscan -w glfix2.ini a.bsp b.bsp\n"
+                              "      writes the renames that remove these clashes, for mipshift to apply\n"
+                              "      (glfix.ini is there already: keep it, since mipshift -c glfix.ini -u\n"
+                              "      undoes the renames it made)\n"),
+              std::string::npos)
+        << second.out;
+    dir.write("glfix2.ini", std::string("; more\n"));
+    const ScanRun third = run_scan({"a.bsp", "b.bsp", "--html", "page.html"});
+    EXPECT_NE(third.out.find("Next: mipscan -w glfix3.ini"), std::string::npos) << third.out;
+    EXPECT_NE(third.out.find("(glfix.ini to glfix2.ini are there already"), std::string::npos) << third.out;
+    EXPECT_NE(read_text("page.html").find("<code>mipscan -w glfix3.ini</code>"), std::string::npos);
+
+    // No rename can help: a map that holds the name twice in two cases.
+    dir.write("c.bsp", make_bsp({{"wall1", 32, 32}, {"WALL1", 16, 16}}).data);
+    const ScanRun none = run_scan({"a.bsp", "c.bsp", "--html", "none.html"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out.find("mipscan -w"), std::string::npos) << none.out;
+    EXPECT_NE(none.out.find("No rename can remove these clashes"), std::string::npos) << none.out;
+    EXPECT_EQ(read_text("none.html").find("mipscan -w"), std::string::npos);
+
+    // Every line applied already: nothing is left for mipshift to apply.
+    dir.write("fix.ini", std::string("[b.bsp]\nb.bsp wall1 wall2\n"));
+    dir.write("b.bsp", make_bsp({{"wall2", 32, 32}}).data);
+    const ScanRun applied = run_scan({"-c", "fix.ini", "a.bsp", "b.bsp"});
+    EXPECT_EQ(applied.status, 0) << applied.out << applied.err;
+    EXPECT_EQ(applied.out.find("applies them"), std::string::npos) << applied.out;
+    EXPECT_NE(applied.out.find("Every rename is applied already: nothing is left for mipshift to do\n"),
+              std::string::npos)
+        << applied.out;
 }

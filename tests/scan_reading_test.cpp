@@ -1,10 +1,11 @@
 // The scanner's reading side: which files it reads in which order, what it
-// reads from them, the clashes it finds, and damaged files skipped with an error.
+// reads from them, the clashes it finds, and damaged files left out with a warning.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "scan/picture_hash.h"
 #include "scan/scan_console.h"
 #include "support/console_capture.h"
+#include "support/file_call_faults.h"
 #include "support/ordinary_user.h"
 #include "support/scratch.h"
 
@@ -204,26 +206,28 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
     bytes member_past_end = good_pak.data;
     put_le32(member_past_end, good_pak.directory + 56, 1 << 30);
     const Case cases[] = {
-        {"an archive without its signature", "b.pak", no_signature, "Error: b.pak: not a pak file; file skipped\n", 2},
+        {"an archive without its signature", "b.pak", no_signature,
+         "Warning: b.pak: not a pak file; damaged archive left out\n", 2},
         {"an archive shorter than its header",
          "b.pak",
          {'P', 'A', 'C'},
-         "Error: b.pak: couldn't read the pack header; file skipped\n",
+         "Warning: b.pak: couldn't read the pack header; damaged archive left out\n",
          2},
         {"a directory past the end", "b.pak", dir_past_end,
-         "Error: b.pak: couldn't read the pack directory; file skipped\n", 2},
+         "Warning: b.pak: couldn't read the pack directory; damaged archive left out\n", 2},
         {"a negative directory length", "b.pak", negative_dirlen,
-         "Error: b.pak: damaged pack directory (length -64); file skipped\n", 2},
+         "Warning: b.pak: damaged pack directory (length -64); damaged archive left out\n", 2},
         {"a member past the end of the archive", "b.pak", member_past_end,
-         "Error: b.pak(maps/a.bsp): couldn't read the bsp header; map skipped\n", 2},
+         "Warning: b.pak(maps/a.bsp): couldn't read the bsp header; damaged map left out\n", 2},
         {"damaged members among good ones", "b.pak", with_bad_members.data,
          "Warning: b.pak(maps/v30.bsp): not a Quake map (version 30); left out\n"
-         "Error: b.pak(maps/count.bsp): damaged texture lump (couldn't read the number of textures); map skipped\n"
-         "Error: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
-         "map skipped\n",
+         "Warning: b.pak(maps/count.bsp): damaged texture lump (couldn't read the number of textures); damaged "
+         "map left out\n"
+         "Warning: b.pak(maps/\\x01odd.bsp): damaged texture directory (couldn't read a texture header); "
+         "damaged map left out\n",
          3},
         {"a loose map of ten bytes", "b.bsp", bytes(10, 29),
-         "Error: b.bsp: couldn't read the bsp header; map skipped\n", 2},
+         "Warning: b.bsp: couldn't read the bsp header; damaged map left out\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -235,15 +239,53 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         ConsoleCapture capture;
         int files = 0;
         int errors = -1;
-        const std::vector<ScannedMap> maps = scan(dir, {"."}, files, &errors).maps;
+        const ScanData data = scan(dir, {"."}, files, &errors);
+        const std::vector<ScannedMap>& maps = data.maps;
         EXPECT_EQ(words(capture.err()), words(c.error));
+        const std::string said = words(capture.err());
+        std::size_t damaged_lines = 0;
+        for (std::size_t at = said.find("; damaged "); at != std::string::npos; at = said.find("; damaged ", at + 1))
+            ++damaged_lines;
+        EXPECT_EQ(data.damaged.size(), damaged_lines) << "each damaged file kept, by name with the reason";
         EXPECT_EQ(int(maps.size()), c.maps);
         std::size_t error_lines = 0;
         for (std::size_t at = capture.err().find("Error: "); at != std::string::npos;
              at = capture.err().find("Error: ", at + 1))
             ++error_lines;
-        EXPECT_EQ(std::size_t(errors), error_lines) << "one error per error line, none for a warning";
+        EXPECT_EQ(errors, 0) << "a damaged file is no error";
+        EXPECT_EQ(error_lines, 0U);
         EXPECT_EQ(map_label(maps.back()), "z.bsp") << "the walk goes on after the damaged file";
+    }
+}
+
+// A read that fails because the system does is an error, never a damaged
+// map: each read call of a scan made to fail in turn.
+TEST(ScanReading, AFailingReadIsAnErrorNotADamagedMap)
+{
+    ScratchDir dir;
+    dir.write("b.pak", make_pak({{"maps/a.bsp", make_bsp({{"wall1", 32, 32}}).data}}).data);
+    dir.write("z.bsp", make_bsp({{"wall1", 64, 64}, {"door"}}).data);
+    int reads = 0;
+    {
+        FileCallFaults faults;
+        int files = 0;
+        scan(dir, {"."}, files);
+        reads = int(faults->calls.size());
+    }
+    ASSERT_GT(reads, 3);
+    for (int call = 1; call <= reads; ++call) {
+        SCOPED_TRACE("read call " + std::to_string(call));
+        FileCallFaults faults;
+        faults->fail_call = call;
+        ConsoleCapture capture;
+        int files = 0;
+        int errors = 0;
+        const ScanData data = scan(dir, {"."}, files, &errors);
+        EXPECT_TRUE(data.damaged.empty()) << capture.err();
+        EXPECT_EQ(errors, 1);
+        EXPECT_NE(capture.err().find("Error: "), std::string::npos);
+        EXPECT_NE(words(capture.err()).find(words(std::string("(") + std::strerror(EIO) + ")")), std::string::npos)
+            << capture.err();
     }
 }
 

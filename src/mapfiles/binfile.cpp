@@ -1,5 +1,6 @@
 #include "mapfiles/binfile.h"
 
+#include <cerrno>
 #include <string>
 
 #include "base/platform.h"
@@ -49,7 +50,17 @@ void unlock_target(std::FILE* data)
 
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len)
 {
-    return pos >= 0 && read_at_position(data, pos, buffer, len).done == len;
+    return read_at(data, pos, buffer, len, nullptr);
+}
+
+bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len, int* error)
+{
+    if (pos < 0)
+        return false;
+    const Transfer transfer = read_at_position(data, pos, buffer, len);
+    if (transfer.error != 0 && error && *error == 0)
+        *error = transfer.error;
+    return transfer.done == len;
 }
 
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len)
@@ -67,4 +78,13 @@ int save_and_close(unique_file data)
 int64_t file_size(std::FILE* data)
 {
     return stream_size(data);
+}
+
+int64_t file_size(std::FILE* data, int* error)
+{
+    errno = 0;
+    const int64_t size = stream_size(data);
+    if (size < 0 && error && *error == 0)
+        *error = errno != 0 ? errno : EIO;
+    return size;
 }

@@ -36,6 +36,11 @@ void unlock_target(std::FILE* data);
 // Reads exactly `len` bytes at `pos`; false when the file ends first or a read fails.
 bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len);
 
+// The same, keeping the errno value of a failed read call in `*error` (when
+// `error` is given and holds 0): a file that ends first leaves it 0, so that a
+// reader can tell a damaged file from a failing system.
+bool read_at(std::FILE* data, int64_t pos, void* buffer, std::size_t len, int* error);
+
 // Writes `len` bytes at `pos`; true only once all of them have reached the file.
 bool write_at(std::FILE* data, int64_t pos, const void* buffer, std::size_t len);
 
@@ -45,3 +50,6 @@ int save_and_close(unique_file data);
 
 // Size of the open file in bytes, or -1 when it cannot be told.
 int64_t file_size(std::FILE* data);
+
+// The same, keeping the reason it could not be told in `*error` as read_at does.
+int64_t file_size(std::FILE* data, int* error);

@@ -15,17 +15,18 @@ game_file_result GameFile::open(const std::string& path)
     header_ = packheader_t{};
     maps_ = OverlapIndex{};
     maps_indexed_ = false;
+    read_error_ = 0;
     bool refused = false;
     data_ = open_for_reading(path.c_str(), refused);
     if (!data_)
         return refused ? game_file_refused : game_file_not_opened;
     if (!archive_)
         return game_file_ok;
-    if (read_pack_header(data_.get(), header_) != pakdir_ok)
+    if (read_pack_header(data_.get(), header_, &read_error_) != pakdir_ok)
         return game_file_pack_header;
     if (std::memcmp(header_.id, "PACK", 4) != 0)
         return game_file_not_pack;
-    switch (read_pack_directory(data_.get(), header_, directory_)) {
+    switch (read_pack_directory(data_.get(), header_, directory_, &read_error_)) {
     case pakdir_ok:
         return game_file_ok;
     case pakdir_memory:
@@ -118,7 +119,8 @@ texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, 
         map.bsplen = entry.filelen;
         kept = kept_for_member(entry, file.header(), file.maps());
     }
-    const texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header);
+    map.read_error = 0;
+    const texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header, &map.read_error);
     if (result != texdir_ok)
         return result;
     const int32_t version = map.header.version;
@@ -149,7 +151,8 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, Texture
     if (result != texdir_ok)
         return result;
     OffsetsSink offsets(sink, map.lump_start());
-    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, offsets, map.table.absent);
+    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, offsets, map.table.absent,
+                                  &map.read_error);
     map.table.used = 0;
     if (result == texdir_ok)
         map.headers_apart = headers_stand_apart(offsets.dataofs(), int64_t(offsets.dataofs().size()) + map.table.absent,

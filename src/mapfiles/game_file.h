@@ -40,6 +40,10 @@ public:
     [[nodiscard]] bool archive() const { return archive_; }
     [[nodiscard]] std::FILE* data() const { return data_.get(); }
     [[nodiscard]] const packheader_t& header() const { return header_; }
+    // The errno value of a system call that failed while the archive's
+    // header or directory was read; 0 when a failed open found the file
+    // itself damaged.
+    [[nodiscard]] int read_error() const { return read_error_; }
     // The directory's entries; 0 for a loose file.
     [[nodiscard]] int32_t member_count() const { return archive_ ? header_.dirlen / packfile_t::size : 0; }
     // Entry `index` of the directory; index < member_count().
@@ -58,6 +62,7 @@ public:
 private:
     unique_file data_;
     bool archive_ = false;
+    int read_error_ = 0;
     packheader_t header_{};
     std::unique_ptr<unsigned char[]> directory_;
     OverlapIndex maps_;
@@ -83,6 +88,9 @@ struct MapTextures {
     // another map: the renamer refuses such a map ("couldn't read texture
     // headers") when every map of the archive is listed.
     bool headers_apart = true;
+    // After a failure: the errno value of the system call that failed, or 0
+    // when the map itself is damaged (cut short, its directories out of bounds).
+    int read_error = 0;
 
     // The texture lump's place in the file and its length.
     [[nodiscard]] int64_t lump_start() const { return int64_t(bspofs) + header.lumps[lump_textures].fileofs; }

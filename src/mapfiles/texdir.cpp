@@ -19,19 +19,20 @@ struct TextureLump {
 // length 0) is the whole file. An archive member keeps the length its
 // directory gives, also 0 or less, so a broken member can never reach into
 // the rest of the archive. -1 when the file's size cannot be told.
-int64_t image_length(std::FILE* data, int32_t bspofs, int32_t bsplen)
+int64_t image_length(std::FILE* data, int32_t bspofs, int32_t bsplen, int* error)
 {
     if (bspofs == 0 && bsplen == 0)
-        return file_size(data);
+        return file_size(data, error);
     return bsplen;
 }
 
 // Reads the texture count. A negative or oversized count in a damaged map is
 // refused here, so the tables below are never larger than the lump that fills them.
-texdir_result read_texture_count(std::FILE* data, const TextureLump& lump, int64_t image_len, int32_t& count)
+texdir_result read_texture_count(std::FILE* data, const TextureLump& lump, int64_t image_len, int32_t& count,
+                                 int* error)
 {
     unsigned char raw[4];
-    if (!fits(lump.fileofs, lump.length, image_len) || !read_at(data, lump.start, raw, sizeof raw))
+    if (!fits(lump.fileofs, lump.length, image_len) || !read_at(data, lump.start, raw, sizeof raw, error))
         return texdir_texture_count;
     count = read_le32(raw);
     if (count < 0 || 4 * (int64_t(count) + 1) > lump.length)
@@ -42,19 +43,19 @@ texdir_result read_texture_count(std::FILE* data, const TextureLump& lump, int64
 // Reads the `count` offsets that follow the count into `offsets` (4 * count
 // bytes); the count itself is not read again.
 texdir_result read_texture_offsets(std::FILE* data, const TextureLump& lump, int32_t count,
-                                   std::unique_ptr<unsigned char[]>& offsets)
+                                   std::unique_ptr<unsigned char[]>& offsets, int* error)
 {
     const int64_t start = lump.start + 4;
     const std::size_t block_size = 4 * std::size_t(count);
     // Offsets that would run past the end of the file cannot be read; they
     // are refused before any memory is reserved, so a damaged count of up to
     // half a billion in a small archive member costs nothing.
-    if (!fits(start, int64_t(block_size), file_size(data)))
+    if (!fits(start, int64_t(block_size), file_size(data, error)))
         return texdir_texture_offsets;
     offsets.reset(new (std::nothrow) unsigned char[block_size]);
     if (!offsets)
         return texdir_offsets_memory;
-    if (!read_at(data, start, offsets.get(), block_size))
+    if (!read_at(data, start, offsets.get(), block_size, error))
         return texdir_texture_offsets;
     return texdir_ok;
 }
@@ -73,20 +74,20 @@ int32_t present_textures(const unsigned char* offsets, int32_t count)
 // has room for as many (else texdir_headers_memory), counting the absent ones
 // (offset -1) in `absent`. A header that does not lie wholly inside the lump
 // is a failed read. A template, so that the renamer's table is filled without
-// a virtual call.
+// a virtual call. A failed system call's errno value goes to `*error` (read_at).
 template <typename Expect, typename Take>
 texdir_result read_directory(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header, Expect expect,
-                             Take take, int32_t& absent)
+                             Take take, int32_t& absent, int* error)
 {
     const lump_t& entry = header.lumps[lump_textures];
     const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
 
     int32_t count = 0;
-    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen), count);
+    texdir_result result = read_texture_count(data, lump, image_length(data, bspofs, bsplen, error), count, error);
     if (result != texdir_ok)
         return result;
     std::unique_ptr<unsigned char[]> offsets;
-    result = read_texture_offsets(data, lump, count, offsets);
+    result = read_texture_offsets(data, lump, count, offsets, error);
     if (result != texdir_ok)
         return result;
     if (!expect(present_textures(offsets.get(), count)))
@@ -100,7 +101,7 @@ texdir_result read_directory(std::FILE* data, int32_t bspofs, int32_t bsplen, co
         }
         const int64_t pos = lump.start + dataofs;
         unsigned char raw[miptex_t::size];
-        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw))
+        if (!fits(dataofs, miptex_t::size, lump.length) || !read_at(data, pos, raw, sizeof raw, error))
             return texdir_texture_headers;
         TextureSlot slot;
         slot.tex = decode_miptex(raw);
@@ -117,10 +118,10 @@ bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
 
 }  // namespace
 
-texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header)
+texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header, int* error)
 {
     unsigned char raw[dheader_t::size];
-    if (!read_at(data, bspofs, raw, sizeof raw))
+    if (!read_at(data, bspofs, raw, sizeof raw, error))
         return texdir_bsp_header;
     header = decode_dheader(raw);
     return texdir_ok;
@@ -135,11 +136,11 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
 }
 
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, int32_t& absent)
+                                   TextureHeaderSink& sink, int32_t& absent, int* error)
 {
     return read_directory(
         data, bspofs, bsplen, header, [&](int32_t present) { return sink.expect(present); },
-        [&](const TextureSlot& slot) { sink.take(slot); }, absent);
+        [&](const TextureSlot& slot) { sink.take(slot); }, absent, error);
 }
 
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
@@ -152,7 +153,7 @@ texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen
         return bool(table.slots);
     };
     const auto take = [&](const TextureSlot& slot) { table.slots[table.used++] = slot; };
-    return read_directory(data, bspofs, bsplen, header, expect, take, table.absent);
+    return read_directory(data, bspofs, bsplen, header, expect, take, table.absent, nullptr);
 }
 
 bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,

@@ -44,8 +44,9 @@ struct TextureTable {
 texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
 
 // The same header with any version, for a reader that tells the map families
-// apart itself; texdir_bsp_header when it can not be read.
-texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header);
+// apart itself; texdir_bsp_header when it can not be read. A failed system
+// call's errno value goes to `*error` when given (read_at's rule).
+texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header, int* error = nullptr);
 
 // Takes the present texture headers of a directory one at a time, in lump
 // order, for a reader that keeps less of each than a TextureSlot.
@@ -66,9 +67,10 @@ public:
 // Reads the texture directory of an image whose header was accepted, with
 // every check of read_texture_table, handing each present header to `sink`
 // as it is read and counting the absent ones in `absent`. On failure the
-// sink holds what was read before it.
+// sink holds what was read before it. A failed system call's errno value goes
+// to `*error` when given (read_at's rule).
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, int32_t& absent);
+                                   TextureHeaderSink& sink, int32_t& absent, int* error = nullptr);
 
 // Reads the texture directory of an image whose header was accepted into
 // `table`. The image is `bsplen` bytes long, or the whole file for a single

@@ -95,7 +95,7 @@ void BrowserPage::write_tile(HtmlWriter& page, std::size_t map_index, std::size_
     const std::string size = size_text(kind.width, kind.height);
     page.open("figure", {{"class", mark.tile_class}});
     write_picture_box(page, picture, kind.width, kind.height, 1, false,
-                      picture < 0 ? "no picture" : texture_name_shown(name) + ", " + size);
+                      picture < 0 ? "no picture" : printable(name) + ", " + size);
     page.markup("<figcaption><code>")
         .name(name)
         .markup("</code> ")

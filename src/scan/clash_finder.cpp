@@ -52,7 +52,7 @@ std::unordered_map<uint32_t, std::size_t> clashing_names(const ScanData& scan, s
         while (last < kinds.size() && catalog.kind(kinds[last]).name == name)
             ++last;
         const std::string text = catalog.name(name).str();
-        if (!is_sky_name(text) && kinds_clash(catalog, &kinds[first], &kinds[first] + (last - first))) {
+        if (!never_cached(text) && kinds_clash(catalog, &kinds[first], &kinds[first] + (last - first))) {
             index.emplace(name, clashes.size());
             clashes.push_back({text, {}});
         }
@@ -77,10 +77,12 @@ void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t map)
         return group.width == kind.width && group.height == kind.height && group.known == known;
     });
     if (size == clash.sizes.end())
-        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, known});
+        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, {}, known});
     add_map(size->maps, map);
-    if (kind.state != PictureState::read)
+    if (kind.state != PictureState::read) {
+        add_map(size->unread, map);
         return;
+    }
     auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
                                 [&](const PictureGroup& group) { return group.picture == kind.picture; });
     if (picture == size->pictures.end())
@@ -117,8 +119,10 @@ std::vector<Clash> find_clashes(const ScanData& scan)
     // One picture at a size is no picture clash.
     for (Clash& clash : clashes) {
         for (SizeGroup& size : clash.sizes) {
-            if (size.pictures.size() < 2)
+            if (size.pictures.size() < 2) {
                 size.pictures.clear();
+                size.unread.clear();
+            }
         }
     }
     std::sort(clashes.begin(), clashes.end(), [](const Clash& a, const Clash& b) { return a.name < b.name; });

@@ -3,7 +3,7 @@
 // session: a second texture of that name with another width x height stops
 // the engine ("cache mismatch"), one of the same size with other pixels is
 // quietly shown with the first one's picture. Names that begin with
-// lower-case "sky" never enter the cache and never clash.
+// lower-case "sky", and the empty name, never enter the cache and never clash.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,9 @@ struct SizeGroup {
     // order they were first met), else empty. Pictures that were not read or
     // are damaged belong to no group.
     std::vector<PictureGroup> pictures;
+    // With two or more pictures: the maps whose picture of this size was not
+    // read (damaged), which belong to no picture group; else empty.
+    std::vector<std::size_t> unread;
     // False for the engine's console background when no gfx/conback.lmp
     // gave its size: it has none, and clashes with every size.
     bool known = true;

@@ -132,7 +132,7 @@ void ClashPage::write_renames(HtmlWriter& page, const FindingVariant& variant)
         case MapFate::renamed: {
             std::string names;
             for (const std::string& name : fate.new_names)
-                names += (names.empty() ? "" : ", ") + texture_name_shown(name);
+                names += (names.empty() ? "" : ", ") + printable(name);
             ++renamed[names];
             break;
         }
@@ -197,7 +197,7 @@ void ClashPage::write_frame(HtmlWriter& page, const FindingEntry& entry, const F
     if (picture < 0) {
         write_picture_box(page, picture, w, h, 1, false, variant.engine ? "the engine's own picture" : "no picture");
     } else {
-        const std::string label = texture_name_shown(name) + ", " + size;
+        const std::string label = printable(name) + ", " + size;
         write_picture_box(page, picture, w, h, 1, false, label);
         write_picture_box(page, picture, w, h, enlargement(w, h), !liquid_shown(name).empty(), label + ", enlarged");
     }
@@ -274,17 +274,20 @@ void ClashPage::write_next_step(HtmlWriter& page) const
 {
     const Findings& found = *in_.found;
     if (found.counts.harmful() == 0) {
-        if (in_.totals.errors > 0)
+        if (in_.totals.errors > 0 || in_.totals.damaged() > 0)
             page.markup("<p>No clashes found in what could be read.</p>\n");
         else if (found.counts.harmless > 0)
             page.markup("<p><strong>No clashing texture names that matter.</strong></p>\n");
         else
             page.markup("<p><strong>No clashing texture names.</strong></p>\n");
+    } else if (!in_.with_plan && in_.write_file.empty()) {
+        page.markup("<p class=\"note\">No rename can remove these clashes (see mipscan's warnings).</p>\n");
     } else if (!in_.with_plan) {
-        page.markup(
-            "<p class=\"note\">Next: <code>mipscan -w glfix.ini</code> with the same files writes the "
-            "renames that remove these clashes, for mipshift to apply; with <code>--html</code> too, the "
-            "page shows each planned rename under its picture.</p>\n");
+        page.markup("<p class=\"note\">Next: <code>mipscan -w ")
+            .text(in_.write_file)
+            .markup(
+                "</code> with the same files writes the renames that remove these clashes, for mipshift to "
+                "apply; with <code>--html</code> too, the page shows each planned rename under its picture.</p>\n");
     } else if (!in_.config.empty()) {
         page.markup("<p class=\"note\">The renames are written in ")
             .element("code", in_.config)

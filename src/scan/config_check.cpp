@@ -40,7 +40,7 @@ bool writable(const char* path, int line, const ReaderSink& sink)
 // with the renamer's own error, as it would stop mipshift.
 int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::vector<Finding>& findings)
 {
-    const std::string shown = "\"" + printable(path) + "\": ";
+    const std::string shown = "\"" + shown_path(path) + "\": ";
     const TargetProbe probe = probe_target_file(path, target_access::reading);
     switch (probe.result) {
     case probe_result::usable:
@@ -151,7 +151,7 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
             scan_warning(
                 "\"%s\" begins with a UTF-8 byte-order mark (the bytes EF BB BF), which mipshift reads as text "
                 "before the first path line: save the file without it (as ASCII, or UTF-8 without BOM)\n",
-                printable(shown).c_str());
+                shown_path(shown).c_str());
         return config;
     }
     // Every rename line counts, also one that the reader dropped.

@@ -24,12 +24,12 @@ bool folder_takes_files(const std::string& target, const std::string& shown, con
     case folder_probe_result::takes_files:
         return true;
     case folder_probe_result::refused:
-        scan_error("can not write the %s \"%s\": %s\n", what, printable(shown).c_str(), system_reason(probe.error));
+        scan_error("can not write the %s \"%s\": %s\n", what, shown_path(shown).c_str(), system_reason(probe.error));
         return false;
     case folder_probe_result::left:
         break;
     }
-    scan_error("couldn't remove \"%s\", made to try the %s's folder: %s\n", printable(probe.probe).c_str(), what,
+    scan_error("couldn't remove \"%s\", made to try the %s's folder: %s\n", shown_path(probe.probe).c_str(), what,
                system_reason(probe.error));
     return false;
 }
@@ -43,11 +43,11 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
     if (!fs::exists(status))
         return folder_takes_files(target, shown, what);
     if (!fs::is_regular_file(status)) {
-        scan_error("can not write the %s \"%s\": not a regular file\n", what, printable(shown).c_str());
+        scan_error("can not write the %s \"%s\": not a regular file\n", what, shown_path(shown).c_str());
         return false;
     }
     if (!replace) {
-        scan_error(exists_message, what, printable(shown).c_str());
+        scan_error(exists_message, what, shown_path(shown).c_str());
         return false;
     }
     return true;
@@ -57,7 +57,7 @@ bool write_output_file(const std::string& target, const std::string& shown, bool
                        const char* what)
 {
     const WholeFileStatus status = write_whole_file(target, text, replace);
-    const std::string name = printable(shown);
+    const std::string name = shown_path(shown);
     switch (status.result) {
     case whole_file_result::written:
         break;
@@ -76,7 +76,7 @@ bool write_output_file(const std::string& target, const std::string& shown, bool
         break;
     }
     if (!status.left.empty())
-        scan_error("couldn't remove the temporary file \"%s\": %s\n", printable(status.left).c_str(),
+        scan_error("couldn't remove the temporary file \"%s\": %s\n", shown_path(status.left).c_str(),
                    system_reason(status.left_error));
     return status.result == whole_file_result::written && status.left.empty();
 }
@@ -90,13 +90,13 @@ bool outputs_apart(const std::vector<OutputFile>& outputs, const std::string& pa
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
             if (same_file(ids[i], ids[j])) {
                 scan_error("the %s \"%s\" and the %s \"%s\" name the same file: give each its own\n", outputs[i].what,
-                           printable(outputs[i].shown).c_str(), outputs[j].what, printable(outputs[j].shown).c_str());
+                           shown_path(outputs[i].shown).c_str(), outputs[j].what, shown_path(outputs[j].shown).c_str());
                 return false;
             }
         }
         if (!palette.empty() && same_file(ids[i], identify_file(palette))) {
             scan_error("the %s \"%s\" is the palette \"%s\": give each its own\n", outputs[i].what,
-                       printable(outputs[i].shown).c_str(), printable(palette).c_str());
+                       shown_path(outputs[i].shown).c_str(), shown_path(palette).c_str());
             return false;
         }
     }
@@ -113,7 +113,7 @@ bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const st
         for (const std::string& file : files) {
             if (same_file(id, identify_file(file))) {
                 scan_error("the %s \"%s\" is the scanned map file \"%s\": it would be overwritten\n", output.what,
-                           printable(output.shown).c_str(), printable(file).c_str());
+                           shown_path(output.shown).c_str(), shown_path(file).c_str());
                 return false;
             }
         }

@@ -103,9 +103,15 @@ std::string config_path(const std::string& file, const std::string& start_dir, s
     return survives_as_path(path) ? path : "";
 }
 
-std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written)
+std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written,
+                        const std::vector<DamagedFile>& damaged)
 {
     std::string text = config_header;
+    if (!damaged.empty()) {
+        text += "\n; Left out, damaged (not compared, nothing renamed in them):\n";
+        for (const DamagedFile& file : damaged)
+            text += comment_lines(file.label + ": " + file.why);
+    }
     // The maps of one file stand together under one path line, in scan order.
     for (std::size_t i = 0; i < plan.maps.size();) {
         std::vector<const MapPlan*> maps;

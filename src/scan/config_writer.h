@@ -3,6 +3,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "scan/rename_plan.h"
 
@@ -26,5 +27,7 @@ std::string config_path(const std::string& file, const std::string& start_dir, s
 // `plan` in the configuration format: one path line per file, one line
 // "map  old  new" per rename, comments giving each texture's size. A plan
 // without renames gives a file of comments only. Paths are written relative
-// to `start_dir`.
-std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written);
+// to `start_dir`. Each damaged map or archive that the scan left out is
+// named in a comment with the reason: the plan does not cover it.
+std::string config_text(const RenamePlan& plan, const std::string& start_dir, WrittenConfig& written,
+                        const std::vector<DamagedFile>& damaged = {});

@@ -67,19 +67,19 @@ std::vector<fs::path> files_of(const std::string& arg, FolderFiles& loose, int& 
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {
-        scan_error("\"%s\": no such file or folder\n", printable(arg).c_str());
+        scan_error("\"%s\": no such file or folder\n", shown_path(arg).c_str());
         ++errors;
         return {};
     }
     if (!fs::is_directory(status)) {
         if (!has_map_extension(path)) {
-            scan_error("\"%s\": unknown file type (only .bsp and .pak)\n", printable(arg).c_str());
+            scan_error("\"%s\": unknown file type (only .bsp and .pak)\n", shown_path(arg).c_str());
             ++errors;
             return {};
         }
         // Opening a pipe or a device could wait for ever.
         if (!fs::is_regular_file(status)) {
-            scan_error("\"%s\": not a regular file\n", printable(arg).c_str());
+            scan_error("\"%s\": not a regular file\n", shown_path(arg).c_str());
             ++errors;
             return {};
         }
@@ -93,7 +93,7 @@ std::vector<fs::path> files_of(const std::string& arg, FolderFiles& loose, int& 
     loose.lumps.insert(loose.lumps.end(), folder.lumps.begin(), folder.lumps.end());
     loose.replacements.insert(loose.replacements.end(), folder.replacements.begin(), folder.replacements.end());
     if (found.empty()) {
-        scan_error("\"%s\": no .bsp or .pak file in this folder\n", printable(arg).c_str());
+        scan_error("\"%s\": no .bsp or .pak file in this folder\n", shown_path(arg).c_str());
         ++errors;
         return {};
     }

@@ -40,14 +40,17 @@ Consequence consequence_of(const std::vector<const Clash*>& frames)
 }
 
 // A row of maps: the engine's own texture apart from the maps it stands beside.
-FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGroup* picture, int number)
+// `unread`: the row of the maps whose picture of this size was not read.
+FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGroup* picture, int number,
+                  bool unread = false)
 {
     FindingRow row;
     row.width = size.width;
     row.height = size.height;
     row.picture = number;
     row.pictured = picture;
-    for (const std::size_t i : picture ? picture->maps : size.maps) {
+    row.unread = unread;
+    for (const std::size_t i : unread ? size.unread : picture ? picture->maps : size.maps) {
         if (scan.maps[i].source == MapSource::engine)
             row.engine = true;
         else
@@ -69,6 +72,9 @@ FindingFrame frame_of(const ScanData& scan, const Clash& clash)
         }
         for (std::size_t p = 0; p < size.pictures.size(); ++p)
             frame.rows.push_back(row_of(scan, size, &size.pictures[p], int(p + 1)));
+        // A map whose picture could not be read still uses the name at this size.
+        if (!size.unread.empty())
+            frame.rows.push_back(row_of(scan, size, nullptr, 0, true));
     }
     return frame;
 }
@@ -94,8 +100,9 @@ public:
             return std::string::npos;
         for (const std::size_t s : named->second) {
             const TextureKind& kind = scan_.catalog.kind(scan_.maps[map].textures[s]);
-            if (kind.width == row.width && kind.height == row.height &&
-                (!row.pictured || (kind.state == PictureState::read && kind.picture == row.pictured->picture)))
+            const bool read = kind.state == PictureState::read;
+            if (kind.width == row.width && kind.height == row.height && (!row.unread || !read) &&
+                (!row.pictured || (read && kind.picture == row.pictured->picture)))
                 return s;
         }
         return std::string::npos;
@@ -276,7 +283,10 @@ Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
         switch (entry.consequence) {
         case Consequence::stopping:
             ++found.counts.stopping;
-            found.names.stopping += entry.frames.size();
+            // A name stops the engine by its own two sizes; the other frames
+            // of its animation only go with it.
+            for (const FindingFrame& frame : entry.frames)
+                ++(frame.by_size ? found.names.stopping : found.frames_along);
             break;
         case Consequence::picture:
             ++found.counts.pictures;

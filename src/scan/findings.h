@@ -30,8 +30,11 @@ struct FindingRow {
     bool size_known = true;                  // false only for the engine's console background of an unknown size
     int picture = 0;                         // 1, 2, ... when the size holds several pictures, else 0
     const PictureGroup* pictured = nullptr;  // that picture's group, else nullptr
-    std::vector<std::size_t> maps;           // indices of the scanned maps, in scan order
-    bool engine = false;                     // the engine's own texture of this name is among them
+    // The maps whose picture of this size could not be read, where the size
+    // holds several pictures: a row of their own (picture 0).
+    bool unread = false;
+    std::vector<std::size_t> maps;  // indices of the scanned maps, in scan order
+    bool engine = false;            // the engine's own texture of this name is among them
 };
 
 struct FindingFrame {
@@ -102,6 +105,9 @@ struct Findings {
     std::vector<FindingEntry> entries;  // in name order (an animation where its first frame stands)
     ClashCounts counts;                 // entries: an animation counts once
     ClashCounts names;                  // names: each clashing frame of an animation counts
+    // Frames of an animation that stops the engine which have one size
+    // themselves: not in names.stopping, they go with their animation.
+    std::size_t frames_along = 0;
     std::size_t maps = 0;               // maps read
     std::size_t textures = 0;           // their textures
     bool planned = false;               // a plan of -w was given

@@ -24,6 +24,7 @@ struct PageInput {
     ScanTotals totals;
     std::string config;        // with the plan: the -w file as the user named it
     std::string next_command;  // with the plan: the command that checks it
+    std::string write_file;    // without it: the file -w should write, never one there; empty: no rename helps
     // Receives the number of maps whose pictures could not be read again
     // (each reported as an error): a page without them is not the scan's.
     int* unread_maps = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "scan/scan_model.h"
+
 namespace {
 
 bool utf8_continuation(unsigned char c)
@@ -26,7 +28,7 @@ std::size_t utf8_length(const std::string& text, std::size_t i)
 void append_hex_byte(std::string& out, unsigned char c)
 {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(c));
+    std::snprintf(buf, sizeof buf, "\\x%02x", unsigned(c));
     out += buf;
 }
 
@@ -100,7 +102,7 @@ HtmlWriter& HtmlWriter::text(const std::string& text)
 
 HtmlWriter& HtmlWriter::name(const std::string& name)
 {
-    append_escaped(html_, texture_name_shown(name));
+    append_escaped(html_, printable(name));
     return *this;
 }
 
@@ -142,17 +144,4 @@ HtmlWriter& HtmlWriter::fragment(const HtmlWriter& other)
 {
     html_ += other.html_;
     return *this;
-}
-
-std::string texture_name_shown(const std::string& name)
-{
-    std::string out;
-    for (const char c : name) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (control_byte(byte) || byte >= 128)
-            append_hex_byte(out, byte);
-        else
-            out += c;
-    }
-    return out;
 }

@@ -42,8 +42,9 @@ public:
     // Text: escaped (& < > " ' as entities, control bytes and bytes that are
     // not UTF-8 as \xNN).
     HtmlWriter& text(const std::string& text);
-    // A texture name as text: escaped, and every byte of 128 and over as
-    // \xNN too (see texture_name_shown).
+    // A texture name as text: shown by the rule of every output
+    // (printable(): a name's bytes over 127 are the game's own characters,
+    // not UTF-8), then escaped.
     HtmlWriter& name(const std::string& name);
 
     // `<tag attributes...>`; every attribute's value escaped.
@@ -73,8 +74,3 @@ public:
 private:
     std::string html_;
 };
-
-// A texture name as the page shows it, before it is escaped: control bytes
-// and every byte of 128 and over as \xNN, since the game draws those from its
-// own character set, not as UTF-8.
-std::string texture_name_shown(const std::string& name);

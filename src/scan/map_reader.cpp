@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/names.h"
+#include "base/platform.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/game_file.h"
 #include "mapfiles/le.h"
@@ -51,15 +52,53 @@ std::string open_problem(game_file_result result, const std::string& file, const
     case game_file_not_opened:
         return "can not open \"" + shown + "\"";
     case game_file_pack_header:
-        return shown + ": couldn't read the pack header; file skipped";
+        return "couldn't read the pack header";
     case game_file_not_pack:
-        return shown + ": not a pak file; file skipped";
+        return "not a pak file";
     case game_file_directory_memory:
-        return shown + ": damaged pack directory (length " + std::to_string(opened.header().dirlen) + "); file skipped";
+        return "damaged pack directory (length " + std::to_string(opened.header().dirlen) + ")";
     case game_file_directory:
-        return shown + ": couldn't read the pack directory; file skipped";
+        return "couldn't read the pack directory";
     }
     return {};
+}
+
+// True when an archive could not be opened because it is damaged: no system
+// call failed and there was room for its directory.
+bool damaged_archive(game_file_result result, const GameFile& opened)
+{
+    switch (result) {
+    case game_file_pack_header:
+    case game_file_not_pack:
+    case game_file_directory:
+        return opened.read_error() == 0;
+    case game_file_directory_memory:
+        return opened.header().dirlen < 0;
+    case game_file_ok:
+    case game_file_refused:
+    case game_file_not_opened:
+        break;
+    }
+    return false;
+}
+
+// True when a map could not be read because it is damaged (cut short, its
+// directories out of bounds), not because the system failed or memory ran out.
+bool damaged_map(texdir_result result, const MapTextures& bsp)
+{
+    switch (result) {
+    case texdir_bsp_header:
+    case texdir_texture_count:
+    case texdir_texture_offsets:
+    case texdir_texture_headers:
+        return bsp.read_error == 0;
+    case texdir_ok:
+    case texdir_bsp_version:
+    case texdir_offsets_memory:
+    case texdir_headers_memory:
+        break;
+    }
+    return false;
 }
 
 // The version field as the user knows it: "30", or the magic text ("IBSP").
@@ -127,13 +166,27 @@ TextureName name_of(const HeaderRecord& record)
     return {record.name, field_length(record.name, miptex_t::name_size)};
 }
 
-// Reads the map at `member` of `file` into `map`; false after reporting
-// why it could not, or after warning that it is a map of another game
-// (counted in `left_out`). While it reads, it holds the records (36 bytes a
-// texture), the headers' offsets (4) and then the pictures to hash (24).
-bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalog& catalog, bool pictures,
-                  PictureWindow& window, int& left_out)
+// A damaged map or archive: warned about by name with the reason, and left out.
+void leave_out_damaged(ScanData& scan, const std::string& label, const std::string& why, bool archive)
 {
+    scan_warning("%s: %s; damaged %s left out\n", label.c_str(), why.c_str(), archive ? "archive" : "map");
+    scan.damaged.push_back({label, why, archive});
+}
+
+// A read that failed because the system did: the reason, then the system's.
+std::string failed_read(const char* what, int error)
+{
+    return std::string(what) + " (" + system_reason(error) + ")";
+}
+
+// Reads the map at `member` of `file` into `map`; false after reporting
+// why it could not, after warning that it is a map of another game
+// (counted in `scan.maps_left_out`) or that it is damaged (in `scan.damaged`).
+// While it reads, it holds the records (36 bytes a texture), the headers'
+// offsets (4) and then the pictures to hash (24).
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window)
+{
+    TextureCatalog& catalog = scan.catalog;
     MapTextures bsp;
     HeaderRecords records(bsp);
     const texdir_result result = read_map(file, member, bsp, records);
@@ -142,11 +195,17 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         // Quake cache; it is named so that the user knows it was not compared.
         scan_warning("%s: not a Quake map (version %s); left out\n", map_label(map).c_str(),
                      version_text(bsp.header.version).c_str());
-        ++left_out;
+        ++scan.maps_left_out;
+        return false;
+    }
+    if (damaged_map(result, bsp)) {
+        leave_out_damaged(scan, map_label(map), texdir_problem(result), false);
         return false;
     }
     if (result != texdir_ok) {
-        scan_error("%s: %s; map skipped\n", map_label(map).c_str(), texdir_problem(result));
+        const std::string why =
+            bsp.read_error != 0 ? failed_read(texdir_problem(result), bsp.read_error) : texdir_problem(result);
+        scan_error("%s: %s; map skipped\n", map_label(map).c_str(), why.c_str());
         return false;
     }
     if (bsp.family == map_family::bsp2) {
@@ -163,7 +222,7 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         HeaderRecord& record = records[i];
         const TextureName name = name_of(record);
         record.name_number = catalog.add_name(name);
-        if (!pictures || is_sky_name(name.str())) {
+        if (!pictures || never_cached(name.str())) {
             record.state = PictureState::not_read;
         } else if (record.picture_at != outside_lump) {
             record.state = PictureState::read;
@@ -183,8 +242,13 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, TextureCatalo
         if (record.state == PictureState::read)
             spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
-    if (!hash_pictures(file.data(), spans, window)) {
-        scan_error("%s: couldn't read the texture pictures; map skipped\n", map_label(map).c_str());
+    int picture_error = 0;
+    if (!hash_pictures(file.data(), spans, window, &picture_error)) {
+        const char* const what = "couldn't read the texture pictures";
+        if (picture_error == 0)
+            leave_out_damaged(scan, map_label(map), what, false);
+        else
+            scan_error("%s: %s; map skipped\n", map_label(map).c_str(), failed_read(what, picture_error).c_str());
         return false;
     }
     // Back in lump order, to give each texture its picture's hash (pictures
@@ -223,8 +287,17 @@ bool MapReader::read_map_file(const std::string& file)
     scan_.files.push_back(file);
     GameFile opened;
     const game_file_result result = opened.open(file);
+    if (damaged_archive(result, opened)) {
+        leave_out_damaged(scan_, shown_path(file), open_problem(result, file, opened), true);
+        return true;
+    }
     if (result != game_file_ok) {
-        scan_error("%s\n", open_problem(result, file, opened).c_str());
+        std::string why = open_problem(result, file, opened);
+        if (opened.read_error() != 0)
+            why = failed_read(why.c_str(), opened.read_error());
+        if (result != game_file_refused && result != game_file_not_opened)
+            why = shown_path(file) + ": " + why + "; file skipped";
+        scan_error("%s\n", why.c_str());
         ++errors_;
         return false;
     }
@@ -232,9 +305,9 @@ bool MapReader::read_map_file(const std::string& file)
         ScannedMap map;
         map.file = file;
         map.file_index = index;
-        const int left_out = scan_.maps_left_out;
-        if (!read_one_map(opened, whole_file, map, scan_.catalog, pictures_, window_, scan_.maps_left_out)) {
-            if (scan_.maps_left_out > left_out)
+        const std::size_t left_out = left_out_count();
+        if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_)) {
+            if (left_out_count() > left_out)
                 return true;
             ++errors_;
             return false;
@@ -255,10 +328,10 @@ bool MapReader::read_map_file(const std::string& file)
         // Models, sounds and the like share the archive; only maps are read.
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
-        const int left_out = scan_.maps_left_out;
-        if (read_one_map(opened, i, map, scan_.catalog, pictures_, window_, scan_.maps_left_out))
+        const std::size_t left_out = left_out_count();
+        if (read_one_map(opened, i, map, scan_, pictures_, window_))
             scan_.maps.push_back(std::move(map));
-        else if (scan_.maps_left_out == left_out)
+        else if (left_out_count() == left_out)
             ++errors_;
     }
     return true;

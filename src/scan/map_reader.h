@@ -23,19 +23,23 @@ public:
     // ".bsp" file, every member named "*.bsp" for a ".pak" archive (in
     // directory order). Nothing is written. Version-29 maps are read, and
     // BSP2 and 2PSB maps marked as such; a map of another game is warned
-    // about and counted in `maps_left_out`. A file or member that cannot be
-    // read is reported as an error and skipped; the other members of an
-    // archive are still read. A texture whose picture lies outside the
+    // about and counted in `maps_left_out`. A damaged map or archive (cut
+    // short, its directories out of bounds) is warned about with the reason
+    // and kept in `damaged`; a file or member that the system could not read
+    // is reported as an error and skipped. The other members of an archive
+    // are still read. A texture whose picture lies outside the
     // texture lump is warned about and left out of the picture comparison.
     // An archive's gfx/conback.lmp gives the console background's size.
     // True when the file was read: a loose map whole (or left out), an
     // archive's directory (whatever became of its members).
     bool read_map_file(const std::string& file);
 
-    // Errors reported so far: files and members skipped.
+    // Errors reported so far: files and members skipped (damaged ones are no error).
     [[nodiscard]] int errors() const { return errors_; }
 
 private:
+    [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
+
     ScanData& scan_;
     bool pictures_;
     PictureWindow window_;

@@ -143,6 +143,10 @@ void write_scan_summary(HtmlWriter& page, const PageInput& input)
         page.markup(" Left out: ")
             .text(count_text(std::size_t(input.totals.left_out), "map", "maps"))
             .markup(" of another game.");
+    if (input.totals.damaged() > 0)
+        page.markup(" Left out: ")
+            .text(damaged_text(input.totals))
+            .markup(" (see mipscan's warnings); the rest was compared.");
     page.markup("</p>\n");
     if (input.totals.errors > 0)
         page.markup("<p class=\"stops\"><strong>Incomplete:</strong> ")

@@ -18,7 +18,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 {
     if (options.html_out.empty())
         return true;
-    const std::string shown = printable(options.html_out);
+    const std::string shown = shown_path(options.html_out);
     if (chk_extension(options.html_out.c_str()) != type_unusable) {
         scan_error("the page \"%s\" would overwrite a map file\n", shown.c_str());
         return false;
@@ -26,7 +26,7 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
     if (!options.palette.empty()) {
         std::string why;
         if (!read_palette_file(options.palette, palette, why)) {
-            scan_error("can not use the palette \"%s\": %s\n", printable(options.palette).c_str(), why.c_str());
+            scan_error("can not use the palette \"%s\": %s\n", shown_path(options.palette).c_str(), why.c_str());
             return false;
         }
     }
@@ -35,7 +35,8 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 }
 
 bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
-                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command)
+                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command,
+                const std::string& write_file)
 {
     PageInput input;
     if (palette.grey)
@@ -48,14 +49,15 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
         "no usable gfx/palette.lmp was found in the scanned archives and folders and no --palette was given";
     input.totals = totals;
     if (input.with_plan) {
-        input.config = printable(options.config_out);
+        input.config = shown_path(options.config_out);
         input.next_command = next_command;
     }
+    input.write_file = shown_path(write_file);
     int unread = 0;
     input.unread_maps = &unread;
     const std::string page = options.list ? browser_page(input) : clash_page(input);
 
-    const std::string shown = printable(options.html_out);
+    const std::string shown = shown_path(options.html_out);
     if (unread > 0) {
         scan_error(
             "page \"%s\" not written: it would miss the pictures of maps that can no longer be read (an "

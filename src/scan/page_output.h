@@ -20,6 +20,9 @@ bool page_usable(const ScanOptions& options, const std::string& target, Palette&
 // colours are `palette` when one was given, else the last usable
 // gfx/palette.lmp among the scan's lumps.
 // `with_plan`: show the plan that `found` holds (the renames of -w, once
-// written), and `next_command`, which checks it. False after reporting.
+// written), and `next_command`, which checks it; without it, `write_file`
+// is the file that -w should write (empty when no rename can help). False
+// after reporting.
 bool write_page(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
-                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command);
+                bool with_plan, Palette palette, const ScanTotals& totals, const std::string& next_command,
+                const std::string& write_file);

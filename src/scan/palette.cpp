@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mapfiles/binfile.h"
+#include "scan/scan_model.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ bool read_palette_file(const std::string& path, Palette& palette, std::string& w
               (size < 0 ? std::string("an unknown size") : std::to_string(size) + " bytes");
         return false;
     }
-    if (!take_colours(data.get(), 0, palette, path)) {
+    // The page names it by the rule of every output.
+    if (!take_colours(data.get(), 0, palette, shown_path(path))) {
         why = "can not read it";
         return false;
     }

@@ -22,8 +22,8 @@ int64_t end_of(const PictureSpan& span)
 // holds [at_, at_ + held_).
 class RunReader {
 public:
-    RunReader(std::FILE* data, int64_t start, int64_t end, unsigned char* window)
-        : data_(data), end_(end), window_(window), at_(start)
+    RunReader(std::FILE* data, int64_t start, int64_t end, unsigned char* window, int* error)
+        : data_(data), end_(end), window_(window), at_(start), error_(error)
     {
     }
 
@@ -45,7 +45,7 @@ public:
                 held_ -= drop;
             }
             const int64_t more = std::min(int64_t(PictureWindow::size) - held_, end_ - (at_ + held_));
-            if (more <= 0 || !read_at(data_, at_ + held_, window_ + held_, std::size_t(more)))
+            if (more <= 0 || !read_at(data_, at_ + held_, window_ + held_, std::size_t(more), error_))
                 return false;
             held_ += more;
         }
@@ -61,6 +61,7 @@ private:
     int64_t end_;
     unsigned char* window_;
     int64_t at_;
+    int* error_;
     int64_t held_ = 0;
 };
 
@@ -68,9 +69,9 @@ private:
 // overlap (a damaged lump can share pictures); each gets every byte of its
 // own range, in order. Only the window is held: no state per span.
 bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t first, std::size_t last, int64_t start,
-              int64_t end, PictureWindow& window)
+              int64_t end, PictureWindow& window, int* error)
 {
-    RunReader run(data, start, end, window.data());
+    RunReader run(data, start, end, window.data(), error);
     for (std::size_t i = first; i < last; ++i) {
         PictureHash hash;
         int64_t pos = spans[i].pos;
@@ -97,7 +98,7 @@ unsigned char* PictureWindow::data()
     return bytes_.data();
 }
 
-bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window)
+bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, int* error)
 {
     std::sort(spans.begin(), spans.end(), [](const PictureSpan& a, const PictureSpan& b) { return a.pos < b.pos; });
     for (std::size_t first = 0; first < spans.size();) {
@@ -107,7 +108,7 @@ bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWind
             end = std::max(end, end_of(spans[last]));
             ++last;
         }
-        if (!hash_run(data, spans, first, last, spans[first].pos, end, window))
+        if (!hash_run(data, spans, first, last, spans[first].pos, end, window, error))
             return false;
         first = last;
     }

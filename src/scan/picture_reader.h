@@ -29,5 +29,6 @@ private:
 };
 
 // Sets the hash of every span; the order of `spans` may change. False when a
-// read failed (the file is shorter than its directories say).
-bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window);
+// read failed: the file is shorter than its directories say, or the system
+// failed (its errno value in `*error` when given, as read_at keeps it).
+bool hash_pictures(std::FILE* data, std::vector<PictureSpan>& spans, PictureWindow& window, int* error = nullptr);

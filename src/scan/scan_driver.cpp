@@ -53,7 +53,8 @@ public:
             return true;
         fs::current_path(dir, ec_);
         if (ec_) {
-            scan_error("can not enter the start directory \"%s\": %s\n", printable(dir).c_str(), ec_.message().c_str());
+            scan_error("can not enter the start directory \"%s\": %s\n", shown_path(dir).c_str(),
+                       ec_.message().c_str());
             return false;
         }
         entered_ = true;
@@ -71,14 +72,15 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 {
     std::error_code ec;
     if (!options.start_dir.empty() && !fs::is_directory(options.start_dir, ec)) {
-        scan_error("start directory \"%s\" is not a folder\n", printable(options.start_dir).c_str());
+        scan_error("start directory \"%s\" is not a folder\n", shown_path(options.start_dir).c_str());
         return false;
     }
     if (options.config_out.empty())
         return true;
     // The scanned files are all .bsp or .pak files: this keeps -w off every one of them.
     if (chk_extension(options.config_out.c_str()) != type_unusable) {
-        scan_error("the configuration file \"%s\" would overwrite a map file\n", printable(options.config_out).c_str());
+        scan_error("the configuration file \"%s\" would overwrite a map file\n",
+                   shown_path(options.config_out).c_str());
         return false;
     }
     return config_target_usable(config_out, options.config_out, options.replace);
@@ -88,22 +90,22 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 // replace; false after reporting why it was not written. `copies`: the
 // replacement textures that its renames leave behind, to be copied by hand.
 bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors,
-                   std::size_t copies)
+                   std::size_t copies, const std::vector<DamagedFile>& damaged)
 {
     const char* const shown = options.config_out.c_str();
     if (errors > 0) {
         scan_error("\"%s\" not written: the scan reported errors (an existing file is left as it was)\n",
-                   printable(shown).c_str());
+                   shown_path(shown).c_str());
         return false;
     }
     // Checked again: the target may have changed during the scan.
     if (!config_target_usable(target, shown, options.replace))
         return false;
     WrittenConfig written;
-    const std::string text = config_text(plan, "", written);
+    const std::string text = config_text(plan, "", written, damaged);
     if (written.failed) {
         scan_error("\"%s\" not written: its text is incomplete (an existing file is left as it was)\n",
-                   printable(shown).c_str());
+                   shown_path(shown).c_str());
         return false;
     }
     // Line ends as the system's editors expect them; mipshift reads either.
@@ -111,7 +113,7 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
         return false;
     if (options.json_out == "-")
         return true;
-    scan_say("Configuration \"%s\" written: %s in %s of %s\n", printable(shown).c_str(),
+    scan_say("Configuration \"%s\" written: %s in %s of %s\n", shown_path(shown).c_str(),
              count_text(std::size_t(written.renames), "rename", "renames").c_str(),
              count_text(std::size_t(written.maps), "map", "maps").c_str(),
              count_text(std::size_t(written.files), "file", "files").c_str());
@@ -131,7 +133,7 @@ bool json_usable(const ScanOptions& options, const std::string& target)
 {
     if (options.json_out.empty() || options.json_out == "-")
         return true;
-    const std::string shown = printable(options.json_out);
+    const std::string shown = shown_path(options.json_out);
     if (chk_extension(options.json_out.c_str()) != type_unusable) {
         scan_error("the JSON file \"%s\" would overwrite a map file\n", shown.c_str());
         return false;
@@ -151,18 +153,22 @@ bool write_json(const ScanOptions& options, const std::string& target, const Sca
     }
     if (!write_output_file(target, options.json_out, options.replace, document, json_word))
         return false;
-    scan_say("JSON file \"%s\" written\n", printable(options.json_out).c_str());
+    scan_say("JSON file \"%s\" written\n", shown_path(options.json_out).c_str());
     return true;
 }
 
-// An argument as a shell takes it back. A "\" is left as it is: it
-// separates folders on Windows, and a POSIX path seldom holds one.
+// An argument as a shell takes it back: shown as every output shows it, but
+// a "\" is left as it is: it separates folders on Windows, and a POSIX path
+// seldom holds one.
 std::string shell_word(const std::string& arg)
 {
-    if (!arg.empty() && arg.find_first_of(" \t\"'$`;&|<>()*?[]#~") == std::string::npos)
-        return printable(arg);
+    std::string shown;
+    for (const char c : arg)
+        shown += c == '\\' ? std::string(1, c) : printable(std::string(1, c));
+    if (!shown.empty() && shown.find_first_of(" \t\"'$`;&|<>()*?[]#~") == std::string::npos)
+        return shown;
     std::string quoted = "\"";
-    for (const char c : printable(arg)) {
+    for (const char c : shown) {
         if (c == '"' || c == '$' || c == '`')
             quoted += '\\';
         quoted += c;
@@ -195,14 +201,54 @@ std::string check_command(const ScanOptions& options)
     return "mipscan -c " + shell_word(options.config_out) + scanned_args(options);
 }
 
-// What to do with the result: write the renames, or check and apply those written.
-void say_next_step(const ScanOptions& options, bool written)
+// The configuration file that the next step suggests: "glfix.ini", or the
+// first of "glfix2.ini", "glfix3.ini", ... that is not there, in the folder
+// mipscan was started in (where -w names its file). An existing one may be
+// the only way back from the renames it made: -w must never replace it.
+struct SuggestedConfig {
+    std::string name;
+    std::vector<std::string> existing;  // the names before it, which are taken
+};
+
+SuggestedConfig suggested_config()
 {
+    SuggestedConfig suggested;
+    for (int n = 1;; ++n) {
+        suggested.name = n == 1 ? "glfix.ini" : "glfix" + std::to_string(n) + ".ini";
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(suggested.name, ec);
+        // A folder that can not be looked at: -w itself will say why.
+        if (ec || !fs::exists(status) || n == 1000)
+            return suggested;
+        suggested.existing.push_back(suggested.name);
+    }
+}
+
+// What to do with the result: write the renames (into a file not there yet),
+// or check and apply those written. `renames`: the plan renames in some map;
+// without a rename no configuration can help.
+void say_next_step(const ScanOptions& options, bool written, bool renames, const SuggestedConfig& suggested)
+{
+    if (!written && !renames) {
+        scan_say("No rename can remove these clashes (see the warnings): -w would write none\n");
+        return;
+    }
     if (!written) {
         scan_say(
-            "Next: mipscan -w glfix.ini%s\n"
+            "Next: mipscan -w %s%s\n"
             "      writes the renames that remove these clashes, for mipshift to apply\n",
-            scanned_args(options).c_str());
+            shell_word(suggested.name).c_str(), scanned_args(options).c_str());
+        const std::vector<std::string>& taken = suggested.existing;
+        if (taken.size() == 1)
+            scan_say(
+                "      (%s is there already: keep it, since mipshift -c %s -u\n"
+                "      undoes the renames it made)\n",
+                taken.front().c_str(), taken.front().c_str());
+        else if (taken.size() > 1)
+            scan_say(
+                "      (%s to %s are there already: keep them; mipshift -c FILE -u undoes the\n"
+                "      renames that FILE made)\n",
+                taken.front().c_str(), taken.back().c_str());
         return;
     }
     const std::string config = shell_word(options.config_out);
@@ -272,26 +318,36 @@ std::vector<std::string> find_scan_files(const std::vector<std::string>& inputs,
 }
 
 // The closing line of -c, and the next step when nothing stands in the way.
+// `damaged`: maps and archives scanned alongside that were left out as damaged.
 int report_check(const ScanOptions& options, const CheckedConfig& config, std::size_t problems, std::size_t applied,
-                 int errors)
+                 int errors, std::size_t damaged)
 {
     std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
     if (applied > 0)
         outcome = std::to_string(applied) + " already applied, " + outcome;
-    scan_say("Checked \"%s\"%s: %s under %s, %s\n", printable(options.config_in).c_str(),
+    if (damaged > 0)
+        outcome += " (" + count_text(damaged, "damaged file", "damaged files") + " left out)";
+    scan_say("Checked \"%s\"%s: %s under %s, %s\n", shown_path(options.config_in).c_str(),
              options.undo ? " in the undo direction" : "", count_text(config.renames, "rename", "renames").c_str(),
              count_text(config.paths, "path", "paths").c_str(), outcome.c_str());
     if (errors > 0)
         return 2;
     if (problems > 0)
         return 1;
+    const int status = damaged > 0 ? 1 : 0;
     const std::string file = shell_word(options.config_in);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
+    if (config.renames > 0 && applied >= config.renames) {
+        // Nothing is left to apply: running mipshift again would only report every line.
+        scan_say("Every rename is %s already: nothing is left for mipshift to do\n",
+                 options.undo ? "undone" : "applied");
+        return status;
+    }
     scan_say(
         "Next: mipshift -c %s%s -t\n"
         "      shows each rename without writing; then mipshift -c %s%s%s applies them\n",
         file.c_str(), start.c_str(), file.c_str(), start.c_str(), options.undo ? " -u" : "");
-    return 0;
+    return status;
 }
 
 // mipscan -c: the configuration file is named relative to the folder mipscan
@@ -303,7 +359,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
     if (!stream) {
-        scan_error("can not read the configuration file \"%s\"\n", printable(options.config_in).c_str());
+        scan_error("can not read the configuration file \"%s\"\n", shown_path(options.config_in).c_str());
         return 2;
     }
     if (!start.enter(options.start_dir)) {
@@ -348,7 +404,8 @@ int run_check(const ScanOptions& options, StartDirectory& start)
                  found.counts.harmful() == 0 ? "no clashing texture names" : "texture names still clash");
     }
     // Each finding counts once: a clash that a line wrote is that line's finding.
-    return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors());
+    return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors(),
+                        scan.damaged.size());
 }
 
 // Where the outputs go: -w, --html and --json name their files relative to
@@ -400,7 +457,8 @@ ScanOutcome find_and_plan(ScanData& scan)
 
 // The report, then -w, the page and the JSON; the exit status.
 int report_and_write(const ScanOptions& options, const OutputPaths& paths, const ScanData& scan,
-                     const ScanOutcome& outcome, const Palette& palette, const ScanTotals& totals, int errors)
+                     const ScanOutcome& outcome, const Palette& palette, const ScanTotals& totals, int errors,
+                     const SuggestedConfig& suggested)
 {
     const Findings& found = outcome.found;
     // With --json - the document is the whole of standard output.
@@ -413,18 +471,22 @@ int report_and_write(const ScanOptions& options, const OutputPaths& paths, const
     report_lost_replacements(scan, found, options.every_map);
     if (text)
         report_totals(totals, found);
-    const bool written =
-        !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors, found.lost.size());
+    const bool written = !options.config_out.empty() &&
+                         write_renames(options, paths.config, outcome.plan, errors, found.lost.size(), scan.damaged);
+    const bool renames = !outcome.plan.maps.empty();
+    const std::string write_file = renames ? suggested.name : "";
     const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
-                                                                     totals, check_command(options));
+                                                                     totals, check_command(options), write_file);
     const bool harmful = found.counts.harmful() > 0;
     if (text && errors == 0 && harmful && (written || options.config_out.empty()))
-        say_next_step(options, written);
+        say_next_step(options, written, renames, suggested);
     if ((!options.config_out.empty() && !written) || !page_written)
         ++errors;
-    const int status = errors > 0 ? 2 : harmful ? 1 : 0;
-    if (!options.json_out.empty() &&
-        !write_json(options, paths.json, scan, found, {totals.files, errors, totals.left_out}, status, written))
+    // A damaged map left out: the result covers the rest, never the whole game.
+    const int status = errors > 0 ? 2 : harmful || totals.damaged() > 0 ? 1 : 0;
+    ScanTotals final_totals = totals;
+    final_totals.errors = errors;
+    if (!options.json_out.empty() && !write_json(options, paths.json, scan, found, final_totals, status, written))
         return 2;
     return status;
 }
@@ -451,6 +513,8 @@ int run_scan(int argc, char** argv)
     StartDirectory start;
     if (!options.config_in.empty())
         return run_check(options, start);
+    // Looked at in the folder mipscan was started in, where -w names its file.
+    const SuggestedConfig suggested = suggested_config();
     if (!start.enter(options.start_dir))
         return 2;
 
@@ -464,7 +528,8 @@ int run_scan(int argc, char** argv)
         return 2;
     const int files = read_files(options, map_files, scan, errors);
     const ScanOutcome outcome = find_and_plan(scan);
-    return report_and_write(options, paths, scan, outcome, palette, {files, errors, scan.maps_left_out}, errors);
+    return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), errors,
+                            suggested);
 }
 
 // Standard output that could not take the report: the user must not read

@@ -159,7 +159,13 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
     json archives = json::array();
     for (const std::string& archive : found.archives)
         archives.push_back(shown_path(archive));
-    const char* outcome = status == 2 ? "incomplete" : status == 1 ? "clashes" : "clean";
+    json damaged = json::array();
+    for (const DamagedFile& file : scan.damaged)
+        damaged.push_back({{"label", file.label}, {"archive", file.archive}, {"why", file.why}});
+    const char* outcome = status == 2                  ? "incomplete"
+                          : found.counts.harmful() > 0 ? "clashes"
+                          : status == 1                ? "damaged"
+                                                       : "clean";
     json document = {
         {"format", "mipscan findings"},
         {"version", json_format_version},
@@ -170,14 +176,17 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
           {"textures", found.textures},
           {"errors", totals.errors},
           {"left_out", totals.left_out},
+          {"damaged", totals.damaged()},
+          {"frames_along", found.frames_along},
           {"names", counts_json(found.names)},
           {"entries", counts_json(found.counts)}}},
         {"entries", entries},
         {"plan",
          {{"planned", found.planned},
-          {"configuration", config.empty() ? json(nullptr) : json(printable(config))},
+          {"configuration", config.empty() ? json(nullptr) : json(shown_path(config))},
           {"archives_renamed_inside", archives}}},
         {"warnings", warnings},
+        {"damaged", damaged},
         {"replacements_left_behind", lost},
     };
     // Names are shown as the text report shows them, so every string is

@@ -123,6 +123,11 @@ bool is_sky_name(const std::string& name)
     return name.compare(0, 3, "sky") == 0;
 }
 
+bool never_cached(const std::string& name)
+{
+    return name.empty() || is_sky_name(name);
+}
+
 bool is_tool_texture(const std::string& name)
 {
     // The brush markers of the Quake map compilers; the faces of the
@@ -208,25 +213,49 @@ std::string map_column(const std::string& file, const std::string& member)
     return member.empty() ? std::string(get_filename(file.c_str())) : member;
 }
 
+namespace {
+
+// One byte by the one escape rule of printable().
+void append_printable(std::string& shown, char c)
+{
+    static const char digits[] = "0123456789abcdef";
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+        shown += "\\\\";
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+        shown += c;
+    } else {
+        shown += "\\x";
+        shown += digits[byte >> 4];
+        shown += digits[byte & 0xF];
+    }
+}
+
+}  // namespace
+
 std::string printable(const std::string& text)
 {
     std::string shown;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
+    shown.reserve(text.size());
+    for (const char c : text)
+        append_printable(shown, c);
     return shown;
 }
 
 std::string shown_path(const std::string& path)
 {
-    return printable(path_for_display(path));
+    // A folder separator as the system writes it (a backslash on Windows, where
+    // either byte separates folders); every other byte by the one rule.
+    const char separator = path_for_display("/").front();
+    std::string shown;
+    shown.reserve(path.size());
+    for (const char c : path_for_display(path)) {
+        if (c == separator)
+            shown += c;
+        else
+            append_printable(shown, c);
+    }
+    return shown;
 }
 
 std::string count_text(std::size_t count, const char* one, const char* many)

@@ -27,7 +27,7 @@ struct TextureName {
 
 // What is known about a texture's full-size picture.
 enum class PictureState : uint8_t {
-    not_read,  // not needed (-s, or a sky texture, which the engine never caches by name)
+    not_read,  // not needed (-s, or a name the engine never caches: see never_cached)
     read,      // `picture` holds the hash of its bytes
     damaged,   // it does not lie inside the texture lump: left out of the picture comparison
 };
@@ -135,6 +135,14 @@ struct ReplacementFile {
     std::string member;  // the member's name; empty for a loose file
 };
 
+// A map or archive left out of the scan because it is damaged; the plan
+// covers the rest.
+struct DamagedFile {
+    std::string label;  // the map or the archive as the user reads it
+    std::string why;    // "damaged texture lump (couldn't read the number of textures)"
+    bool archive = false;
+};
+
 struct ScanData {
     TextureCatalog catalog;
     std::vector<std::string> files;  // the files read, in order: a map's file_index counts here
@@ -149,7 +157,8 @@ struct ScanData {
     bool conback_known = false;
     uint32_t conback_width = 0;
     uint32_t conback_height = 0;
-    int maps_left_out = 0;  // maps of another game, warned about and not read
+    int maps_left_out = 0;             // maps of another game, warned about and not read
+    std::vector<DamagedFile> damaged;  // damaged maps and archives, warned about and not read
     // The kind of the engine's console background when its size is unknown
     // (set by add_engine_textures); no_kind when it is known.
     static constexpr uint32_t no_kind = UINT32_MAX;
@@ -173,6 +182,11 @@ std::string engine_texture_role(const std::string& name);
 // it by name: it begins with lower-case "sky" (the test is case-sensitive,
 // so "Sky1" is cached like any other name).
 bool is_sky_name(const std::string& name);
+
+// True for a name that the GL engine never looks up in its texture cache,
+// so that it can never clash: a sky name, and the empty name (the engine
+// looks a texture up only when its name is not empty).
+bool never_cached(const std::string& name);
 
 // True for the textures that map compilers use to mark brushes and that the
 // engine never draws (clip, skip, trigger, hint, origin and the like),
@@ -217,12 +231,15 @@ std::string place_label(const std::string& file, const std::string& member);
 // or a loose file's own name as the renamer takes it (get_filename).
 std::string map_column(const std::string& file, const std::string& member);
 
-// `text` with every control byte (below 32, and 127) written as \xNN, so a
-// damaged name can neither break a line nor hide characters.
+// `text` as every output that a person or a script reads shows it (the
+// report, the warnings, the page, the JSON, the comments of -w): the bytes
+// 0x20-0x7E as themselves but a backslash doubled, every other byte as \xNN
+// in lower-case hex. The same name reads the same everywhere (caf\xe9\x01x),
+// can neither break a line nor hide characters, and decodes back to its bytes.
 std::string printable(const std::string& text);
 
-// A scanned file's path as the user reads it: printable, with the system's
-// folder separator.
+// A file's path as the user reads it: by the rule of printable(), with the
+// system's folder separator as itself.
 std::string shown_path(const std::string& path);
 
 // "1 map", "2 maps".

@@ -55,7 +55,7 @@ std::string ScanProgress::line(int done, int total_files, int64_t done_bytes, in
     if (text.size() + short_form_below > columns)
         text = std::to_string(done) + "/" + std::to_string(total_files) + " files, " + megabytes(done_bytes) + "/" +
                megabytes(total_bytes) + " MB: ";
-    std::string name = printable(path_for_display(file));
+    std::string name = shown_path(file);
     if (text.size() + name.size() > columns) {
         const std::size_t room = columns > text.size() + 3 ? columns - text.size() - 3 : 0;
         name = "..." + name.substr(name.size() - std::min(room, name.size()));

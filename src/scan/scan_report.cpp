@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "scan/name_generator.h"
 #include "scan/scan_console.h"
@@ -65,8 +66,19 @@ void add_rows(const ScanData& scan, const FindingFrame& frame, const std::string
             label += (label.empty() ? "" : " ") + size_label;
         if (row.picture > 0)
             label.append(label.empty() ? "" : " ").append("picture " + std::to_string(row.picture));
+        else if (row.unread)
+            label.append(label.empty() ? "" : " ").append("picture unread");
         rows.push_back({label, row_maps(scan, row, frame.name)});
     }
+}
+
+// The sizes of a frame: its rows split a size by picture, so each size counts once.
+std::size_t size_count(const FindingFrame& frame)
+{
+    std::set<std::tuple<bool, uint32_t, uint32_t>> sizes;
+    for (const FindingRow& row : frame.rows)
+        sizes.insert({row.size_known, row.width, row.height});
+    return sizes.size();
 }
 
 std::string entry_title(const FindingEntry& entry)
@@ -78,9 +90,11 @@ std::string entry_title(const FindingEntry& entry)
         return names + ": frames of one animation";
     const FindingFrame& frame = entry.frames.front();
     if (frame.by_size)
-        return names + ": " + std::to_string(frame.rows.size()) + " sizes";
+        return names + ": " + std::to_string(size_count(frame)) + " sizes";
     const FindingRow& row = frame.rows.front();
-    return names + " at " + size_text(row.width, row.height) + ": " + std::to_string(frame.rows.size()) + " pictures";
+    const auto pictures =
+        std::count_if(frame.rows.begin(), frame.rows.end(), [](const FindingRow& r) { return r.picture > 0; });
+    return names + " at " + size_text(row.width, row.height) + ": " + std::to_string(pictures) + " pictures";
 }
 
 void say_entry(const ScanData& scan, const FindingEntry& entry, bool every_map)
@@ -200,14 +214,24 @@ void say_picture_groups(const ScanData& scan, const Findings& found)
     scan_say("%s\n", text.c_str());
 }
 
-// "8", or "8 (in 6 entries, ...)" where an animation's frames make the
-// names more than the entries.
-std::string names_count(std::size_t names, std::size_t entries)
+// "8 more frames of their animations": frames of one size that only go with
+// an animation that stops the engine.
+std::string frames_along_text(std::size_t along)
 {
-    if (names == entries)
-        return std::to_string(names);
-    return std::to_string(names) + " (in " + count_text(entries, "entry", "entries") +
-           ", the frames of an animation together)";
+    return along == 1 ? "1 more frame of its animation" : std::to_string(along) + " more frames of their animations";
+}
+
+// "8", or "8 (in 6 entries, ...)" where an animation's frames make the
+// names more than the entries; `along`: the frames of one size of the
+// animations that stop the engine, which are not among the names.
+std::string names_count(std::size_t names, std::size_t entries, std::size_t along = 0)
+{
+    std::string notes;
+    if (names + along != entries)
+        notes = "in " + count_text(entries, "entry", "entries") + ", the frames of an animation together";
+    if (along > 0)
+        notes += (notes.empty() ? "" : ", with ") + frames_along_text(along);
+    return notes.empty() ? std::to_string(names) : std::to_string(names) + " (" + notes + ")";
 }
 
 // Every entry of one consequence in full, in name order.
@@ -256,7 +280,7 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0) {
         scan_say("Names that stop GL engines with \"cache mismatch\" (more than one size): %s\n\n",
-                 names_count(found.names.stopping, counts.stopping).c_str());
+                 names_count(found.names.stopping, counts.stopping, found.frames_along).c_str());
         say_entries(scan, found, Consequence::stopping, every_map);
     }
     if (counts.pictures > 0) {
@@ -306,6 +330,25 @@ void report_archive_renames(const std::vector<std::string>& archives, bool every
         shown.size() == 1 ? "the archive" : "the archives", first_few(shown, every_archive).c_str());
 }
 
+std::string damaged_text(const ScanTotals& totals)
+{
+    std::string damaged;
+    if (totals.damaged_maps > 0)
+        damaged = count_text(std::size_t(totals.damaged_maps), "damaged map", "damaged maps");
+    if (totals.damaged_archives > 0)
+        damaged += (damaged.empty() ? "" : " and ") +
+                   count_text(std::size_t(totals.damaged_archives), "damaged archive", "damaged archives");
+    return damaged;
+}
+
+ScanTotals scan_totals(const ScanData& scan, int files, int errors)
+{
+    ScanTotals totals{files, errors, scan.maps_left_out};
+    for (const DamagedFile& file : scan.damaged)
+        ++(file.archive ? totals.damaged_archives : totals.damaged_maps);
+    return totals;
+}
+
 void report_totals(const ScanTotals& totals, const Findings& found)
 {
     const std::size_t maps = found.maps;
@@ -315,9 +358,12 @@ void report_totals(const ScanTotals& totals, const Findings& found)
     if (totals.left_out > 0)
         scan_say("Left out: %s of another game (see the warnings)\n",
                  count_text(std::size_t(totals.left_out), "map", "maps").c_str());
+    if (totals.damaged() > 0)
+        scan_say("Left out: %s (see the warnings)\n", damaged_text(totals).c_str());
     const ClashCounts& counts = found.counts;
     if (counts.stopping > 0)
-        scan_say("Texture names that stop GL engines: %zu\n", found.names.stopping);
+        scan_say("Texture names that stop GL engines: %zu%s\n", found.names.stopping,
+                 found.frames_along == 0 ? "" : (" (and " + frames_along_text(found.frames_along) + ")").c_str());
     if (counts.pictures > 0)
         scan_say("Texture names shown with the wrong picture: %zu\n", found.names.pictures);
     if (totals.errors > 0) {
@@ -325,8 +371,9 @@ void report_totals(const ScanTotals& totals, const Findings& found)
                  count_text(std::size_t(totals.errors), "error", "errors").c_str(), totals.errors == 1 ? "it" : "them");
         return;
     }
+    const char* const among = totals.damaged() > 0 ? " among the maps read" : "";
     if (counts.harmful() == 0 && counts.harmless > 0)
-        scan_say("No clashing texture names that matter\n");
+        scan_say("No clashing texture names that matter%s\n", among);
     else if (counts.harmful() == 0)
-        scan_say("No clashing texture names\n");
+        scan_say("No clashing texture names%s\n", among);
 }

@@ -39,8 +39,19 @@ struct ScanTotals {
     int files = 0;     // files read
     int errors = 0;    // errors reported: the result is incomplete
     int left_out = 0;  // maps of another game
+    // Damaged maps and archives, left out (ScanData::damaged).
+    int damaged_maps = 0;
+    int damaged_archives = 0;
+    [[nodiscard]] int damaged() const { return damaged_maps + damaged_archives; }
 };
 
+// "1 damaged map and 2 damaged archives".
+std::string damaged_text(const ScanTotals& totals);
+
+// The totals of a scan: files read, errors, and what was left out.
+ScanTotals scan_totals(const ScanData& scan, int files, int errors);
+
 // The closing count of what was read and how many names clash. After an
-// error it says that the result is incomplete, never that nothing clashes.
+// error it says that the result is incomplete, never that nothing clashes;
+// with damaged files left out, that nothing clashes among the rest.
 void report_totals(const ScanTotals& totals, const Findings& found);
