@@ -1,6 +1,7 @@
 #include "scan/scan_console.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "base/platform.h"
@@ -78,6 +79,16 @@ void write_line(std::FILE* stream, const char* lead, const char* fmt, std::va_li
 void write_line(std::FILE* stream, const char* lead, const char* fmt, std::va_list args)
 {
     write_wrapped(stream, lead + formatted(fmt, args));
+}
+
+void scan_say_on(std::FILE* stream, const char* fmt, ...) MIPSHIFT_PRINTF(2, 3);
+
+void scan_say_on(std::FILE* stream, const char* fmt, ...)
+{
+    std::va_list args;
+    va_start(args, fmt);
+    write_line(stream, "", fmt, args);
+    va_end(args);
 }
 
 // One line broken into lines of `width` columns, appended to `out`.
@@ -214,7 +225,7 @@ void scan_say(const char* fmt, ...)
 {
     std::va_list args;
     va_start(args, fmt);
-    write_wrapped(console_out, formatted(fmt, args));
+    write_line(console_out, "", fmt, args);
     va_end(args);
 }
 
@@ -227,7 +238,7 @@ void scan_say_verbatim(const std::string& text)
 void scan_pass_on(const std::string& text)
 {
     const bool ended = !text.empty() && text.back() == '\n';
-    write_wrapped(console_err, ended ? text : text + "\n");
+    scan_say_on(console_err, "%s%s", text.c_str(), ended ? "" : "\n");
 }
 
 void scan_warning(const char* fmt, ...)
@@ -242,7 +253,19 @@ void scan_error(const char* fmt, ...)
 {
     std::va_list args;
     va_start(args, fmt);
-    write_line(console_err, "Error: ", fmt, args);
+    std::va_list again;
+    va_copy(again, args);
+    try {
+        write_line(console_err, "Error: ", fmt, args);
+    } catch (const std::bad_alloc&) {
+        // Out of memory, also the error that says so: the text unwrapped,
+        // which takes no memory. Every other text lets the run end with
+        // the error.
+        erase_status();
+        console_write(console_err, "Error: ");
+        console_vwrite(console_err, fmt, again);
+    }
+    va_end(again);
     va_end(args);
 }
 
