@@ -180,7 +180,7 @@ TEST(ScanDriver, HelpFitsOneScreen)
         EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
     EXPECT_NE(run.out.find("--version"), std::string::npos);
     // Every exit status, in one line.
-    const std::size_t statuses = run.out.find("Exit status:");
+    const std::size_t statuses = run.out.find("Exit: ");
     ASSERT_NE(statuses, std::string::npos);
     const std::string line = run.out.substr(statuses, run.out.find('\n', statuses) - statuses);
     for (const char* status : {" 0 ", " 1 ", " 2 ", " 130 "})

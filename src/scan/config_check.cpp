@@ -188,7 +188,7 @@ std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file) const
 }
 
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
-                                ScannedFiles& files, bool list)
+                                ScannedFiles& files, bool list, std::vector<LineCopy>* copies)
 {
     PlayedConfig played;
     for (const pathentry* path = config.list.get(); path; path = path->next) {
@@ -201,7 +201,7 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     }
     check.check_animations(config.findings);
     if (!config.undo)
-        check.check_replacements(config.findings, played.left_behind);
+        check.check_replacements(config.findings, played.left_behind, copies);
     played.applied = std::size_t(check.already_applied());
     return played;
 }

@@ -62,8 +62,10 @@ struct PlayedConfig {
 // it says, whose rename mipshift -u could not give back, or whose new name
 // has a replacement texture (renaming, not undoing: the undo gives a map back
 // the replacements it had).
+// `copies`: where to put every copy of a replacement texture that the
+// renames ask for, made or not.
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
-                                ScannedFiles& files, bool list);
+                                ScannedFiles& files, bool list, std::vector<LineCopy>* copies = nullptr);
 
 // With maps scanned alongside: per clashing name that a line wrote, a
 // finding at that line. Returns the harmful clashes that no line wrote,

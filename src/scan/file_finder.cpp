@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/folder_list.h"
+#include "base/names.h"
 #include "base/platform.h"
 #include "mapfiles/formats.h"
 #include "scan/replacement_textures.h"
@@ -119,6 +120,30 @@ std::string file_identity(const std::string& path)
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical(file, ec);
     return ec ? fs::absolute(file, ec).lexically_normal().string() : canonical.string();
+}
+
+void find_game_folder_files(const std::string& folder, std::vector<std::string>& lumps,
+                            std::vector<std::string>& replacements, int& errors)
+{
+    std::vector<FolderEntry> entries;
+    std::string why;
+    if (!list_folder(folder, entries, why)) {
+        scan_error("can not read folder \"%s\": %s\n", shown_path(folder).c_str(), why.c_str());
+        ++errors;
+    }
+    std::vector<fs::path> maps;
+    FolderFiles found;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == FolderEntry::folder &&
+            (names_equal(entry.name.c_str(), "textures") || names_equal(entry.name.c_str(), "gfx")))
+            search_folder(fs::path(folder) / entry.name, maps, found, errors);
+    }
+    sort_by_path(found.lumps);
+    sort_by_path(found.replacements);
+    for (const fs::path& lump : found.lumps)
+        lumps.push_back(lump.generic_string());
+    for (const fs::path& replacement : found.replacements)
+        replacements.push_back(replacement.generic_string());
 }
 
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors)

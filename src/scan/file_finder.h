@@ -24,6 +24,13 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
 std::vector<std::string> find_map_files(const std::vector<std::string>& args, int& errors,
                                         std::vector<std::string>& lumps, std::vector<std::string>& replacements);
 
+// The game lumps and replacement textures of a game folder alone (under its
+// gfx/ and textures/ folders, any case), each sorted by path, added to
+// `lumps` and `replacements`; no map is looked for. A folder that can not
+// be read is reported and counted in `errors`.
+void find_game_folder_files(const std::string& folder, std::vector<std::string>& lumps,
+                            std::vector<std::string>& replacements, int& errors);
+
 // One name for one file however it was reached (through links, "..", or
 // another spelling of its folder); the path itself when the system can not tell.
 std::string file_identity(const std::string& path);

@@ -12,6 +12,7 @@
 #include "mapfiles/formats.h"
 #include "mapfiles/game_file.h"
 #include "mapfiles/le.h"
+#include "scan/game_folders.h"
 #include "scan/replacement_textures.h"
 #include "scan/scan_console.h"
 
@@ -301,10 +302,13 @@ bool MapReader::read_map_file(const std::string& file)
         ++errors_;
         return false;
     }
+    // Every map and replacement texture of the file belongs to its game folder.
+    const uint32_t folder = game_folder_index(scan_, game_folder_of(file, opened.archive()));
     if (!opened.archive()) {
         ScannedMap map;
         map.file = file;
         map.file_index = index;
+        map.folder = folder;
         const std::size_t left_out = left_out_count();
         if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_)) {
             if (left_out_count() > left_out)
@@ -316,15 +320,18 @@ bool MapReader::read_map_file(const std::string& file)
         return true;
     }
     for (int32_t i = 0; i < opened.member_count(); ++i) {
+        if (skipped_ && skipped_->count({file, i}) != 0)
+            continue;
         ScannedMap map;
         map.file = file;
         map.member = opened.member_name(i);
         map.file_index = index;
         map.member_index = i;
+        map.folder = folder;
         if (const char* lump = game_lump_name(map.member))
             scan_.lumps.push_back({lump, file, i});
         if (!replacement_names(map.member, true).empty())
-            scan_.replacements.push_back({file, map.member});
+            scan_.replacements.push_back({file, map.member, folder, 0, i});
         // Models, sounds and the like share the archive; only maps are read.
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;

@@ -2,7 +2,10 @@
 // full-size pictures where they can decide a clash.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "mapfiles/texdir.h"
 #include "scan/picture_reader.h"
@@ -34,6 +37,9 @@ public:
     // archive's directory (whatever became of its members).
     bool read_map_file(const std::string& file);
 
+    // Archive members to pass over (by file and index): those the engine never loads.
+    void skip(const std::set<std::pair<std::string, int32_t>>* members) { skipped_ = members; }
+
     // Errors reported so far: files and members skipped (damaged ones are no error).
     [[nodiscard]] int errors() const { return errors_; }
 
@@ -44,4 +50,5 @@ private:
     bool pictures_;
     PictureWindow window_;
     int errors_ = 0;
+    const std::set<std::pair<std::string, int32_t>>* skipped_ = nullptr;
 };

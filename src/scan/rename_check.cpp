@@ -99,6 +99,7 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
             // The new name there and the old one gone: mipshift has run with this line before.
             if (holds(target, tex->newname)) {
                 ++already_applied_;
+                applied_.push_back({map, tex->line, tex->oldname, tex->newname});
                 break;
             }
             findings.push_back(
@@ -191,42 +192,53 @@ void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& 
     }
 }
 
-void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind) const
+void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
+                                     std::vector<LineCopy>* wanted) const
 {
     if (scan_.replacements.empty())
         return;
     const ReplacementIndex index = index_replacements(scan_);
+    // Each rename to be made, then each made before, by map and line.
+    std::vector<Applied> renames;
+    for (const auto& [place, line] : written_)
+        renames.push_back({place.first, line, scan_.catalog.name_of(before_.at(place.first)[place.second]),
+                           scan_.catalog.name_of(scan_.maps[place.first].textures[place.second])});
+    renames.insert(renames.end(), applied_.begin(), applied_.end());
     std::set<std::string> told;  // by file, member and copy
-    for (const auto& [place, line] : written_) {
-        const ScannedMap& map = scan_.maps[place.first];
-        const std::string oldname = scan_.catalog.name_of(before_.at(place.first)[place.second]);
-        const std::string newname = scan_.catalog.name_of(map.textures[place.second]);
-        const std::string map_name = replacement_map_name(map.member.empty() ? map.file : map.member);
-        std::vector<ReplacementCopy> copies;
-        std::set<std::string> copy_paths;  // lower-cased: the engines find a file in any case
-        for (const ReplacementIndex::Hit& hit : index.files_of(oldname, map_name)) {
-            copies.push_back(replacement_copy(scan_.replacements[hit.id], hit.name, newname));
-            copy_paths.insert(ascii_lowered(copies.back().copy));
-        }
-        // A file of the new name is the old one's kept copy (made as -w
-        // says), or a picture of another texture that the map would show.
-        std::set<std::string> new_paths;
+    for (const Applied& rename : renames) {
+        const ScannedMap& map = scan_.maps[rename.map];
+        const std::string folder = folder_path_of(scan_, map);
+        std::vector<LineCopy> copies;
+        for (const ReplacementIndex::Hit& hit : serving_files(scan_, index, rename.oldname, map))
+            copies.push_back({rename.line, rename.map, rename.oldname, rename.newname,
+                              replacement_copy(scan_.replacements[hit.id], hit.name, rename.newname, folder), hit.id});
+        // A file of the new name is the old one's kept copy (a file of the
+        // copy's path with the old one's bytes), or a picture of another
+        // texture that the map would show.
+        std::set<std::string> kept;  // lower-cased: the engines find a file in any case
         const ReplacementFile* foreign = nullptr;
-        for (const ReplacementIndex::Hit& hit : index.files_of(newname, map_name)) {
+        for (const ReplacementIndex::Hit& hit : serving_files(scan_, index, rename.newname, map)) {
             const ReplacementFile& file = scan_.replacements[hit.id];
-            const std::string path = file.member.empty() ? ascii_lowered(file.file) : std::string();
-            new_paths.insert(path);
-            if (!foreign && (path.empty() || copy_paths.count(path) == 0))
+            const auto copy = std::find_if(copies.begin(), copies.end(), [&](const LineCopy& one) {
+                return file.member.empty() && ascii_lowered(one.copy.copy) == ascii_lowered(file.file);
+            });
+            if (copy != copies.end() && same_bytes(scan_.replacements[copy->source], file.file))
+                kept.insert(ascii_lowered(file.file));
+            else if (!foreign)
                 foreign = &file;
         }
         if (foreign)
-            findings.push_back({line, "the engines that load replacement textures would draw " +
-                                          replacement_label({foreign->file, foreign->member, ""}) + " for " +
-                                          quoted(oldname) + " in " + map_label(map) + ": choose another new name"});
-        for (const ReplacementCopy& copy : copies) {
-            const bool kept = new_paths.count(ascii_lowered(copy.copy)) != 0;
-            if (!kept && told.insert(copy.file + '\0' + copy.member + '\0' + copy.copy).second)
-                left_behind.push_back({line, map_label(map) + ": " + lost_text(oldname, newname, copy)});
+            findings.push_back({rename.line, "the engines that load replacement textures would draw " +
+                                                 replacement_label({foreign->file, foreign->member, ""}) + " for " +
+                                                 quoted(rename.oldname) + " in " + map_label(map) +
+                                                 ": choose another new name"});
+        for (const LineCopy& one : copies) {
+            if (kept.count(ascii_lowered(one.copy.copy)) == 0 &&
+                told.insert(one.copy.file + '\0' + one.copy.member + '\0' + one.copy.copy).second)
+                left_behind.push_back(
+                    {rename.line, map_label(map) + ": " + lost_text(rename.oldname, rename.newname, one.copy)});
+            if (wanted)
+                wanted->push_back(one);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "renamelist/renamelist.h"
+#include "scan/replacement_copies.h"
 #include "scan/scan_model.h"
 
 // A problem of one configuration line.
@@ -35,12 +36,16 @@ public:
     // After every path: each animation that the renames split, once per map.
     void check_animations(std::vector<Finding>& findings) const;
 
-    // After every path, in the renaming direction: a finding per line whose
-    // new name has a replacement texture for its map while the old name has
-    // none (the engines that load them would draw that file instead); and in
-    // `left_behind`, in -w's words, each replacement texture that a line
-    // leaves behind, once per file and copy (no problem: -w's renames do it).
-    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind) const;
+    // After every path, in the renaming direction, for each rename to be
+    // made or already made: a finding per line whose new name has a
+    // replacement texture for its map that is not the old name's kept copy
+    // (a file of the copy's path and its source's bytes): the engines that
+    // load them would draw that file instead; in `left_behind`, in -w's
+    // words, each replacement texture that a line leaves behind with no copy
+    // yet, once per file and copy (no problem: -w's renames do it); and in
+    // `copies` every copy that the lines ask for, made or not.
+    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
+                            std::vector<LineCopy>* copies = nullptr) const;
 
     // The line that gave texture `texture` of map `map` its name, or 0.
     [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;
@@ -59,5 +64,13 @@ private:
     ScanData& scan_;
     std::map<std::size_t, std::vector<uint32_t>> before_;  // each renamed map as it was
     std::map<std::pair<std::size_t, std::size_t>, int> written_;
+    // Renames made before: the map, the line, and the names of the line.
+    struct Applied {
+        std::size_t map;
+        int line;
+        std::string oldname;
+        std::string newname;
+    };
+    std::vector<Applied> applied_;
     int already_applied_ = 0;
 };

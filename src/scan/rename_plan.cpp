@@ -9,6 +9,7 @@
 
 #include "base/names.h"
 #include "renamelist/cfgsyntax.h"
+#include "scan/game_folders.h"
 #include "scan/name_generator.h"
 #include "scan/replacement_textures.h"
 
@@ -272,12 +273,14 @@ struct Planner {
     {
         std::vector<ReplacementCopy> found;
         std::vector<std::size_t> seen;
-        for (const std::string& map : replacement_maps(targets[target], scan)) {
-            for (const ReplacementIndex::Hit& hit : replacements.files_of(oldname, map)) {
+        for (const std::size_t i : targets[target].maps) {
+            const ScannedMap& map = scan.maps[i];
+            const std::string folder = folder_path_of(scan, map);
+            for (const ReplacementIndex::Hit& hit : serving_files(scan, replacements, oldname, map)) {
                 if (std::find(seen.begin(), seen.end(), hit.id) != seen.end())
                     continue;
                 seen.push_back(hit.id);
-                found.push_back(replacement_copy(scan.replacements[hit.id], hit.name, newname));
+                found.push_back(replacement_copy(scan.replacements[hit.id], hit.name, newname, folder));
             }
         }
         return found;
@@ -397,15 +400,70 @@ ReplacementIndex index_replacements(const ScanData& scan)
     return index;
 }
 
-// A copy beside a loose file; for an archive's member, a loose file in the
-// archive's folder (the engines read it there as they read the archive).
-ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname)
+namespace {
+
+std::string in_folder(const std::string& folder, const std::string& path)
 {
-    if (file.member.empty())
-        return {file.file, "", replacement_copy_path(file.file, name, newname)};
+    return folder.empty() || folder == "." ? path : folder + "/" + path;
+}
+
+// The file's path in its game folder: "textures/wall1.tga".
+std::string path_in_folder(const ReplacementFile& file)
+{
+    return file.member.empty() ? file.file.substr(file.root) : file.member;
+}
+
+}  // namespace
+
+std::string folder_path_of(const ScanData& scan, const ScannedMap& map)
+{
+    return map.folder < scan.folders.size() ? scan.folders[map.folder].path : std::string();
+}
+
+std::vector<ReplacementIndex::Hit> serving_files(const ScanData& scan, const ReplacementIndex& index,
+                                                 const std::string& texture, const ScannedMap& map)
+{
+    std::vector<ReplacementIndex::Hit> hits =
+        index.files_of(texture, replacement_map_name(map.member.empty() ? map.file : map.member));
+    hits.erase(std::remove_if(hits.begin(), hits.end(),
+                              [&](const ReplacementIndex::Hit& hit) {
+                                  return !replacement_serves(scan, scan.replacements[hit.id], map);
+                              }),
+               hits.end());
+    // A mod's file stands in front of id1's of the same path.
+    std::set<std::string> own;
+    for (const ReplacementIndex::Hit& hit : hits) {
+        const ReplacementFile& file = scan.replacements[hit.id];
+        if (file.folder == map.folder)
+            own.insert(path_in_folder(file));
+    }
+    hits.erase(std::remove_if(hits.begin(), hits.end(),
+                              [&](const ReplacementIndex::Hit& hit) {
+                                  const ReplacementFile& file = scan.replacements[hit.id];
+                                  return file.folder != map.folder && own.count(path_in_folder(file)) != 0;
+                              }),
+               hits.end());
+    return hits;
+}
+
+// A copy in the map's game folder, as a loose file (the engines read it
+// there as they read the archives). Without one: beside a loose file, or in
+// the archive's folder.
+ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname,
+                                 const std::string& folder)
+{
+    if (file.member.empty()) {
+        const std::string beside = replacement_copy_path(file.file, name, newname);
+        if (folder.empty() || file.folder == UINT32_MAX)
+            return {file.file, "", beside};
+        return {file.file, "", in_folder(folder, beside.substr(file.root))};
+    }
+    const std::string copy = replacement_copy_path(file.member, name, newname);
+    if (!folder.empty())
+        return {file.file, file.member, in_folder(folder, copy)};
     const std::size_t slash = file.file.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "" : file.file.substr(0, slash + 1);
-    return {file.file, file.member, folder + replacement_copy_path(file.member, name, newname)};
+    const std::string archive_folder = slash == std::string::npos ? "" : file.file.substr(0, slash + 1);
+    return {file.file, file.member, archive_folder + copy};
 }
 
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)

@@ -56,6 +56,18 @@ RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 // index in `scan.replacements`.
 ReplacementIndex index_replacements(const ScanData& scan);
 
+// The replacement files of `texture` that the engine loads for `map`: those
+// of its own game folder, and of the id1 beside it where the map's folder
+// holds none of the same path.
+std::vector<ReplacementIndex::Hit> serving_files(const ScanData& scan, const ReplacementIndex& index,
+                                                 const std::string& texture, const ScannedMap& map);
+
 // Where a copy of replacement file `file` (standing for `name`) under
-// `newname` keeps it after the rename.
-ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname);
+// `newname` keeps it after the rename of a map of game folder `folder`
+// (scan.folders' path): a loose file there, whichever folder the file is
+// in; "" (not known): beside the loose file, or in the archive's folder.
+ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementName& name, const std::string& newname,
+                                 const std::string& folder = "");
+
+// The game folder's path of `map` in the scan, or "" when not known.
+std::string folder_path_of(const ScanData& scan, const ScannedMap& map);

@@ -1,5 +1,6 @@
 #include "scan/scan_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -14,12 +15,13 @@
 #include "scan/config_check.h"
 #include "scan/config_output.h"
 #include "scan/config_writer.h"
-#include "scan/file_finder.h"
 #include "scan/findings.h"
+#include "scan/game_folders.h"
 #include "scan/game_lumps.h"
 #include "scan/map_reader.h"
 #include "scan/page_output.h"
 #include "scan/rename_plan.h"
+#include "scan/replacement_copies.h"
 #include "scan/scan_console.h"
 #include "scan/scan_help.h"
 #include "scan/scan_json.h"
@@ -88,9 +90,9 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 
 // Puts the plan in the -w file, which only a scan without errors may
 // replace; false after reporting why it was not written. `copies`: the
-// replacement textures that its renames leave behind, to be copied by hand.
+// replacement textures that its renames leave behind, which `command` copies.
 bool write_renames(const ScanOptions& options, const std::string& target, const RenamePlan& plan, int errors,
-                   std::size_t copies, const std::vector<DamagedFile>& damaged)
+                   std::size_t copies, const std::vector<DamagedFile>& damaged, const std::string& command)
 {
     const char* const shown = options.config_out.c_str();
     if (errors > 0) {
@@ -121,7 +123,10 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
     if (copies > 0)
-        scan_say("Replacement textures to copy under their new names (see the warnings): %zu\n", copies);
+        scan_say(
+            "Replacement textures to copy under their new names: %zu; after mipshift, run\n"
+            "  %s\n",
+            copies, command.c_str());
     return true;
 }
 
@@ -201,6 +206,14 @@ std::string check_command(const ScanOptions& options)
     return "mipscan -c " + shell_word(options.config_out) + scanned_args(options);
 }
 
+// The command that makes the copies of the replacement textures that the
+// renames of the -w file (else `suggested`, the one the next step names) leave behind.
+std::string copies_command(const ScanOptions& options, const std::string& suggested)
+{
+    const std::string config = shell_word(options.config_out.empty() ? suggested : options.config_out);
+    return "mipscan --copy-replacements " + config + scanned_args(options);
+}
+
 // The configuration file that the next step suggests: "glfix.ini", or the
 // first of "glfix2.ini", "glfix3.ini", ... that is not there, in the folder
 // mipscan was started in (where -w names its file). An existing one may be
@@ -276,8 +289,9 @@ void say_where_to_start()
 
 // The maps of every file, read with the progress line; -l lists each file's
 // maps. Returns the files read; adds the errors reported to `errors`.
-int read_files(const ScanOptions& options, const std::vector<std::string>& files, ScanData& scan, int& errors)
+int read_files(const ScanOptions& options, const GameLayout& layout, ScanData& scan, int& errors)
 {
+    const std::vector<std::string>& files = layout.map_files;
     std::vector<int64_t> sizes;
     int64_t total = 0;
     for (const std::string& file : files) {
@@ -288,6 +302,7 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
     }
     ScanProgress progress(!options.quiet && is_terminal(console_err), int(files.size()), total);
     MapReader reader(scan, !options.sizes_only);
+    reader.skip(&layout.skipped);
     int read = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
         progress.next_file(files[f], sizes[f]);
@@ -300,21 +315,6 @@ int read_files(const ScanOptions& options, const std::vector<std::string>& files
     progress.finish();
     errors += reader.errors();
     return read;
-}
-
-// The files to read, and the game's lumps and replacement textures that lie
-// loose under the scanned folders, put into `scan` before the archives'
-// members (which override a loose file of their folder).
-std::vector<std::string> find_scan_files(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
-{
-    std::vector<std::string> loose_lumps;
-    std::vector<std::string> loose_replacements;
-    std::vector<std::string> map_files = find_map_files(inputs, errors, loose_lumps, loose_replacements);
-    for (const std::string& lump : loose_lumps)
-        scan.lumps.push_back({game_lump_name(lump), lump, -1});
-    for (const std::string& replacement : loose_replacements)
-        scan.replacements.push_back({replacement, ""});
-    return map_files;
 }
 
 // The closing line of -c, and the next step when nothing stands in the way.
@@ -377,10 +377,13 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     ScannedFiles files;
     int errors = 0;
     int read = 0;
-    for (const std::string& file : find_scan_files(options.inputs, scan, errors)) {
+    const GameLayout layout = lay_out_game(options.inputs, scan, errors);
+    reader.skip(&layout.skipped);
+    for (const std::string& file : layout.map_files) {
         files.read(file, reader, scan, options.list);
         ++read;
     }
+    report_layout(layout, options.every_map);
     RenameCheck check(scan);
     PlayedConfig played = play_configuration(config, check, reader, scan, files, options.list);
     std::size_t unwritten = 0;
@@ -388,6 +391,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     Findings found;
     if (alongside) {
         // A rename onto a name of the engine's own textures stops the engine as any clash does.
+        order_lumps(scan);
         read_conback_size(scan);
         add_engine_textures(scan);
         clashes = find_clashes(scan);
@@ -406,6 +410,61 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     // Each finding counts once: a clash that a line wrote is that line's finding.
     return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors(),
                         scan.damaged.size());
+}
+
+// mipscan --copy-replacements: the configuration read as -c reads it, in
+// the renaming direction (the copies of -u are those the renames asked
+// for), its renames played on the maps, and each copy of a replacement
+// texture that a rename leaves behind made in the map's game folder (with
+// -u: removed while it is still its source's bytes). Without folders, the
+// game folders of the configuration's targets are searched.
+int run_copies(const ScanOptions& options, StartDirectory& start)
+{
+    std::FILE* const stream = open_config_file(options.copy_config.c_str());
+    if (!stream) {
+        scan_error("can not read the configuration file \"%s\"\n", shown_path(options.copy_config).c_str());
+        return 2;
+    }
+    if (!start.enter(options.start_dir)) {
+        std::fclose(stream);
+        return 2;
+    }
+    CheckedConfig config = read_checked_configuration(stream, options.copy_config, false);
+    std::fclose(stream);
+    if (config.failed)
+        return 2;
+    std::vector<std::string> inputs = options.inputs;
+    if (inputs.empty()) {
+        for (const pathentry* path = config.list.get(); path; path = path->next) {
+            if (path->type == type_unusable)
+                continue;
+            const std::string folder = game_folder_of(path->full, path->type == type_pak);
+            if (std::find(inputs.begin(), inputs.end(), folder) == inputs.end())
+                inputs.push_back(folder);
+        }
+    }
+    ScanData scan;
+    MapReader reader(scan, false);
+    ScannedFiles files;
+    int errors = 0;
+    const GameLayout layout = lay_out_game(inputs, scan, errors);
+    reader.skip(&layout.skipped);
+    for (const std::string& file : layout.map_files)
+        files.read(file, reader, scan, false);
+    RenameCheck check(scan);
+    std::vector<LineCopy> copies;
+    play_configuration(config, check, reader, scan, files, false, &copies);
+    if (errors + reader.errors() > 0) {
+        scan_error("no copy %s: the game's files could not all be read (see above)\n",
+                   options.undo ? "removed" : "made");
+        return 2;
+    }
+    if (copies.empty()) {
+        scan_say("The renames of \"%s\" leave no replacement texture behind: nothing to %s\n",
+                 shown_path(options.copy_config).c_str(), options.undo ? "remove" : "copy");
+        return 0;
+    }
+    return make_replacement_copies(scan, copies, options.undo);
 }
 
 // Where the outputs go: -w, --html and --json name their files relative to
@@ -468,11 +527,12 @@ int report_and_write(const ScanOptions& options, const OutputPaths& paths, const
         report_archive_renames(found.archives, options.every_map);
     }
     report_left_uses(scan, found);
-    report_lost_replacements(scan, found, options.every_map);
+    report_lost_replacements(scan, found, options.every_map, copies_command(options, suggested.name));
     if (text)
         report_totals(totals, found);
-    const bool written = !options.config_out.empty() &&
-                         write_renames(options, paths.config, outcome.plan, errors, found.lost.size(), scan.damaged);
+    const bool written =
+        !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors, found.lost.size(),
+                                                     scan.damaged, copies_command(options, suggested.name));
     const bool renames = !outcome.plan.maps.empty();
     const std::string write_file = renames ? suggested.name : "";
     const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
@@ -513,6 +573,8 @@ int run_scan(int argc, char** argv)
     StartDirectory start;
     if (!options.config_in.empty())
         return run_check(options, start);
+    if (!options.copy_config.empty())
+        return run_copies(options, start);
     // Looked at in the folder mipscan was started in, where -w names its file.
     const SuggestedConfig suggested = suggested_config();
     if (!start.enter(options.start_dir))
@@ -521,12 +583,15 @@ int run_scan(int argc, char** argv)
     ScanData scan;
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
-    const std::vector<std::string> map_files = find_scan_files(inputs, scan, errors);
-    if (options.inputs.empty() && map_files.empty())
+    const GameLayout layout = lay_out_game(inputs, scan, errors);
+    if (options.inputs.empty() && layout.map_files.empty())
         say_where_to_start();
-    if (!outputs_apart_from_scanned(paths.files, map_files))
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files))
         return 2;
-    const int files = read_files(options, map_files, scan, errors);
+    const int files = read_files(options, layout, scan, errors);
+    order_lumps(scan);
+    if (options.json_out != "-")
+        report_layout(layout, options.every_map);
     const ScanOutcome outcome = find_and_plan(scan);
     return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), errors,
                             suggested);

@@ -15,6 +15,7 @@ const char* const usage_text =
     "  -q                shows no progress line\n"
     "  -w <file>         writes the renames: a configuration for mipshift\n"
     "  -c <file>         checks a configuration on the maps (-u: its undo)\n"
+    "  --copy-replacements <file>  copies the pack files its renames need (-u: undo)\n"
     "  --html <page>     also writes the findings as a page of pictures\n"
     "  --palette <file>  the page's colours: the game's gfx/palette.lmp\n"
     "  --json <file>     also writes the findings as JSON (-: on standard output)\n"
@@ -27,8 +28,7 @@ const char* const usage_text =
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"
     "  mipscan -c glfix.ini id1 mymod   checks them\n"
     "  mipshift -c glfix.ini            applies them (-t: a trial first, -u: undo)\n"
-    "New names avoid texture pack files (textures/...); -w says which ones to copy.\n"
-    "Exit status: 0 no clash, 1 clashes (-c: problems), 2 an error, 130 interrupted.\n"
+    "Exit: 0 no clash, 1 clashes, problems (-c) or damaged maps, 2 error, 130 Ctrl-C\n"
     "Everything else: man mipscan (on Windows: README.txt).\n";
 
 }  // namespace

@@ -4,6 +4,7 @@
 // texture is kept once, in the catalog; an map keeps four bytes per texture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,7 @@ struct ScannedMap {
     // files, and its index in the archive's directory (-1 for a loose map).
     uint32_t file_index = 0;
     int32_t member_index = -1;
+    uint32_t folder = UINT32_MAX;  // its game folder in ScanData::folders; UINT32_MAX: none known
 
     [[nodiscard]] bool editable() const { return source == MapSource::quake; }
 };
@@ -133,6 +135,20 @@ constexpr const char* conback_lump = "gfx/conback.lmp";
 struct ReplacementFile {
     std::string file;
     std::string member;  // the member's name; empty for a loose file
+    // Its game folder in ScanData::folders (UINT32_MAX: none known), and
+    // for a loose file where its path in the game folder begins ("textures/...").
+    uint32_t folder = UINT32_MAX;
+    std::size_t root = 0;
+    int32_t index = -1;  // the member's index in the archive's directory
+};
+
+// A game folder as the engine reads it: the base game (id1) or a mod over
+// it, each with its archives (pak0.pak, pak1.pak, ...) and loose files.
+struct GameFolder {
+    std::string path;      // as the user reads it: "quake/id1", "." for the current folder
+    std::string key;       // the absolute path: one folder however it was reached
+    std::string base_key;  // the key of the id1 folder beside it; empty for id1 itself or none
+    bool base = false;     // it is id1 (any case)
 };
 
 // A map or archive left out of the scan because it is damaged; the plan
@@ -152,6 +168,7 @@ struct ScanData {
     std::vector<GameLump> lumps;
     // The replacement textures: loose files first, then archives' members in scan order.
     std::vector<ReplacementFile> replacements;
+    std::vector<GameFolder> folders;  // the game folders of the files read, as met
     // The size of the console background in the last usable gfx/conback.lmp
     // (the game's, or a mod's that overrides it), when one was found.
     bool conback_known = false;

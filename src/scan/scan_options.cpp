@@ -36,8 +36,13 @@ bool options_fit(const ScanOptions& options)
         problem = "--json - takes standard output, which the list of -l needs: give --json a file";
     else if (!options.palette.empty() && options.html_out.empty())
         problem = "--palette only goes with --html";
-    else if (options.undo && options.config_in.empty())
-        problem = "-u only goes with -c";
+    else if (!options.copy_config.empty() && (!options.config_in.empty() || !options.config_out.empty() ||
+                                              !options.html_out.empty() || !options.json_out.empty()))
+        problem =
+            "--copy-replacements makes the copies and does nothing else: give it without -c, -w, --html "
+            "and --json";
+    else if (options.undo && options.config_in.empty() && options.copy_config.empty())
+        problem = "-u only goes with -c or --copy-replacements";
     if (problem)
         scan_error("%s (mipscan -? shows the options)\n", problem);
     return problem == nullptr;
@@ -73,9 +78,13 @@ struct ValueOption {
 const ValueOption* value_option(const std::string& arg)
 {
     static const ValueOption options[] = {
-        {"-w", &ScanOptions::config_out, false},     {"-c", &ScanOptions::config_in, false},
-        {"--html", &ScanOptions::html_out, false},   {"--json", &ScanOptions::json_out, true},
-        {"--palette", &ScanOptions::palette, false}, {"-d", &ScanOptions::start_dir, false},
+        {"-w", &ScanOptions::config_out, false},
+        {"-c", &ScanOptions::config_in, false},
+        {"--html", &ScanOptions::html_out, false},
+        {"--json", &ScanOptions::json_out, true},
+        {"--palette", &ScanOptions::palette, false},
+        {"-d", &ScanOptions::start_dir, false},
+        {"--copy-replacements", &ScanOptions::copy_config, false},
     };
     for (const ValueOption& option : options) {
         if (arg == option.name)

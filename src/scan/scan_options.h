@@ -17,7 +17,8 @@ struct ScanOptions {
     std::string json_out;             // --json <file>, "-": standard output; empty: no JSON is written
     std::string palette;              // --palette <file>: the colours of the page
     std::string config_in;            // -c <file>; empty: no configuration is checked
-    bool undo = false;                // -u: -c checks the undo direction
+    std::string copy_config;          // --copy-replacements <file>: the copies that its renames need
+    bool undo = false;                // -u: -c checks the undo direction; --copy-replacements removes the copies
     std::string start_dir;            // -d <directory>; empty: the current folder
     std::vector<std::string> inputs;  // files and folders to scan
 };

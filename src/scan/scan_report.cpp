@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "scan/name_generator.h"
+#include "scan/rename_plan.h"
 #include "scan/scan_console.h"
 
 namespace {
@@ -302,8 +303,30 @@ void report_left_uses(const ScanData& scan, const Findings& found)
         scan_warning("%s\n", left_text(map_label(scan.maps[use.map]), use.name, use.why).c_str());
 }
 
-void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map)
+void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map, const std::string& command)
 {
+    if (!every_map && !command.empty()) {
+        // By the game folder that takes the copies, in the order met.
+        std::vector<std::pair<std::string, std::size_t>> folders;
+        for (const LostReplacement& lost : found.lost) {
+            const std::string folder = folder_path_of(scan, scan.maps[lost.maps.front()]);
+            const std::string shown = folder.empty() ? "." : shown_path(folder);
+            const auto it =
+                std::find_if(folders.begin(), folders.end(), [&](const auto& entry) { return entry.first == shown; });
+            if (it == folders.end())
+                folders.emplace_back(shown, 1);
+            else
+                ++it->second;
+        }
+        for (const auto& [folder, count] : folders)
+            scan_warning(
+                "%s: the renames leave %s behind (-v lists them);\n"
+                "after mipshift, this copies them under their new names:\n"
+                "  %s\n",
+                folder.c_str(), count_text(count, "replacement texture", "replacement textures").c_str(),
+                command.c_str());
+        return;
+    }
     for (const LostReplacement& lost : found.lost) {
         std::vector<std::string> maps;
         for (const std::size_t map : lost.maps)

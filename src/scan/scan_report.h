@@ -29,10 +29,12 @@ void report_archive_renames(const std::vector<std::string>& archives, bool every
 // Each map's use of a name that the plan leaves as it is, as a warning.
 void report_left_uses(const ScanData& scan, const Findings& found);
 
-// Each replacement texture that the plan's renames leave behind, as a
-// warning with the maps renamed (the first few, or every one) and the copy
-// that keeps it.
-void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map = false);
+// The replacement textures that the plan's renames leave behind, as
+// warnings: with `every_map`, each with the maps renamed and the copy that
+// keeps it; else one line per game folder with their count and `command`,
+// which makes the copies ("" : each as with `every_map`, the maps the first few).
+void report_lost_replacements(const ScanData& scan, const Findings& found, bool every_map = false,
+                              const std::string& command = "");
 
 // What a scan met besides the maps it compared.
 struct ScanTotals {

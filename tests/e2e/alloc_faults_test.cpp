@@ -313,3 +313,26 @@ TEST(AllocFaults, MipscanBrowserPage)
            "</html>\n"},
           1);
 }
+
+// The copies of the replacement textures that the renames leave behind: each
+// read, compared and written whole, or not at all.
+TEST(AllocFaults, MipscanCopyReplacements)
+{
+    Files before = scan_files();
+    before["game/quakedata/textures/wall1.tga"] = bytes(40, 1);
+    before["game/quakedata/textures/+0lava.tga"] = bytes(50, 2);
+    const Setting write = {MIPSCAN_ALLOCFAIL_BINARY, {"-w", "clash.ini", "-d", "game"}, before, {"clash.ini"}};
+    const AllocRun written = run_failing(write, 0);
+    ASSERT_EQ(written.result.status, 1) << written.result.err;
+    const bytes& config = written.after.at("clash.ini");
+    const std::string text(config.begin(), config.end());
+    std::vector<std::string> copies;
+    const std::string lead = "a copy of it as ";
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        const std::size_t from = at + lead.size();
+        copies.push_back("game/" + text.substr(from, text.find(" keeps", from) - from));
+    }
+    ASSERT_FALSE(copies.empty()) << text;
+    sweep("mipscan --copy-replacements",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"--copy-replacements", "clash.ini", "-d", "game"}, written.after, copies}, 0);
+}

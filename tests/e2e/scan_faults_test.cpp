@@ -236,3 +236,18 @@ TEST(ScanSyscallFaults, EveryCallOfAPageFails)
         GTEST_SKIP() << why;
     sweep({"--html", "clashes.html", "."}, scanned_maps(), "clashes.html");
 }
+
+// The copies of the replacement textures that the renames leave behind:
+// each made whole or not at all, every failure reported.
+TEST(ScanSyscallFaults, EveryCallOfACopyOfReplacementsFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    Files before = scanned_maps();
+    before["textures/wall1.tga"] = text_bytes("the picture of wall1");
+    before["clashes.ini"] = text_bytes(written_config(before));
+    ASSERT_NE(std::string(before["clashes.ini"].begin(), before["clashes.ini"].end()).find("a copy of it as"),
+              std::string::npos);
+    sweep({"--copy-replacements", "clashes.ini", "."}, before, "");
+}

@@ -265,8 +265,10 @@ TEST(ScanEndToEnd, RoundTripOnRealMaps)
     std::vector<std::string> files;
     for (const char* name : {"test.pak", "slowjam_start.bsp", "room.bsp", "ewt_q1_cube.bsp", "ewt_q1_detail_fence2.bsp",
                              "bsptool_mp_lobby.bsp"}) {
-        dir.write(std::string("id1/") + name, read_bytes((real / name).string()));
-        files.push_back(std::string("id1/") + name);
+        // In id1 the engine loads an archive only as pak0.pak, pak1.pak, ...
+        const std::string stored = std::string("id1/") + (std::string(name) == "test.pak" ? "pak0.pak" : name);
+        dir.write(stored, read_bytes((real / name).string()));
+        files.push_back(stored);
     }
     // The real maps agree on every size, but two of them hold the tool
     // texture "skip" with other pixels: never drawn, so nothing to fix.
@@ -435,11 +437,17 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
         warnings += std::string("Warning: id1/maps/e1m2.bsp: ") + lost[i] + "\n";
         comments += std::string(lines[i]) + ";   " + lost[i] + "\n";
     }
-    EXPECT_EQ(words(run.err), words(warnings));
+    // One line for the game folder, with the command that makes the copies; -v lists them.
+    EXPECT_EQ(run.err,
+              "Warning: id1: the renames leave 3 replacement textures behind (-v lists them);\n"
+              "after mipshift, this copies them under their new names:\n"
+              "  mipscan --copy-replacements fix.ini id1\n");
     EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 3 renames in 1 map of 1 file\n"
-                           "Replacement textures to copy under their new names (see the warnings): 3\n"),
+                           "Replacement textures to copy under their new names: 3; after mipshift, run\n"
+                           "  mipscan --copy-replacements fix.ini id1\n"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(words(mipscan({"-v", "id1"}, root).err), words(warnings));
     const std::string config = read_text(root + "/fix.ini");
     EXPECT_EQ(config.substr(config.find("\n[")), comments);
     const std::string page = read_text(root + "/found.html");

@@ -1,0 +1,407 @@
+#include "scan/game_folders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "base/folder_list.h"
+#include "base/names.h"
+#include "mapfiles/formats.h"
+#include "mapfiles/game_file.h"
+#include "scan/file_finder.h"
+#include "scan/replacement_textures.h"
+#include "scan/scan_console.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool named(const fs::path& part, const char* name)
+{
+    return names_equal(part.string().c_str(), name);
+}
+
+// The absolute form of `path`, without "." and "..".
+fs::path absolute_of(const fs::path& path)
+{
+    return (path.is_absolute() ? path : fs::current_path() / path).lexically_normal();
+}
+
+// `folder` (absolute) as the user reads it: relative to the current folder
+// when `like` (the path it was found by) is relative.
+std::string shown_folder(const fs::path& folder, const fs::path& like)
+{
+    fs::path shown = like.is_absolute() ? folder : folder.lexically_relative(fs::current_path());
+    std::string text = shown.generic_string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text.empty() ? "." : text;
+}
+
+std::string key_of(const fs::path& absolute)
+{
+    std::string key = absolute.generic_string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+// The entries of `dir`; a folder that can not be read to its end is
+// reported and counted in `errors`, as the file search does.
+std::vector<FolderEntry> listed(const std::string& dir, int& errors)
+{
+    std::vector<FolderEntry> entries;
+    std::string why;
+    if (!list_folder(dir, entries, why)) {
+        scan_error("can not read folder \"%s\": %s\n", shown_path(dir).c_str(), why.c_str());
+        ++errors;
+    }
+    return entries;
+}
+
+// The folder named id1 (any case) in `parent`, or "".
+std::string base_in(const fs::path& parent, int& errors)
+{
+    const std::vector<FolderEntry> entries = listed(parent.string(), errors);
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == FolderEntry::folder && names_equal(entry.name.c_str(), "id1"))
+            return key_of(parent / entry.name);
+    }
+    return "";
+}
+
+bool is_archive(const std::string& path)
+{
+    return chk_extension(path.c_str()) == type_pak;
+}
+
+// `path` inside the folder of key `key`: "maps/x.bsp"; "" when outside it.
+std::string inside(const std::string& path, const std::string& key)
+{
+    const std::string full = key_of(absolute_of(path));
+    if (full.size() <= key.size() + 1 || full.compare(0, key.size(), key) != 0 || full[key.size()] != '/')
+        return "";
+    return full.substr(key.size() + 1);
+}
+
+// The file name of `path`, after its last "/" or "\".
+std::string file_name_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool has_maps_folder(const std::string& folder, int& errors)
+{
+    const std::vector<FolderEntry> entries = listed(folder, errors);
+    return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+        return entry.kind == FolderEntry::folder && names_equal(entry.name.c_str(), "maps");
+    });
+}
+
+// What the engine finds first under each path of one game folder.
+class SearchOrder {
+public:
+    // True when `path` was met before from another source; `winner` then says where.
+    bool shadowed(const std::string& path, const std::string& source, const std::string& label, std::string& winner)
+    {
+        const auto [it, added] = first_.emplace(path, std::make_pair(source, label));
+        if (added || it->second.first == source)
+            return false;
+        winner = it->second.second;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::pair<std::string, std::string>> first_;  // path -> source, label
+};
+
+// The member names that the engine looks up in a game folder: maps and
+// replacement textures.
+bool looked_up(const std::string& member)
+{
+    return chk_extension(member.c_str()) == type_bsp || !replacement_names(member, true).empty();
+}
+
+}  // namespace
+
+std::string game_folder_of(const std::string& path, bool archive)
+{
+    const fs::path given(path);
+    const fs::path full = absolute_of(given);
+    fs::path folder = full.parent_path();
+    if (!archive) {
+        for (fs::path up = full.parent_path(); up.has_relative_path(); up = up.parent_path()) {
+            if (named(up.filename(), "maps")) {
+                folder = up.parent_path();
+                break;
+            }
+        }
+    }
+    return shown_folder(folder, given);
+}
+
+std::string replacement_folder_of(const std::string& path, std::size_t& root)
+{
+    const fs::path given(path);
+    const fs::path full = absolute_of(given);
+    for (fs::path up = full.parent_path(); up.has_relative_path(); up = up.parent_path()) {
+        if (named(up.filename(), "textures")) {
+            const std::string folder = shown_folder(up.parent_path(), given);
+            const std::string relative = full.lexically_relative(up.parent_path()).generic_string();
+            root = path.size() >= relative.size() ? path.size() - relative.size() : 0;
+            return folder;
+        }
+    }
+    root = 0;
+    return "";
+}
+
+int pak_number(const std::string& name)
+{
+    if (name.size() < 8 || !names_equal(name.substr(0, 3).c_str(), "pak") ||
+        !names_equal(name.substr(name.size() - 4).c_str(), ".pak"))
+        return -1;
+    const std::string digits = name.substr(3, name.size() - 7);
+    if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits[0] == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoi(digits);
+}
+
+int loaded_paks(const std::string& folder, int& errors)
+{
+    const std::vector<FolderEntry> entries = listed(folder, errors);
+    std::set<int> numbers;
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind == FolderEntry::regular)
+            numbers.insert(pak_number(entry.name));
+    }
+    int count = 0;
+    while (numbers.count(count) != 0)
+        ++count;
+    return count;
+}
+
+uint32_t game_folder_index(ScanData& scan, const std::string& folder)
+{
+    const fs::path full = absolute_of(fs::path(folder));
+    const std::string key = key_of(full);
+    for (uint32_t i = 0; i < scan.folders.size(); ++i) {
+        if (scan.folders[i].key == key)
+            return i;
+    }
+    GameFolder added;
+    added.path = folder;
+    added.key = key;
+    added.base = named(full.filename(), "id1");
+    scan.folders.push_back(std::move(added));
+    return uint32_t(scan.folders.size() - 1);
+}
+
+uint32_t base_of(const ScanData& scan, uint32_t folder)
+{
+    if (folder >= scan.folders.size() || scan.folders[folder].base_key.empty())
+        return no_folder;
+    for (uint32_t i = 0; i < scan.folders.size(); ++i) {
+        if (scan.folders[i].key == scan.folders[folder].base_key)
+            return i;
+    }
+    return no_folder;
+}
+
+bool replacement_serves(const ScanData& scan, const ReplacementFile& file, const ScannedMap& map)
+{
+    if (file.folder == no_folder || map.folder == no_folder)
+        return true;
+    return file.folder == map.folder || file.folder == base_of(scan, map.folder);
+}
+
+GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
+{
+    GameLayout layout;
+    std::vector<std::string> lumps;
+    std::vector<std::string> loose;
+    std::vector<std::string> files = find_map_files(inputs, errors, lumps, loose);
+    // A file named on its own is read whatever its name: the user asked for it.
+    std::set<std::string> named_files;
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (fs::is_regular_file(input, ec))
+            named_files.insert(file_identity(input));
+    }
+    for (const std::string& file : files)
+        game_folder_index(scan, game_folder_of(file, is_archive(file)));
+    for (const std::string& file : loose) {
+        std::size_t root = 0;
+        const std::string folder = replacement_folder_of(file, root);
+        if (!folder.empty())
+            game_folder_index(scan, folder);
+    }
+    for (GameFolder& folder : scan.folders) {
+        const fs::path full(folder.key);
+        if (!folder.base && full.has_relative_path())
+            folder.base_key = base_in(full.parent_path(), errors);
+    }
+    // The id1 beside a mod counts whether or not it was named.
+    for (std::size_t f = 0; f < scan.folders.size(); ++f) {
+        const std::string base_key = scan.folders[f].base_key;
+        if (base_key.empty() || base_of(scan, uint32_t(f)) != no_folder)
+            continue;
+        const std::string base = shown_folder(fs::path(base_key), fs::path(scan.folders[f].path));
+        std::error_code ec;
+        if (loaded_paks(base, errors) > 0 || fs::is_directory(fs::path(base) / "maps", ec)) {
+            // First: the base game's maps keep their names, as every player has them.
+            const std::vector<std::string> more = find_map_files({base}, errors, lumps, loose);
+            files.insert(files.begin(), more.begin(), more.end());
+        }
+        game_folder_index(scan, base);
+        layout.unnamed_bases.push_back(base);
+    }
+    // Each folder's own textures and lumps, and the archives the engine
+    // loads, also where only its maps/ folder was named.
+    std::set<std::string> seen;
+    for (const std::string& file : loose)
+        seen.insert(file_identity(file));
+    for (const std::string& file : lumps)
+        seen.insert(file_identity(file));
+    std::vector<std::string> lumps_more;
+    std::vector<std::string> loose_more;
+    for (const GameFolder& folder : scan.folders)
+        find_game_folder_files(folder.path, lumps_more, loose_more, errors);
+    for (const std::string& file : lumps_more) {
+        if (seen.insert(file_identity(file)).second)
+            lumps.push_back(file);
+    }
+    for (const std::string& file : loose_more) {
+        if (seen.insert(file_identity(file)).second)
+            loose.push_back(file);
+    }
+
+    // Loose lumps first: an archive's member overrides one of its folder.
+    for (const std::string& lump : lumps)
+        scan.lumps.push_back({game_lump_name(lump), lump, -1});
+
+    // Per folder, what the engine searches first: the archives it loads,
+    // the highest number first, then the loose files.
+    std::vector<bool> dropped(files.size(), false);
+    std::vector<bool> loose_dropped(loose.size(), false);
+    std::vector<ReplacementFile> members;  // replacement textures of archives loaded but not read as maps
+    for (uint32_t f = 0; f < scan.folders.size(); ++f) {
+        const std::string folder_path = scan.folders[f].path;
+        const std::string folder_key = scan.folders[f].key;
+        const int loaded = loaded_paks(folder_path, errors);
+        // A folder of downloads is no game: the engine's rule of archives
+        // holds in a folder it can load as one (id1, or a folder with
+        // pak0.pak or a maps/ folder).
+        const bool laid_out = loaded > 0 || scan.folders[f].base || has_maps_folder(folder_path, errors);
+        std::vector<std::string> archives(static_cast<std::size_t>(loaded));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!is_archive(files[i]) || game_folder_index(scan, game_folder_of(files[i], true)) != f)
+                continue;
+            const int number = pak_number(file_name_of(files[i]));
+            if (number >= 0 && number < loaded) {
+                archives[std::size_t(number)] = files[i];
+            } else if (laid_out && named_files.count(file_identity(files[i])) == 0) {
+                dropped[i] = true;
+                layout.left_out.push_back({shown_path(files[i]),
+                                           "the engine loads only pak0.pak, pak1.pak, ... while the numbers run "
+                                           "unbroken"});
+            }
+        }
+        SearchOrder order;
+        for (int n = loaded - 1; n >= 0; --n) {
+            std::string& archive = archives[std::size_t(n)];
+            const bool read = !archive.empty();
+            if (!read)
+                archive =
+                    (fs::path(folder_path) / ("pak" + std::to_string(n) + ".pak")).lexically_normal().generic_string();
+            GameFile opened;
+            if (opened.open(archive) != game_file_ok)
+                continue;  // the reading reports it
+            for (int32_t m = 0; m < opened.member_count(); ++m) {
+                const std::string member = opened.member_name(m);
+                if (!looked_up(member))
+                    continue;
+                std::string winner;
+                if (order.shadowed(member, archive, place_label(archive, member), winner)) {
+                    if (read) {
+                        layout.skipped.insert({archive, m});
+                        layout.left_out.push_back({place_label(archive, member), winner + " is loaded in its place"});
+                    }
+                    continue;
+                }
+                if (!read && !replacement_names(member, true).empty())
+                    members.push_back({archive, member, f, 0, m});
+                if (!read) {
+                    if (const char* lump = game_lump_name(member))
+                        scan.lumps.push_back({lump, archive, m});
+                }
+            }
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (dropped[i] || is_archive(files[i]) || game_folder_index(scan, game_folder_of(files[i], false)) != f)
+                continue;
+            const std::string path = inside(files[i], folder_key);
+            std::string winner;
+            if (!path.empty() && order.shadowed(path, files[i], shown_path(files[i]), winner)) {
+                dropped[i] = true;
+                layout.left_out.push_back({shown_path(files[i]), winner + " is loaded in its place"});
+            }
+        }
+        for (std::size_t i = 0; i < loose.size(); ++i) {
+            std::size_t root = 0;
+            const std::string own = replacement_folder_of(loose[i], root);
+            if (loose_dropped[i] || own.empty() || game_folder_index(scan, own) != f)
+                continue;
+            std::string winner;
+            if (order.shadowed(loose[i].substr(root), loose[i], shown_path(loose[i]), winner)) {
+                loose_dropped[i] = true;
+                layout.left_out.push_back({shown_path(loose[i]), winner + " is loaded in its place"});
+            }
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!dropped[i])
+            layout.map_files.push_back(files[i]);
+    }
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+        if (loose_dropped[i])
+            continue;
+        std::size_t root = 0;
+        const std::string folder = replacement_folder_of(loose[i], root);
+        scan.replacements.push_back(
+            {loose[i], "", folder.empty() ? no_folder : game_folder_index(scan, folder), root, -1});
+    }
+    scan.replacements.insert(scan.replacements.end(), members.begin(), members.end());
+    return layout;
+}
+
+void order_lumps(ScanData& scan)
+{
+    const auto rank = [](const GameLump& lump) {
+        const fs::path file(lump.file);
+        const fs::path folder = lump.member < 0 ? file.parent_path().parent_path() : file.parent_path();
+        return (named(absolute_of(folder).filename(), "id1") ? 0 : 2) + (lump.member < 0 ? 0 : 1);
+    };
+    std::stable_sort(scan.lumps.begin(), scan.lumps.end(),
+                     [&](const GameLump& a, const GameLump& b) { return rank(a) < rank(b); });
+}
+
+void report_layout(const GameLayout& layout, bool every_file)
+{
+    for (const std::string& base : layout.unnamed_bases)
+        scan_say("Also read: %s, the base game, which the engine loads under every mod\n", shown_path(base).c_str());
+    if (every_file) {
+        for (const LeftOutFile& file : layout.left_out)
+            scan_say("Left out, never loaded by the engine: %s\n  (%s)\n", file.label.c_str(), file.why.c_str());
+    } else if (!layout.left_out.empty()) {
+        scan_say(
+            "Left out: %s that the engine never loads (hidden by a file of its path,\n"
+            "or in an archive it never opens); -v names them\n",
+            count_text(layout.left_out.size(), "file", "files").c_str());
+    }
+    if (!layout.unnamed_bases.empty() || !layout.left_out.empty())
+        scan_say("\n");
+}
