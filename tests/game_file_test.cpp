@@ -104,7 +104,7 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
 TEST(GameFile, AMemberInsideAnotherIsRefusedReadEitherWay)
 {
     // maps/b.bsp lies inside the bytes of maps/a.bsp: b's headers share bytes
-    // with another map of the archive, whichever way they are read.
+    // with another member of the archive, whichever way they are read.
     const PakArchive pak = make_pak_with_member_inside_another();
     ScratchDir dir;
     GameFile file;

@@ -27,9 +27,9 @@ struct Ended {
 };
 
 // Runs `body` in a child whose error stream (and console_err, unbuffered)
-// is a pipe, after mipscan's set-up of interrupts; the child ends with 99
-// when `body` returns.
-Ended run_child(const std::function<void()>& body)
+// is a pipe, after `started` (what the process was started with) and
+// mipscan's set-up of interrupts; the child ends with 99 when `body` returns.
+Ended run_child(const std::function<void()>& body, const std::function<void()>& started = {})
 {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
@@ -39,6 +39,8 @@ Ended run_child(const std::function<void()>& body)
         dup2(fds[1], 2);
         console_err = fdopen(fds[1], "w");
         std::setvbuf(console_err, nullptr, _IONBF, 0);
+        if (started)
+            started();
         scan_end_on_interrupt();
         body();
         _exit(99);
@@ -92,4 +94,30 @@ TEST(Interrupt, HeldBackUntilTheFileIsMarked)
     EXPECT_EQ(ended.status, 130);
     EXPECT_EQ(ended.err, "Interrupted\n");
     EXPECT_FALSE(fs::exists(probe));
+}
+
+// A closed terminal (SIGHUP) ends the run as Ctrl-C does; a run started to
+// outlive its terminal (nohup: SIGHUP ignored) goes on.
+TEST(Interrupt, AClosedTerminalEndsTheRunUnlessIgnored)
+{
+    ScratchDir dir;
+    const std::string made = dir.write("c.ini.tmp1-0", std::string("part of a configuration"));
+    const Ended ended = run_child([&] {
+        remove_on_interrupt(made);
+        std::raise(SIGHUP);
+    });
+    EXPECT_EQ(ended.status, 130);
+    EXPECT_EQ(ended.err, "Interrupted\n");
+    EXPECT_FALSE(fs::exists(made));
+
+    const std::string kept = dir.write("d.ini.tmp1-0", std::string("part of a configuration"));
+    const Ended ignored = run_child(
+        [&] {
+            remove_on_interrupt(kept);
+            std::raise(SIGHUP);
+        },
+        [] { std::signal(SIGHUP, SIG_IGN); });
+    EXPECT_EQ(ignored.status, 99);
+    EXPECT_EQ(ignored.err, "");
+    EXPECT_TRUE(fs::exists(kept));
 }

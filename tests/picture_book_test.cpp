@@ -62,3 +62,26 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     EXPECT_EQ(book.picture(1, 0), book.picture(0, 0));
     EXPECT_EQ(book.picture(2, 0), -1);
 }
+
+// A picture changed between the scan and the page (same size, other pixels)
+// is not drawn as if the scan had compared it: the map is told, and its
+// pictures are missing.
+TEST(PictureBook, APictureChangedSinceTheScanIsNotDrawn)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage scanned = make_bsp({{"wall1", 16, 16, false, "", 0x11}});
+    dir.write("a.bsp", scanned.data);
+    ScanData scan;
+    MapReader reader(scan, true);
+    ASSERT_TRUE(reader.read_map_file("a.bsp"));
+    dir.write("a.bsp", make_bsp({{"wall1", 16, 16, false, "", 0x12}}).data);
+    ConsoleCapture capture;
+    const Palette palette = grey_palette();
+    PictureBook book(scan, palette);
+    book.want(0, 0);
+    EXPECT_EQ(book.read_all(), 1);
+    EXPECT_EQ(words(capture.err()),
+              words("Error: a.bsp: changed since the scan; its pictures would be missing from the page\n"));
+    EXPECT_EQ(book.picture(0, 0), -1);
+}

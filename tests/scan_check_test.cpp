@@ -100,8 +100,8 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
         std::string err;
     };
     const Case cases[] = {
-        {"a clean configuration; names match in any case, renames follow each other in a map",
-         "; ok\n[pak0.pak]\nmaps/e1m2.bsp WALL1 w2\nMAPS/E1M2.BSP w2 w3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
+        {"a clean configuration; map names match in any case",
+         "; ok\n[pak0.pak]\nmaps/e1m2.bsp wall1 w2\nMAPS/E1M2.BSP door d3\n[maps/custom.bsp]\ncustom.bsp wall1 wall3\n",
          {},
          0,
          pak_note + checked(3, 2, "no problems") + next_step(),
@@ -403,9 +403,116 @@ TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(words(run.out),
               words("Line 3: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
-                    "leads to them, another header or another map of its archive (mipshift ends with \"couldn't read "
-                    "texture headers\")\n\n" +
+                    "leads to them, another header or another member of its archive (mipshift ends with \"couldn't "
+                    "read texture headers\")\n\n" +
                     pak_note + checked(2, 1, "1 problem")));
+}
+
+// Configurations that mipshift carries out but mipshift -u could not undo:
+// each line whose rename the undo would not give back (the same texture,
+// its very name) is a problem.
+TEST(ScanCheck, ARenameThatUndoCanNotGiveBackIsAProblem)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("game/m.bsp", make_bsp({{"a1"}, {"b1"}, {"wall1"}, {"wall9"}, {"WALL2"}}).data);
+    struct Case {
+        const char* why;
+        std::string lines;
+        std::string findings;
+        std::string closing;
+    };
+    const std::string lead = "m.bsp: not reversible: mipshift -u ";
+    const Case cases[] = {
+        {"a chain", "[m.bsp]\nm.bsp a1 c1\nm.bsp c1 d1\n",
+         "Line 2: " + lead + "would find no \"c1\" to rename back to \"a1\"\n", checked(2, 1, "1 problem")},
+        {"a swap", "[m.bsp]\nm.bsp a1 c1\nm.bsp b1 a1\n",
+         "Line 2: " + lead + "would find \"a1\" there and not rename \"c1\" back to \"a1\"\n",
+         checked(2, 1, "1 problem")},
+        {"a new name that another line frees", "[m.bsp]\nm.bsp wall1 wall8\nm.bsp wall9 wall1\n",
+         "Line 2: " + lead + "would find \"wall1\" there and not rename \"wall8\" back to \"wall1\"\n",
+         checked(2, 1, "1 problem")},
+        {"a chain across two sections of one file", "[m.bsp]\nm.bsp a1 c1\n[m.bsp]\nm.bsp c1 d1\n",
+         "Line 2: " + lead + "would find no \"c1\" to rename back to \"a1\"\n", checked(2, 2, "1 problem")},
+        {"an old name matched in another case", "[m.bsp]\nm.bsp wall2 wall7\n",
+         "Line 2: " + lead + "would name it \"wall2\", not \"WALL2\"\n", checked(1, 1, "1 problem")},
+        {"a chain back through a freed name, the undo dropping a line",
+         "[m.bsp]\nm.bsp a1 x1\nm.bsp x1 y1\nm.bsp b1 x1\n",
+         "Line 2: " + lead + "would rename another texture named \"x1\" back to \"a1\"\n" + "Line 4: " + lead +
+             "skips this line (line 2 already renames \"x1\" in this map)\n",
+         checked(3, 1, "2 problems")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.lines, {});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(words(run.out), words(c.findings + "\n" + c.closing));
+    }
+    // Checked in the undo direction, there is nothing to give back.
+    const CheckRun undo = check(dir, "[m.bsp]\nm.bsp c1 a1\nm.bsp d1 c1\n", {"-u"});
+    EXPECT_EQ(undo.out.find("not reversible"), std::string::npos) << undo.out;
+}
+
+// A map that the file holds but that can not be read, or is another game's:
+// its lines say so, and what mipshift does there, not that the map is missing.
+TEST(ScanCheck, AMapThatCanNotBeReadIsNamedAsSuch)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const BspImage good = make_bsp({{"wall1"}});
+    bytes damaged = good.data;
+    put_le32(damaged, good.texture_lump, 0x7fff0000);  // a texture count far beyond the file
+    dir.write("game/bad.bsp", damaged);
+    dir.write("game/pak0.pak",
+              make_pak({{"maps/hl.bsp", make_bsp({{"wall1"}}, 30).data}, {"maps/bad.bsp", damaged}}).data);
+    struct Case {
+        const char* why;
+        std::string config;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a damaged loose map", "[bad.bsp]\nbad.bsp wall1 wall2\n", 1,
+         "Line 2: bad.bsp can not be read (see above; mipshift ends with \"couldn't read number of textures\")\n\n" +
+             checked(1, 1, "1 problem (1 damaged file left out)")},
+        {"a damaged member and another game's map in an archive",
+         "[pak0.pak]\nmaps/bad.bsp wall1 wall2\nmaps/hl.bsp wall1 wall2\nmaps/none.bsp wall1 wall2\n", 1,
+         "Line 2: pak0.pak(maps/bad.bsp) can not be read (see above; mipshift ends with \"couldn't read number of "
+         "textures\")\n"
+         "Line 3: pak0.pak(maps/hl.bsp) is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")\n"
+         "Line 4: map \"maps/none.bsp\" is not in \"pak0.pak\"\n\n" +
+             checked(3, 1, "3 problems (1 damaged file left out)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CheckRun run = check(dir, c.config, {});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(words(run.out), words(c.out));
+    }
+}
+
+// mipshift refuses a map whose headers lie in any other member's bytes,
+// listed or not: a line for that map alone is a problem too, also when the
+// other member is another name for the very same bytes.
+TEST(ScanCheck, AMapOverAnotherMembersBytesIsAProblemWhenListedAlone)
+{
+    const PakArchive inside = make_pak_with_member_inside_another();
+    PakArchive same_bytes = make_pak({{"maps/a.bsp", make_bsp({{"wall1"}}).data}, {"maps/b.bsp", bytes(200, 0)}});
+    put_le32(same_bytes.data, same_bytes.directory + 64 + 56, int32_t(same_bytes.member_offsets[0]));
+    put_le32(same_bytes.data, same_bytes.directory + 64 + 60, get_le32(same_bytes.data, same_bytes.directory + 60));
+    for (const bytes& archive : {inside.data, same_bytes.data}) {
+        ScratchDir dir;
+        WorkingDirectory here(dir.path());
+        dir.write("game/pak0.pak", archive);
+        const CheckRun run = check(dir, "[pak0.pak]\nmaps/b.bsp wall1 wall3\n", {});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(
+            words(run.out),
+            words("Line 2: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
+                  "leads to them, another header or another member of its archive (mipshift ends with \"couldn't "
+                  "read texture headers\")\n\n" +
+                  checked(1, 1, "1 problem")));
+    }
 }
 
 // A rename onto a name of the engine's own textures meets them as the

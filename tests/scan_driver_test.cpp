@@ -1,6 +1,7 @@
 // Whole scanner runs in-process: the command line, what reaches each stream,
 // and the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "scan/scan_driver.h"
 #include "scan/scan_model.h"
 #include "support/console_capture.h"
+#include "support/ordinary_user.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
 
@@ -79,6 +81,16 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
         {"an unknown option", {"-x", "a.bsp"}, 2, "", "Error: unknown option \"-x\"" + bad},
         {"-w without a value", {"a.bsp", "-w"}, 2, "", "Error: option -w needs a value" + bad},
         {"-w followed by an option", {"-W", "-l"}, 2, "", "Error: option -W needs a value" + bad},
+        {"-w given twice",
+         {"-w", "a.ini", "-W", "b.ini", "a.bsp"},
+         2,
+         "",
+         "Error: option -W is given twice: give it once" + bad},
+        {"--html given twice",
+         {"--html", "a.html", "--html", "b.html"},
+         2,
+         "",
+         "Error: option --html is given twice: give it once" + bad},
         {"-w naming a map file",
          {"-w", "maps.PAK"},
          2,
@@ -504,6 +516,37 @@ TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
                                         "a.bsp  wall1            wall2            ; 64x64\n"),
               std::string::npos)
         << read_text("fix.ini");
+}
+
+// An output that -f would replace is written beside the old file and moved
+// over it: a folder that takes no file stops the run before the scan, as it
+// does for a new file.
+TEST(ScanDriver, AnOutputToReplaceInAReadOnlyFolderFailsBeforeTheScan)
+{
+    ScratchDir dir;
+    dir.write("a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("ro/out.ini", std::string("; old\n"));
+    dir.write("ro/page.html", std::string("<p>old</p>\n"));
+    ASSERT_TRUE(hand_to_ordinary_user(dir.path()));
+    ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+    const UserRun run = run_as_ordinary_user([&](std::string& out) {
+        WorkingDirectory here(dir.path());
+        int failed = 0;
+        for (const char* option : {"-w", "--html"}) {
+            const std::string target = option == std::string("-w") ? "ro/out.ini" : "ro/page.html";
+            const ScanRun scan = run_scan({"-f", option, target, "a.bsp", "b.bsp"});
+            out += scan.out + scan.err;
+            failed += scan.status == 2 ? 1 : 0;
+        }
+        return failed;
+    });
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.out,
+              "Error: can not write the configuration file \"ro/out.ini\": Permission denied\n"
+              "Error: can not write the page \"ro/page.html\": Permission denied\n")
+        << "nothing scanned";
+    EXPECT_EQ(read_text(dir.file("ro/out.ini")), "; old\n");
 }
 
 namespace {

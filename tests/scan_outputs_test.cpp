@@ -82,3 +82,58 @@ TEST(ScanOutputs, IdentityOfAFileAndOfANameNotThereYet)
     EXPECT_EQ(identify_file("nowhere/new.txt").kind, FileIdentity::unknown);
     EXPECT_FALSE(same_file(identify_file("nowhere/new.txt"), identify_file("nowhere/new.txt")));
 }
+
+// The game's other files that the scan reads (its lumps, replacement
+// textures) are refused as outputs as the maps are, also through a
+// symbolic link, which is left a link.
+TEST(ScanOutputs, AGameFileTheScanReadsIsRefused)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    const std::string palette(768, '\x40');
+    bytes conback = {32, 0, 0, 0, 32, 0, 0, 0};
+    conback.resize(conback.size() + 32 * 32, 7);
+    const std::string tga = "not really a picture";
+    const bytes map = make_bsp({{"wall1", 64, 64}}).data;
+    dir.write("game/gfx/palette.lmp", palette);
+    dir.write("game/gfx/conback.lmp", conback);
+    dir.write("game/textures/wall1.tga", tga);
+    dir.write("game/maps/a.bsp", map);
+    dir.write("game/maps/b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    fs::create_symlink("game/maps/a.bsp", "map.html");
+    fs::create_symlink("game/gfx/palette.lmp", "palette.json");
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {"the page over the game's palette",
+         {"-f", "--html", "game/gfx/palette.lmp", "game"},
+         "the page \"game/gfx/palette.lmp\" is the scanned file \"game/gfx/palette.lmp\""},
+        {"the configuration over the console background",
+         {"-f", "-w", "game/gfx/conback.lmp", "game"},
+         "the configuration file \"game/gfx/conback.lmp\" is the scanned file \"game/gfx/conback.lmp\""},
+        {"the JSON over a replacement texture",
+         {"-f", "--json", "game/textures/wall1.tga", "game"},
+         "is the scanned file \"game/textures/wall1.tga\""},
+        {"the page through a symbolic link to a map",
+         {"-f", "--html", "map.html", "game"},
+         "the page \"map.html\" is the scanned map file \"game/maps/a.bsp\""},
+        {"the JSON through a symbolic link to the palette",
+         {"-f", "--json", "palette.json", "game"},
+         "is the scanned file \"game/gfx/palette.lmp\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ScanRun run = run_scan(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "") << "nothing scanned";
+        EXPECT_NE(words(run.err).find(words(c.error)), std::string::npos) << run.err;
+        EXPECT_EQ(read_text("game/gfx/palette.lmp"), palette);
+        EXPECT_TRUE(read_bytes("game/gfx/conback.lmp") == conback);
+        EXPECT_EQ(read_text("game/textures/wall1.tga"), tga);
+        EXPECT_TRUE(read_bytes("game/maps/a.bsp") == map);
+        EXPECT_TRUE(fs::is_symlink("map.html"));
+        EXPECT_TRUE(fs::is_symlink("palette.json"));
+    }
+}

@@ -122,7 +122,15 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
           {"p.pak", "MAPS/A.BSP", {{"wall1", 32, 32}}},
           {"x.bsp", "", {{"wall1", 32, 32}}}},
          "",
-         "p.pak(maps/a.bsp) \"wall1\": the map uses it with two sizes\n"},
+         "p.pak(maps/a.bsp) \"wall1\": the archive's members of this name (one line renames them all) use it with "
+         "two sizes\n"},
+        {"two members of one name with two pictures",
+         {{"p.pak", "maps/a.bsp", {{"wall1", 64, 64, 1}}},
+          {"p.pak", "maps/a.bsp", {{"wall1", 64, 64, 2}}},
+          {"x.bsp", "", {{"wall1", 32, 32}}}},
+         "",
+         "p.pak(maps/a.bsp) \"wall1\": the archive's members of this name (one line renames them all) use it with "
+         "two pictures\n"},
         {"one map with two pictures of a name",
          {{"a.bsp", "", {{"wall1", 64, 64, 1}}}, {"b.bsp", "", {{"wall1", 64, 64, 2}, {"wall1", 64, 64, 3}}}},
          "",

@@ -326,7 +326,7 @@ TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
     EXPECT_EQ(
         words(capture.err()),
         words("Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
-              "or another map of its archive; mipshift refuses to rename in it\n"));
+              "or another member of its archive; mipshift refuses to rename in it\n"));
     EXPECT_EQ(errors, 0);
     ASSERT_EQ(data.maps.size(), 2u);
     EXPECT_TRUE(data.maps[0].editable());
@@ -391,6 +391,35 @@ TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
         EXPECT_EQ(!found.grey, c.palette_used);
         EXPECT_EQ(found.rgb[3 * 0x33], c.palette_used ? 0x40 : 0x33) << "never used in part";
     }
+}
+
+// A "\\" is a byte of a name on POSIX: the files found under a folder that
+// holds one are opened by the path that was found, not one with a "/" in
+// its place.
+TEST(ScanReading, AFolderNameWithABackslashIsOpenedAsFound)
+{
+    bytes conback(8 + 32 * 20, 0);
+    put_le32(conback, 0, 32);
+    put_le32(conback, 4, 20);
+    ScratchDir dir;
+    dir.write("my\\game/maps/a.bsp", make_bsp({{"wall1", 64, 64}}).data);
+    dir.write("my\\game/x\\y/b.bsp", make_bsp({{"wall1", 32, 32}}).data);
+    dir.write("my\\game/gfx/conback.lmp", conback);
+    dir.write("my\\game/gfx/palette.lmp", bytes(768, 0x40));
+    ConsoleCapture capture;
+    int files = 0;
+    int errors = -1;
+    const ScanData data = scan(dir, {"my\\game"}, files, &errors);
+    WorkingDirectory here(dir.path());
+    const Palette found = find_game_palette(data);
+    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(files, 2);
+    EXPECT_TRUE(data.conback_known);
+    EXPECT_FALSE(found.grey);
+    EXPECT_EQ(describe(data.maps, find_clashes(data)),
+              "wall1: 64x64 my\\\\game/maps/a.bsp | 32x32 my\\\\game/x\\\\y/b.bsp |\n")
+        << "shown by the one escape rule: a backslash doubled";
 }
 
 TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)

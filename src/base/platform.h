@@ -125,8 +125,9 @@ FileIdentity identify_file(const std::string& path);
 // folder, without regard to case on Windows). An unknown identity is no file's.
 bool same_file(const FileIdentity& a, const FileIdentity& b);
 
-// An interrupt (Ctrl-C or SIGTERM; on Windows Ctrl-C, Ctrl-Break and a
-// closed console) ends the program from now on: the files marked with
+// An interrupt (Ctrl-C, SIGTERM, or SIGHUP when the terminal closes unless
+// it is ignored; on Windows Ctrl-C, Ctrl-Break and a closed console) ends
+// the program from now on: the files marked with
 // remove_on_interrupt() are removed, the status line is blanked, `text` is
 // written to the error stream, and the process ends with status 130 (2 on
 // Windows). `text` is copied (up to 127 bytes). Without this call the

@@ -233,6 +233,7 @@ sigset_t interrupt_signals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -250,6 +251,11 @@ void end_on_interrupt(const char* text)
     action.sa_mask = interrupt_signals();
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal ends the run as Ctrl-C does, unless the run was
+    // started to outlive it (nohup: the signal ignored).
+    struct sigaction hangup;
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 InterruptsHeld::InterruptsHeld()

@@ -43,6 +43,14 @@ unique_file open_for_reading(const char* path, bool& refused)
     return open_map_file(path, false, refused);
 }
 
+unique_file open_as_named(const char* path, bool& refused)
+{
+    OpenStatus status;
+    unique_file stream(open_map_stream(path, false, status));
+    refused = status.failure == open_failure::refused;
+    return stream;
+}
+
 void unlock_target(std::FILE* data)
 {
     unlock_map_stream(data);

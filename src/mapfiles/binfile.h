@@ -29,6 +29,12 @@ unique_file open_target(const char* path, bool& refused);
 unique_file open_for_reading(const char* path, OpenStatus& status);
 unique_file open_for_reading(const char* path, bool& refused);
 
+// The same for a path that the program found in a folder or was given on its
+// command line: opened as it is named, where open_for_reading takes a "\" for
+// a folder separator as a configuration's path does (on POSIX it is a byte of
+// a name).
+unique_file open_as_named(const char* path, bool& refused);
+
 // Lets go of the lock of a target at once, before it is closed, for a caller
 // that only looked at it.
 void unlock_target(std::FILE* data);

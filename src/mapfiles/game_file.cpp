@@ -8,16 +8,17 @@
 #include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
 
-game_file_result GameFile::open(const std::string& path)
+game_file_result GameFile::open(const std::string& path, path_spelling spelling)
 {
     archive_ = chk_extension(path.c_str()) == type_pak;
     directory_.reset();
     header_ = packheader_t{};
-    maps_ = OverlapIndex{};
-    maps_indexed_ = false;
+    members_ = OverlapIndex{};
+    members_indexed_ = false;
     read_error_ = 0;
     bool refused = false;
-    data_ = open_for_reading(path.c_str(), refused);
+    data_ = spelling == path_spelling::configuration ? open_for_reading(path.c_str(), refused)
+                                                     : open_as_named(path.c_str(), refused);
     if (!data_)
         return refused ? game_file_refused : game_file_not_opened;
     if (!archive_)
@@ -63,20 +64,13 @@ bool GameFile::span_of(int32_t member_index, int64_t& start, int64_t& length) co
     return start >= 0 && length >= 0 && fits(start, length, size);
 }
 
-const OverlapIndex& GameFile::maps()
+const OverlapIndex& GameFile::members()
 {
-    if (!maps_indexed_) {
-        std::vector<KeptRange> ranges;
-        for (int32_t i = 0; i < member_count(); ++i) {
-            const packfile_t entry = member(i);
-            const std::string name(entry.name, field_length(entry.name, packfile_t::name_size));
-            if (chk_extension(name.c_str()) == type_bsp)
-                ranges.push_back(member_image_range(entry));
-        }
-        maps_ = build_overlap_index(std::move(ranges));
-        maps_indexed_ = true;
+    if (!members_indexed_) {
+        members_ = build_overlap_index(directory_.get(), member_count());
+        members_indexed_ = true;
     }
-    return maps_;
+    return members_;
 }
 
 namespace {
@@ -117,7 +111,7 @@ texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, 
         const packfile_t entry = file.member(member);
         map.bspofs = entry.filepos;
         map.bsplen = entry.filelen;
-        kept = kept_for_member(entry, file.header(), file.maps());
+        kept = kept_for_member(entry, file.header(), file.members());
     }
     map.read_error = 0;
     const texdir_result result = read_any_bsp_image_header(file.data(), map.bspofs, map.header, &map.read_error);

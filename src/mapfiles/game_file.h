@@ -31,11 +31,16 @@ enum game_file_result {
 // The member index of a loose file: the file is the whole of it.
 constexpr int32_t whole_file = -1;
 
+// How a path to open is written: as a folder's entry or the command line
+// name it, or as a configuration names it ("\" also a folder separator, as
+// mipshift reads it).
+enum class path_spelling : uint8_t { as_named, configuration };
+
 class GameFile {
 public:
     // Opens `path` for reading; an archive (".pak", any case) has its header
     // and its directory read at once.
-    game_file_result open(const std::string& path);
+    game_file_result open(const std::string& path, path_spelling spelling = path_spelling::as_named);
 
     [[nodiscard]] bool archive() const { return archive_; }
     [[nodiscard]] std::FILE* data() const { return data_.get(); }
@@ -55,9 +60,9 @@ public:
     // they do not lie wholly inside the file (a member cut short).
     bool span_of(int32_t member, int64_t& start, int64_t& length) const;
 
-    // The maps of the archive (members named "*.bsp"), as the renamer's walk
-    // indexes those a configuration lists; built on first use.
-    const OverlapIndex& maps();
+    // Every member of the archive, as the renamer's walk indexes them; built
+    // on first use.
+    const OverlapIndex& members();
 
 private:
     unique_file data_;
@@ -65,8 +70,8 @@ private:
     int read_error_ = 0;
     packheader_t header_{};
     std::unique_ptr<unsigned char[]> directory_;
-    OverlapIndex maps_;
-    bool maps_indexed_ = false;
+    OverlapIndex members_;
+    bool members_indexed_ = false;
 };
 
 // The family of a map by its version field.
@@ -85,8 +90,8 @@ struct MapTextures {
     map_family family = map_family::quake;
     // False when a texture header shares bytes with what leads to it, with
     // another header, or (in an archive) with the header, the directory or
-    // another map: the renamer refuses such a map ("couldn't read texture
-    // headers") when every map of the archive is listed.
+    // another member: the renamer refuses such a map ("couldn't read texture
+    // headers").
     bool headers_apart = true;
     // After a failure: the errno value of the system call that failed, or 0
     // when the map itself is damaged (cut short, its directories out of bounds).

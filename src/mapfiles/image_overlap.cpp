@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
+
+#include "base/names.h"
+#include "mapfiles/pakdir.h"
 
 namespace {
 
 int64_t end_of(const KeptRange& range)
 {
     return range.start + range.length;
+}
+
+std::string folded_name(const packfile_t& entry)
+{
+    return ascii_lowered(std::string(entry.name, field_length(entry.name, packfile_t::name_size)));
 }
 
 // Appends the ranges of leaves [first, last) below `node` that end after
@@ -27,18 +34,64 @@ void add_reaching(const OverlapIndex& index, std::size_t node, std::size_t first
     add_reaching(index, 2 * node + 1, middle, last, limit, pos, kept);
 }
 
+// The members that start at `start` where `own` starts, less those of its
+// own name: the longest of them, or nothing.
+void add_same_start(const OverlapIndex& index, const KeptRange& longest, const std::string& own_name,
+                    std::vector<KeptRange>& kept)
+{
+    const auto before = [](const SharedStart& shared, int64_t pos) { return shared.start < pos; };
+    const auto shared = std::lower_bound(index.shared.begin(), index.shared.end(), longest.start, before);
+    // Members of one name only: they are all the map itself.
+    if (shared == index.shared.end() || shared->start != longest.start)
+        return;
+    if (shared->longest_name != own_name)
+        kept.push_back(longest);
+    else if (shared->other_length > 0)
+        kept.push_back({longest.start, shared->other_length});
+}
+
 }  // namespace
 
-OverlapIndex build_overlap_index(std::vector<KeptRange> images)
+KeptRange member_bytes(const packfile_t& entry)
+{
+    return {entry.filepos, std::max<int64_t>(0, entry.filelen)};
+}
+
+OverlapIndex build_overlap_index(const unsigned char* directory, int32_t entries)
 {
     OverlapIndex index;
-    index.ranges = std::move(images);
-    // By start, the longest first, so that the first of each start stays.
-    std::sort(index.ranges.begin(), index.ranges.end(), [](const KeptRange& a, const KeptRange& b) {
-        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    struct Member {
+        KeptRange bytes;
+        int32_t entry;
+    };
+    std::vector<Member> members;
+    members.reserve(std::size_t(std::max<int32_t>(entries, 0)));
+    // An empty member holds no byte that a rename could change, but its name
+    // still tells whether a map starting there is another one.
+    for (int32_t i = 0; i < entries; ++i)
+        members.push_back({member_bytes(pack_entry(directory, i)), i});
+    // By start, the longest first, so that the first of each start stands for it.
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return a.bytes.start != b.bytes.start ? a.bytes.start < b.bytes.start : a.bytes.length > b.bytes.length;
     });
-    const auto same_start = [](const KeptRange& a, const KeptRange& b) { return a.start == b.start; };
-    index.ranges.erase(std::unique(index.ranges.begin(), index.ranges.end(), same_start), index.ranges.end());
+    for (std::size_t first = 0; first < members.size();) {
+        const KeptRange longest = members[first].bytes;
+        std::size_t past = first + 1;
+        while (past < members.size() && members[past].bytes.start == longest.start)
+            ++past;
+        index.ranges.push_back(longest);
+        if (past - first > 1) {
+            const std::string longest_name = folded_name(pack_entry(directory, members[first].entry));
+            for (std::size_t i = first + 1; i < past; ++i) {
+                // The longest of another name: the rest lies inside it.
+                if (folded_name(pack_entry(directory, members[i].entry)) != longest_name) {
+                    index.shared.push_back({longest.start, longest_name, members[i].bytes.length});
+                    break;
+                }
+            }
+        }
+        first = past;
+    }
 
     index.leaves = 1;
     while (index.leaves < index.ranges.size())
@@ -51,23 +104,25 @@ OverlapIndex build_overlap_index(std::vector<KeptRange> images)
     return index;
 }
 
-void add_overlapping(const OverlapIndex& index, const KeptRange& own, std::vector<KeptRange>& kept)
+void add_overlapping(const OverlapIndex& index, const packfile_t& own_entry, std::vector<KeptRange>& kept)
 {
     if (index.ranges.empty())
         return;
+    const KeptRange own = member_image_range(own_entry);
     const auto starts_before = [](const KeptRange& range, int64_t pos) { return range.start < pos; };
     const auto begin = index.ranges.begin();
     const std::size_t at_own =
         std::size_t(std::lower_bound(begin, index.ranges.end(), own.start, starts_before) - begin);
     const std::size_t past_own =
         std::size_t(std::lower_bound(begin, index.ranges.end(), end_of(own), starts_before) - begin);
-    // Images that start before this one share its bytes when they reach past its start.
+    // Members that start before this map share its bytes when they reach past its start.
     add_reaching(index, 1, 0, index.leaves, std::min(at_own, past_own), own.start, kept);
-    // Images that start inside this one share its bytes; one that starts
-    // where it starts is the same image.
+    // Members that start inside this map share its bytes.
     for (std::size_t i = at_own; i < past_own; ++i) {
         if (index.ranges[i].start != own.start)
             kept.push_back(index.ranges[i]);
+        else
+            add_same_start(index, index.ranges[i], folded_name(own_entry), kept);
     }
 }
 
@@ -76,9 +131,10 @@ KeptRange member_image_range(const packfile_t& entry)
     return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
 }
 
-std::vector<KeptRange> kept_for_member(const packfile_t& member, const packheader_t& header, const OverlapIndex& listed)
+std::vector<KeptRange> kept_for_member(const packfile_t& member, const packheader_t& header,
+                                       const OverlapIndex& members)
 {
     std::vector<KeptRange> kept = {{0, packheader_t::size}, {header.dirofs, header.dirlen}};
-    add_overlapping(listed, member_image_range(member), kept);
+    add_overlapping(members, member, kept);
     return kept;
 }

@@ -58,7 +58,9 @@ bool read_packdir(std::FILE* data, const packheader_t& header, std::unique_ptr<u
 }
 
 // Hands every directory entry whose name the list names to the renamer,
-// which must leave the archive's header and directory as they are.
+// which must leave the archive's header and directory as they are, and the
+// bytes of every other member: a member's data that lies in a map (a damaged
+// or crafted directory) is not the map's to change, listed or not.
 void process_members(std::FILE* data, pathentry* path, const unsigned char* directory, const packheader_t& header)
 {
     const int32_t entries = header.dirlen / packfile_t::size;
@@ -68,22 +70,21 @@ void process_members(std::FILE* data, pathentry* path, const unsigned char* dire
     mapindex index;
     const bool indexed = mapindex_build(index, path->maps);
     std::vector<std::pair<packfile_t, mapentry*>> listed_maps;
-    std::vector<KeptRange> images;
     for (int32_t i = 0; i < entries; ++i) {
         const packfile_t entry = pack_entry(directory, i);
         mapentry* map = indexed ? mapindex_find(index, entry.name, packfile_t::name_size) : find_map(path, entry);
-        if (map) {
+        if (map)
             listed_maps.emplace_back(entry, map);
-            images.push_back(member_image_range(entry));
-        }
     }
-    // Sorted by position once, so that the images sharing bytes with a
-    // member are found without comparing it with every other member.
-    const OverlapIndex listed = build_overlap_index(std::move(images));
+    if (listed_maps.empty())
+        return;
+    // Sorted by position once, so that the members sharing bytes with a map
+    // are found without comparing it with every other member.
+    const OverlapIndex members = build_overlap_index(directory, entries);
     for (const auto& [entry, map] : listed_maps) {
         report_out("Found map \"%.*s\" ", static_cast<int>(field_length(entry.name, packfile_t::name_size)),
                    entry.name);
-        process_bspfile(data, entry.filepos, entry.filelen, map, kept_for_member(entry, header, listed));
+        process_bspfile(data, entry.filepos, entry.filelen, map, kept_for_member(entry, header, members));
     }
 }
 

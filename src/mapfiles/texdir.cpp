@@ -116,6 +116,25 @@ bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
     return pos < range.start + range.length && range.start < pos + length;
 }
 
+// The bytes of `ranges` as disjoint ranges in the order of their starts;
+// empty ranges left out.
+std::vector<KeptRange> merged_ranges(std::vector<KeptRange> ranges)
+{
+    ranges.erase(std::remove_if(ranges.begin(), ranges.end(), [](const KeptRange& range) { return range.length <= 0; }),
+                 ranges.end());
+    std::sort(ranges.begin(), ranges.end(), [](const KeptRange& a, const KeptRange& b) { return a.start < b.start; });
+    std::vector<KeptRange> merged;
+    for (const KeptRange& range : ranges) {
+        if (!merged.empty() && range.start <= merged.back().start + merged.back().length) {
+            KeptRange& last = merged.back();
+            last.length = std::max(last.length, range.start + range.length - last.start);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
 }  // namespace
 
 texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header, int* error)
@@ -174,14 +193,19 @@ bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t b
 {
     const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
     const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
+    // A crafted directory can keep a range for each of a million members:
+    // merged once, each header is looked up rather than compared with all.
+    const std::vector<KeptRange> merged = merged_ranges(kept);
     for (const int32_t offset : dataofs) {
         const int64_t pos = lump_start + offset;
         if (pos < first_free)
             return false;
-        for (const KeptRange& range : kept) {
-            if (overlaps(pos, miptex_t::size, range))
-                return false;
-        }
+        // The first merged range that ends after the header's start is the only one it can touch.
+        const auto touched =
+            std::upper_bound(merged.begin(), merged.end(), pos,
+                             [](int64_t at, const KeptRange& range) { return at < range.start + range.length; });
+        if (touched != merged.end() && overlaps(pos, miptex_t::size, *touched))
+            return false;
     }
     std::sort(dataofs.begin(), dataofs.end());
     for (std::size_t i = 1; i < dataofs.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -97,6 +98,30 @@ bool run_list(int argc, char** argv, pathentry*& start)
     return true;
 }
 
+// mipshift -t is run for its report: one that standard output could not
+// take (a full disk, a closed descriptor) ends the run with an error on the
+// error stream, where a real run's renames are echoed anyway. A reader that
+// quit early (a closed pipe, as `| head` does) had what it wanted.
+bool test_report_lost()
+{
+    if (!flag_test)
+        return false;
+    errno = 0;
+    const bool flushed = std::fflush(console_out) == 0;
+    const int flush_error = errno;
+    int error = console_write_error(console_out);
+    if (error == 0 && (!flushed || std::ferror(console_out)))
+        error = flush_error != 0 ? flush_error : EIO;
+    if (console_out == stdout && started_without(1)) {
+        console_write(console_err, "Error: couldn't write the report to standard output: it was closed\n");
+        return true;
+    }
+    if (error == 0 || error == EPIPE)
+        return false;
+    console_write(console_err, "Error: couldn't write the report to standard output: %s\n", system_reason(error));
+    return true;
+}
+
 }  // namespace
 
 int mipshift_main(int argc, char** argv)
@@ -116,10 +141,11 @@ int mipshift_main(int argc, char** argv)
     }
     freemen(start);
     close_config();
-    if (went_on && flag_error == 0)
+    int status = flag_error;
+    if (went_on && flag_error == 0) {
         report("Finished\n");
-    // flag_error is the status: 0 when finished or answered N.
-    const int status = flag_error;
+        status = test_report_lost() ? 2 : 0;
+    }
     keep_window_until_read();
     return status;
 }

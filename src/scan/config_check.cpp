@@ -1,6 +1,8 @@
 #include "scan/config_check.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "base/platform.h"
+#include "base/retry.h"
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/target_probe.h"
@@ -96,9 +99,9 @@ public:
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] std::size_t dropped_lines() const { return dropped_; }
 
-private:
     static void write_line(const char* text) { scan_pass_on(text); }
 
+private:
     void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)
     {
         ++dropped_;
@@ -125,6 +128,60 @@ bool begins_with_byte_order_mark(std::FILE* stream)
     std::clearerr(stream);
     const bool mark = got == sizeof start && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
     return std::fseek(stream, at, SEEK_SET) == 0 && mark;
+}
+
+// The configuration read again, in the undo direction, as mipshift -u
+// would read it: each target's type as the first reading found it (no file
+// is opened again). The reader's warnings were told the first time; an
+// error now (memory ran out) or another content fails the check, as no
+// line's undo could be told. A stream that can not be read twice (a pipe)
+// leaves the undo unchecked, with a warning.
+void read_undo_list(std::FILE* stream, const std::string& shown, CheckedConfig& config)
+{
+    if (retry_interrupted([&] { return std::fseek(stream, 0, SEEK_SET); }) != 0) {
+        if (errno == ESPIPE) {
+            scan_warning(
+                "\"%s\" can not be read a second time: the lines that mipshift -u could not give back "
+                "are not checked\n",
+                printable(shown).c_str());
+            return;
+        }
+        scan_error("couldn't read \"%s\" a second time: %s\n", printable(shown).c_str(), system_reason(errno));
+        config.failed = true;
+        return;
+    }
+    std::clearerr(stream);
+    const pathentry* next = config.list.get();
+    bool differs = false;
+    bool failed = false;
+    ReaderSink quiet = {[&](const char* out, const char* /*echo*/) {
+                            failed = true;
+                            CheckSink::write_line(out);
+                        },
+                        [](const char* /*text*/) {},
+                        [&](const pathentry& /*path*/, int line, const char* /*oldname*/, const texentry& kept) {
+                            config.undo_dropped[line] = kept.line;
+                        }};
+    RenameList undo_list(read_configuration(
+        stream, true,
+        [&](const char* path, int /*line*/, const ReaderSink& /*told*/) {
+            if (!next || std::strcmp(next->full, path) != 0) {
+                differs = true;
+                return int(type_unusable);
+            }
+            const int type = next->type;
+            next = next->next;
+            return type;
+        },
+        quiet));
+    if (!failed && (differs || next))
+        scan_error("\"%s\" changed while it was checked\n", printable(shown).c_str());
+    if (failed || differs || next) {
+        config.failed = true;
+        config.undo_dropped.clear();
+        return;
+    }
+    config.undo_list = std::move(undo_list);
 }
 
 }  // namespace
@@ -154,6 +211,11 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
                 shown_path(shown).c_str());
         return config;
     }
+    if (!undo) {
+        read_undo_list(stream, shown, config);
+        if (config.failed)
+            return config;
+    }
     // Every rename line counts, also one that the reader dropped.
     config.renames = sink.dropped_lines();
     for (const pathentry* path = config.list.get(); path; path = path->next) {
@@ -166,25 +228,42 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
     return config;
 }
 
-void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list)
+namespace {
+
+std::string identity_of(const std::string& file, path_spelling spelling)
 {
-    const std::string identity = file_identity(native_path(file.c_str()));
-    if (ranges_.count(identity) != 0)
+    return file_identity(spelling == path_spelling::configuration ? native_path(file.c_str()) : file);
+}
+
+}  // namespace
+
+void ScannedFiles::read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling)
+{
+    const std::string identity = identity_of(file, spelling);
+    if (files_.count(identity) != 0)
         return;
     const std::size_t first = scan.maps.size();
-    reader.read_map_file(file);
-    ranges_[identity] = {first, scan.maps.size()};
+    const std::size_t unread = reader.unread().size();
+    reader.read_map_file(file, spelling);
+    files_[identity] = {
+        first, scan.maps.size(),
+        std::vector<UnreadMap>(reader.unread().begin() + std::ptrdiff_t(unread), reader.unread().end())};
     if (list)
         list_maps(scan, first, scan.maps.size());
 }
 
-std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file) const
+std::vector<std::size_t> ScannedFiles::maps_of(const std::string& file, path_spelling spelling) const
 {
     std::vector<std::size_t> maps;
-    const auto range = ranges_.at(file_identity(native_path(file.c_str())));
-    for (std::size_t i = range.first; i < range.second; ++i)
+    const Read& read = files_.at(identity_of(file, spelling));
+    for (std::size_t i = read.first; i < read.past; ++i)
         maps.push_back(i);
     return maps;
+}
+
+const std::vector<UnreadMap>& ScannedFiles::unread_of(const std::string& file, path_spelling spelling) const
+{
+    return files_.at(identity_of(file, spelling)).unread;
 }
 
 PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapReader& reader, ScanData& scan,
@@ -194,14 +273,24 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     for (const pathentry* path = config.list.get(); path; path = path->next) {
         if (path->type == type_unusable)
             continue;
-        files.read(path->full, reader, scan, list);
+        files.read(path->full, reader, scan, list, path_spelling::configuration);
         const bool archive = path->type == type_pak;
-        if (check.apply(*path, archive, files.maps_of(path->full), config.findings) && archive)
+        const auto spelling = path_spelling::configuration;
+        if (check.apply(*path, archive, files.maps_of(path->full, spelling), files.unread_of(path->full, spelling),
+                        config.findings) &&
+            archive)
             played.archives.push_back(path->full);
     }
     check.check_animations(config.findings);
     if (!config.undo)
         check.check_replacements(config.findings, played.left_behind, copies);
+    // mipshift -u after mipshift: each map as it was, or the lines that stand in the way.
+    for (const pathentry* path = config.undo_list.get(); path; path = path->next) {
+        if (path->type != type_unusable)
+            check.apply_undo(*path, path->type == type_pak, files.maps_of(path->full, path_spelling::configuration));
+    }
+    if (config.undo_list)
+        check.check_reversible(config.undo_dropped, config.findings);
     played.applied = std::size_t(check.already_applied());
     return played;
 }

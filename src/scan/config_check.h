@@ -31,6 +31,11 @@ struct CheckedConfig {
     std::size_t paths = 0;
     bool failed = false;  // the reader reported an error (told, with a hint where one helps)
     bool undo = false;    // read in the undo direction
+    // Read in the renaming direction: the same configuration as mipshift -u
+    // reads it (empty when the stream could not be read again), and each line
+    // that this reading drops, with the line it kept.
+    RenameList undo_list;
+    std::map<int, int> undo_dropped;
 };
 
 // Reads the configuration open in `stream` (named `shown` in messages) in
@@ -43,11 +48,19 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
 class ScannedFiles {
 public:
     // Reads `file` unless it was read before; lists its maps with `list` (-l).
-    void read(const std::string& file, MapReader& reader, ScanData& scan, bool list);
-    [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file) const;
+    // `spelling`: a file found in a folder (as named) or a configuration's target.
+    void read(const std::string& file, MapReader& reader, ScanData& scan, bool list, path_spelling spelling);
+    [[nodiscard]] std::vector<std::size_t> maps_of(const std::string& file, path_spelling spelling) const;
+    // The maps of `file` that could not be read, and why.
+    [[nodiscard]] const std::vector<UnreadMap>& unread_of(const std::string& file, path_spelling spelling) const;
 
 private:
-    std::map<std::string, std::pair<std::size_t, std::size_t>> ranges_;
+    struct Read {
+        std::size_t first = 0;  // its maps in the scan: [first, past)
+        std::size_t past = 0;
+        std::vector<UnreadMap> unread;
+    };
+    std::map<std::string, Read> files_;
 };
 
 // What playing the renames found.
@@ -59,7 +72,8 @@ struct PlayedConfig {
 
 // Plays every rename of `config` on the maps, reading each usable target
 // not read yet; adds a finding per line that mipshift would not carry out as
-// it says, whose rename mipshift -u could not give back, or whose new name
+// it says, whose rename mipshift -u could not give back (the old name held
+// twice; renaming: the undo list played after the renames), or whose new name
 // has a replacement texture (renaming, not undoing: the undo gives a map back
 // the replacements it had).
 // `copies`: where to put every copy of a replacement texture that the

@@ -1,5 +1,6 @@
 #include "scan/config_output.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -50,7 +51,9 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
         scan_error(exists_message, what, shown_path(shown).c_str());
         return false;
     }
-    return true;
+    // The new text is written beside the old file and moved over it: its
+    // folder must take a file as much as for a new one.
+    return folder_takes_files(target, shown, what);
 }
 
 bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
@@ -103,22 +106,29 @@ bool outputs_apart(const std::vector<OutputFile>& outputs, const std::string& pa
     return true;
 }
 
-bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files)
+bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files,
+                                const std::vector<std::string>& game_files)
 {
-    for (const OutputFile& output : outputs) {
-        const FileIdentity id = identify_file(output.target);
-        // A file not there yet is none of the maps, which are all there.
-        if (id.kind != FileIdentity::existing)
-            continue;
-        for (const std::string& file : files) {
-            if (same_file(id, identify_file(file))) {
-                scan_error("the %s \"%s\" is the scanned map file \"%s\": it would be overwritten\n", output.what,
-                           shown_path(output.shown).c_str(), shown_path(file).c_str());
-                return false;
+    std::vector<FileIdentity> ids;
+    for (const OutputFile& output : outputs)
+        ids.push_back(identify_file(output.target));
+    // A file not there yet is none of the scanned files, which are all there.
+    if (std::none_of(ids.begin(), ids.end(), [](const FileIdentity& id) { return id.kind == FileIdentity::existing; }))
+        return true;
+    const auto apart = [&](const std::vector<std::string>& scanned, const char* kind) {
+        for (const std::string& file : scanned) {
+            const FileIdentity id = identify_file(file);
+            for (std::size_t i = 0; i < outputs.size(); ++i) {
+                if (ids[i].kind == FileIdentity::existing && same_file(ids[i], id)) {
+                    scan_error("the %s \"%s\" is the scanned %s \"%s\": it would be overwritten\n", outputs[i].what,
+                               shown_path(outputs[i].shown).c_str(), kind, shown_path(file).c_str());
+                    return false;
+                }
             }
         }
-    }
-    return true;
+        return true;
+    };
+    return apart(files, "map file") && apart(game_files, "file");
 }
 
 bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)

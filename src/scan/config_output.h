@@ -8,8 +8,8 @@
 #include <vector>
 
 // Checks before the scan whether `target` may be written: an existing file
-// only with `replace` (-f), a new one only where its folder takes a file. False after reporting; `shown` is the name as
-// the user gave it; `what` names the file in messages (the -w file, or the page of --html).
+// only with `replace` (-f), and either only where its folder takes a file. False after reporting; `shown` is the name
+// as the user gave it; `what` names the file in messages (the -w file, or the page of --html).
 bool config_target_usable(const std::string& target, const std::string& shown, bool replace,
                           const char* what = "configuration file");
 
@@ -37,5 +37,8 @@ struct OutputFile {
 bool outputs_apart(const std::vector<OutputFile>& outputs, const std::string& palette);
 
 // Checks, after the file search and before anything is read, that none of
-// `outputs` is one of the map `files` to be scanned; false after reporting.
-bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files);
+// `outputs` is one of the map `files` to be scanned, nor one of the other
+// loose `game_files` that the run reads (the game's lumps, replacement
+// textures); false after reporting.
+bool outputs_apart_from_scanned(const std::vector<OutputFile>& outputs, const std::vector<std::string>& files,
+                                const std::vector<std::string>& game_files);

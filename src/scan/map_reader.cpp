@@ -185,13 +185,17 @@ std::string failed_read(const char* what, int error)
 // (counted in `scan.maps_left_out`) or that it is damaged (in `scan.damaged`).
 // While it reads, it holds the records (36 bytes a texture), the headers'
 // offsets (4) and then the pictures to hash (24).
-bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window)
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window,
+                  UnreadMap& unread)
 {
     TextureCatalog& catalog = scan.catalog;
     MapTextures bsp;
     HeaderRecords records(bsp);
     const texdir_result result = read_map(file, member, bsp, records);
-    if (result == texdir_bsp_version && bsp.family == map_family::other) {
+    unread.member = map.member;
+    unread.result = result;
+    unread.other_game = result == texdir_bsp_version && bsp.family == map_family::other;
+    if (unread.other_game) {
         // Another game's map (Half-Life's are version 30) has no place in a
         // Quake cache; it is named so that the user knows it was not compared.
         scan_warning("%s: not a Quake map (version %s); left out\n", map_label(map).c_str(),
@@ -245,6 +249,7 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
     }
     int picture_error = 0;
     if (!hash_pictures(file.data(), spans, window, &picture_error)) {
+        unread.result = texdir_ok;
         const char* const what = "couldn't read the texture pictures";
         if (picture_error == 0)
             leave_out_damaged(scan, map_label(map), what, false);
@@ -282,12 +287,17 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
     return true;
 }
 
-bool MapReader::read_map_file(const std::string& file)
+bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
 {
     const uint32_t index = uint32_t(scan_.files.size());
     scan_.files.push_back(file);
     GameFile opened;
-    const game_file_result result = opened.open(file);
+    const game_file_result result = opened.open(file, spelling);
+    if (result != game_file_ok) {
+        UnreadMap whole;
+        whole.whole_file = true;
+        unread_.push_back(whole);
+    }
     if (damaged_archive(result, opened)) {
         leave_out_damaged(scan_, shown_path(file), open_problem(result, file, opened), true);
         return true;
@@ -310,7 +320,9 @@ bool MapReader::read_map_file(const std::string& file)
         map.file_index = index;
         map.folder = folder;
         const std::size_t left_out = left_out_count();
-        if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_)) {
+        UnreadMap unread;
+        if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_, unread)) {
+            unread_.push_back(unread);
             if (left_out_count() > left_out)
                 return true;
             ++errors_;
@@ -336,9 +348,13 @@ bool MapReader::read_map_file(const std::string& file)
         if (chk_extension(map.member.c_str()) != type_bsp)
             continue;
         const std::size_t left_out = left_out_count();
-        if (read_one_map(opened, i, map, scan_, pictures_, window_))
+        UnreadMap unread;
+        if (read_one_map(opened, i, map, scan_, pictures_, window_, unread)) {
             scan_.maps.push_back(std::move(map));
-        else if (left_out_count() == left_out)
+            continue;
+        }
+        unread_.push_back(unread);
+        if (left_out_count() == left_out)
             ++errors_;
     }
     return true;

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "mapfiles/game_file.h"
 #include "mapfiles/texdir.h"
 #include "scan/picture_reader.h"
 #include "scan/scan_model.h"
@@ -16,6 +18,15 @@
 // header; `lump_start` is the texture lump's place in the file. False when it
 // does not lie wholly inside the texture lump.
 bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len, PictureSpan& span);
+
+// A map that a file holds but the reader could not take into the scan, and
+// why: mipscan -c tells a line for it what mipshift will do there.
+struct UnreadMap {
+    std::string member;                // the member's name; empty for a loose map or the whole file
+    bool whole_file = false;           // the file itself could not be read (an archive's directory)
+    bool other_game = false;           // a map of another game (version 30 and the like)
+    texdir_result result = texdir_ok;  // where reading stopped; texdir_ok: its pictures could not be read
+};
 
 class MapReader {
 public:
@@ -34,8 +45,9 @@ public:
     // texture lump is warned about and left out of the picture comparison.
     // An archive's gfx/conback.lmp gives the console background's size.
     // True when the file was read: a loose map whole (or left out), an
-    // archive's directory (whatever became of its members).
-    bool read_map_file(const std::string& file);
+    // archive's directory (whatever became of its members). `spelling`: a
+    // path found or given (as named), or a configuration's target.
+    bool read_map_file(const std::string& file, path_spelling spelling = path_spelling::as_named);
 
     // Archive members to pass over (by file and index): those the engine never loads.
     void skip(const std::set<std::pair<std::string, int32_t>>* members) { skipped_ = members; }
@@ -43,10 +55,14 @@ public:
     // Errors reported so far: files and members skipped (damaged ones are no error).
     [[nodiscard]] int errors() const { return errors_; }
 
+    // The maps not read so far, in the order they were met.
+    [[nodiscard]] const std::vector<UnreadMap>& unread() const { return unread_; }
+
 private:
     [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
 
     ScanData& scan_;
+    std::vector<UnreadMap> unread_;
     bool pictures_;
     PictureWindow window_;
     int errors_ = 0;

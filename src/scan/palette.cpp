@@ -30,7 +30,7 @@ Palette grey_palette()
 bool read_palette_file(const std::string& path, Palette& palette, std::string& why)
 {
     bool refused = false;
-    const unique_file data = open_for_reading(path.c_str(), refused);
+    const unique_file data = open_as_named(path.c_str(), refused);
     if (!data) {
         why = refused ? "access refused or not a regular file" : "can not open it";
         return false;

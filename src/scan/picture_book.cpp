@@ -27,11 +27,11 @@ void PictureBook::want(std::size_t map, std::size_t slot)
     wanted_.emplace(use, use);
 }
 
-int PictureBook::encode(const std::vector<unsigned char>& indexes, const TextureKind& kind)
+int PictureBook::encode(const std::vector<unsigned char>& indexes, const TextureKind& kind, uint64_t hash)
 {
     const std::string& name = scan_.catalog.name(kind.name).str();
     const PictureLook look = look_of(name);
-    const auto key = std::make_tuple(kind.width, kind.height, int(look), picture_hash(indexes.data(), indexes.size()));
+    const auto key = std::make_tuple(kind.width, kind.height, int(look), hash);
     const auto found = encoded_.find(key);
     if (found != encoded_.end())
         return found->second;
@@ -44,12 +44,13 @@ int PictureBook::encode(const std::vector<unsigned char>& indexes, const Texture
     return number;
 }
 
-bool PictureBook::read_map_pictures(GameFile& file, std::size_t map_index, const std::vector<std::size_t>& slots)
+PictureBook::MapRead PictureBook::read_map_pictures(GameFile& file, std::size_t map_index,
+                                                    const std::vector<std::size_t>& slots)
 {
     const ScannedMap& map = scan_.maps[map_index];
     MapTextures bsp;
     if (read_map(file, map.member_index, bsp) != texdir_ok || std::size_t(bsp.table.used) != map.textures.size()) {
-        return false;
+        return MapRead::unreadable;
     }
     for (const std::size_t slot : slots) {
         const TextureKind& kind = scan_.catalog.kind(map.textures[slot]);
@@ -59,12 +60,17 @@ bool PictureBook::read_map_pictures(GameFile& file, std::size_t map_index, const
             continue;
         std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
         if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))
-            return false;
-        const int number = encode(indexes, kind);
+            return MapRead::unreadable;
+        // The page stands for the scan: a picture that is no longer the one
+        // the scan compared is not drawn as if it were.
+        const uint64_t hash = picture_hash(indexes.data(), indexes.size());
+        if (kind.state == PictureState::read && hash != kind.picture)
+            return MapRead::changed;
+        const int number = encode(indexes, kind, hash);
         if (number >= 0)
             read_.emplace(Use{map_index, slot}, number);
     }
-    return true;
+    return MapRead::read;
 }
 
 int PictureBook::read_all()
@@ -86,11 +92,12 @@ int PictureBook::read_all()
             opened = &map;
             usable = file.open(map.file) == game_file_ok;
         }
-        if (!usable || !read_map_pictures(file, map_index, slots)) {
-            scan_error("%s: can no longer be read; its pictures would be missing from the page\n",
-                       map_label(map).c_str());
-            ++unread;
-        }
+        const MapRead read = usable ? read_map_pictures(file, map_index, slots) : MapRead::unreadable;
+        if (read == MapRead::read)
+            continue;
+        scan_error("%s: %s; its pictures would be missing from the page\n", map_label(map).c_str(),
+                   read == MapRead::changed ? "changed since the scan" : "can no longer be read");
+        ++unread;
     }
     return unread;
 }

@@ -26,8 +26,9 @@ public:
     // Reads every picture asked for, each map found again by its place (its
     // file, opened once, and its index in the archive's directory), and
     // encodes them. Returns the number of maps that can no longer be read
-    // (the file changed since the scan, or a read failed), each reported as
-    // an error: the page would miss their pictures.
+    // (the file changed since the scan, or a read failed) or whose pictures
+    // are no longer those the scan hashed, each reported as an error: the
+    // page would miss their pictures.
     int read_all();
 
     // The number of the picture's style class ("p12"), or -1 when it could
@@ -45,10 +46,14 @@ private:
     using Use = std::pair<std::size_t, std::size_t>;  // map, slot
     // A picture as the page draws it: width, height, look and hash.
     using PictureKey = std::tuple<uint32_t, uint32_t, int, uint64_t>;
-    int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind);
-    // Reads the pictures of `slots` of one map from its open file; false when
-    // the map or one of its pictures can no longer be read.
-    bool read_map_pictures(GameFile& file, std::size_t map_index, const std::vector<std::size_t>& slots);
+    int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind, uint64_t hash);
+    enum class MapRead : uint8_t {
+        read,
+        unreadable,  // the map or one of its pictures can no longer be read
+        changed,     // a picture is not the one the scan hashed
+    };
+    // Reads the pictures of `slots` of one map from its open file.
+    MapRead read_map_pictures(GameFile& file, std::size_t map_index, const std::vector<std::size_t>& slots);
 
     const ScanData& scan_;
     const Palette& palette_;

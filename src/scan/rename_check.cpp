@@ -25,8 +25,57 @@ std::string stem_of(const std::string& frame)
 
 }  // namespace
 
+namespace {
+
+// mipshift's error where it stops reading a map.
+const char* renamer_error(texdir_result result)
+{
+    switch (result) {
+    case texdir_bsp_header:
+        return "couldn't read bsp header";
+    case texdir_bsp_version:
+        return "unknown BSP version";
+    case texdir_texture_count:
+        return "couldn't read number of textures";
+    case texdir_offsets_memory:
+        return "couldn't allocate memory for texture offsets";
+    case texdir_texture_offsets:
+        return "couldn't read texture offsets";
+    case texdir_headers_memory:
+        return "couldn't allocate memory for texture headers";
+    case texdir_ok:
+    case texdir_texture_headers:
+        break;
+    }
+    return "couldn't read texture headers";
+}
+
+// What becomes of the lines for a map that the file holds but the scan
+// could not read; empty when the file holds no such map.
+std::string unread_text(const pathentry& path, bool archive, const char* name, const std::vector<UnreadMap>& unread)
+{
+    for (const UnreadMap& map : unread) {
+        if (map.whole_file)
+            return quoted(path.full) + " can not be read (see above)";
+        if (archive && !names_equal(map.member.c_str(), name))
+            continue;
+        ScannedMap shown;
+        shown.file = path.full;
+        shown.member = map.member;
+        const std::string label = map_label(shown);
+        if (map.other_game)
+            return label + " is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")";
+        if (map.result == texdir_ok)
+            return label + ": its pictures can not be read (see above); the line was not checked";
+        return label + " can not be read (see above; mipshift ends with \"" + renamer_error(map.result) + "\")";
+    }
+    return {};
+}
+
+}  // namespace
+
 bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<std::size_t>& maps,
-                        std::vector<Finding>& findings)
+                        const std::vector<UnreadMap>& unread, std::vector<Finding>& findings)
 {
     const std::size_t renamed = written_.size();
     for (const mapentry* map = path.maps; map; map = map->next) {
@@ -39,6 +88,12 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
         }
         if (map_found)
             continue;
+        const std::string not_read = unread_text(path, archive, map->name, unread);
+        if (!not_read.empty()) {
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                findings.push_back({tex->line, not_read});
+            continue;
+        }
         // Inside an archive, folders are separated by "/" only; a "\" is part of the name.
         std::string hint;
         if (archive && std::strchr(map->name, '\\')) {
@@ -119,6 +174,8 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
                                                    ": mipshift renames the first, and mipshift -u could not "
                                                    "rename it back"});
             before_.emplace(map, target.textures);
+            forward_[{tex->line, map}] = {outcome.texture, catalog.name_of(target.textures[outcome.texture]),
+                                          tex->newname, held > 1};
             target.textures[outcome.texture] = catalog.renamed(target.textures[outcome.texture], tex->newname);
             written_[{map, outcome.texture}] = tex->line;
             break;
@@ -239,6 +296,71 @@ void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector
                     {rename.line, map_label(map) + ": " + lost_text(rename.oldname, rename.newname, one.copy)});
             if (wanted)
                 wanted->push_back(one);
+        }
+    }
+}
+
+void RenameCheck::apply_undo(const pathentry& path, bool archive, const std::vector<std::size_t>& maps)
+{
+    for (const mapentry* map = path.maps; map; map = map->next) {
+        for (std::size_t i : maps) {
+            const ScannedMap& target = scan_.maps[i];
+            if ((archive && !names_equal(target.member.c_str(), map->name)) || !target.editable())
+                continue;
+            auto [at, first] = undo_names_.try_emplace(i);
+            std::vector<std::string>& names = at->second;
+            if (first) {
+                for (uint32_t texture : target.textures)
+                    names.push_back(scan_.catalog.name_of(texture));
+            }
+            for (const texentry* tex = map->textures; tex; tex = tex->next) {
+                Undone step;
+                step.outcome = decide_renames(names, {{tex->oldname, tex->newname}}).front();
+                if (step.outcome.kind == RenameOutcome::refused)
+                    step.holder = names[step.outcome.holder];
+                else if (step.outcome.kind == RenameOutcome::renamed)
+                    step.given = names[step.outcome.texture];
+                undone_[{tex->line, i}] = step;
+            }
+        }
+    }
+}
+
+void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::vector<Finding>& findings) const
+{
+    for (const auto& [place, written] : forward_) {
+        if (written.held_twice)
+            continue;
+        const int line = place.first;
+        const std::string lead = map_label(scan_.maps[place.second]) + ": not reversible: mipshift -u ";
+        const std::string back = " back to " + quoted(written.oldname);
+        const auto step = undone_.find(place);
+        if (step == undone_.end()) {
+            const auto dropped = undo_dropped.find(line);
+            const std::string kept = dropped == undo_dropped.end()
+                                         ? ""
+                                         : " (line " + std::to_string(dropped->second) + " already renames " +
+                                               quoted(written.newname) + " in this map)";
+            findings.push_back({line, lead + "skips this line" + kept});
+            continue;
+        }
+        const Undone& undo = step->second;
+        switch (undo.outcome.kind) {
+        case RenameOutcome::absent:
+            findings.push_back({line, lead + "would find no " + quoted(written.newname) + " to rename" + back});
+            break;
+        case RenameOutcome::refused:
+            findings.push_back({line, lead + "would find " + quoted(undo.holder) + " there and not rename " +
+                                          quoted(written.newname) + back});
+            break;
+        case RenameOutcome::renamed:
+            if (undo.outcome.texture != written.texture)
+                findings.push_back(
+                    {line, lead + "would rename another texture named " + quoted(written.newname) + back});
+            else if (undo.given != written.oldname)
+                findings.push_back(
+                    {line, lead + "would name it " + quoted(undo.given) + ", not " + quoted(written.oldname)});
+            break;
         }
     }
 }

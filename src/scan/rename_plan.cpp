@@ -314,6 +314,9 @@ struct Planner {
             const auto name = std::find_if(profile.begin(), profile.end(),
                                            [&](const auto& entry) { return looks_conflict(entry.second, why); });
             if (name != profile.end()) {
+                // Two members of one name: the one line can not part them.
+                if (targets[t].maps.size() > 1)
+                    why = why == Obstacle::two_sizes ? Obstacle::members_two_sizes : Obstacle::members_two_pictures;
                 unfixed(t, name->first, why);
                 it = profiles.erase(it);
                 continue;

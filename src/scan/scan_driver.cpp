@@ -380,7 +380,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     const GameLayout layout = lay_out_game(options.inputs, scan, errors);
     reader.skip(&layout.skipped);
     for (const std::string& file : layout.map_files) {
-        files.read(file, reader, scan, options.list);
+        files.read(file, reader, scan, options.list, path_spelling::as_named);
         ++read;
     }
     report_layout(layout, options.every_map);
@@ -450,7 +450,7 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
     const GameLayout layout = lay_out_game(inputs, scan, errors);
     reader.skip(&layout.skipped);
     for (const std::string& file : layout.map_files)
-        files.read(file, reader, scan, false);
+        files.read(file, reader, scan, false, path_spelling::as_named);
     RenameCheck check(scan);
     std::vector<LineCopy> copies;
     play_configuration(config, check, reader, scan, files, false, &copies);
@@ -586,7 +586,12 @@ int run_scan(int argc, char** argv)
     const GameLayout layout = lay_out_game(inputs, scan, errors);
     if (options.inputs.empty() && layout.map_files.empty())
         say_where_to_start();
-    if (!outputs_apart_from_scanned(paths.files, layout.map_files))
+    std::vector<std::string> game_files;
+    for (const GameLump& lump : scan.lumps)
+        game_files.push_back(lump.file);
+    for (const ReplacementFile& replacement : scan.replacements)
+        game_files.push_back(replacement.file);
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files))
         return 2;
     const int files = read_files(options, layout, scan, errors);
     order_lumps(scan);

@@ -155,13 +155,17 @@ const char* obstacle_text(Obstacle why)
         return "the map uses it with two sizes";
     case Obstacle::two_pictures:
         return "the map uses it with two pictures";
+    case Obstacle::members_two_sizes:
+        return "the archive's members of this name (one line renames them all) use it with two sizes";
+    case Obstacle::members_two_pictures:
+        return "the archive's members of this name (one line renames them all) use it with two pictures";
     case Obstacle::no_free_name:
         return "no free new name fits in its length";
     case Obstacle::bsp2:
         return "mipshift can not rename textures in BSP2 maps";
     case Obstacle::overlapping:
-        return "its texture headers share bytes with what leads to them, another header or another map of "
-               "its archive";
+        return "its texture headers share bytes with what leads to them, another header or another member "
+               "of its archive";
     case Obstacle::engine:
         return "the engine makes these textures itself";
     }

@@ -77,7 +77,7 @@ enum class MapSource : uint8_t {
     quake,  // a version-29 map
     bsp2,   // a "BSP2" or "2PSB" map: same texture lump, but mipshift does not edit it
     // a version-29 map whose texture headers share bytes with what leads to
-    // them, another header, or another map of its archive: mipshift refuses it
+    // them, another header, or another member of its archive: mipshift refuses it
     overlapping,
     engine,  // the textures the engine makes for itself (see add_engine_textures)
 };
@@ -104,6 +104,10 @@ enum class Obstacle : uint8_t {
     held_twice,    // the map holds the name twice, or in two cases: -u could not give it back
     two_sizes,     // the map itself uses the name with two sizes
     two_pictures,  // ... or with two pictures
+    // members of one name in an archive (one line reaches them all) use it
+    // with two sizes, or with two pictures
+    members_two_sizes,
+    members_two_pictures,
     no_free_name,  // no new name fits in the old one's length
     bsp2,          // a BSP2 map, which mipshift does not edit
     overlapping,   // a map whose texture headers share bytes with what leads to them: mipshift refuses it

@@ -109,6 +109,12 @@ bool parse_scan_options(int argc, char** argv, ScanOptions& options)
         } else if (bool* flag = flag_of(options, arg)) {
             *flag = true;
         } else if (const ValueOption* option = value_option(arg)) {
+            // A second value would silently win over the first: which one was meant?
+            if (!(options.*(option->value)).empty()) {
+                scan_error("option %s is given twice: give it once (mipscan -? shows the options)\n",
+                           printable(argv[i]).c_str());
+                return false;
+            }
             if (!take_value(argc, argv, i, options.*(option->value), option->dash))
                 return false;
         } else {

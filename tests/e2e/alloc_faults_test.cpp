@@ -294,6 +294,25 @@ TEST(AllocFaults, MipscanCheck)
     sweep("mipscan -c", {MIPSCAN_ALLOCFAIL_BINARY, {"-c", "clash.ini", "-d", "game"}, written.after, {}}, 0);
 }
 
+// A configuration that mipshift -u could not undo: -c reads it again in the
+// undo direction and plays that list after the renames.
+TEST(AllocFaults, MipscanCheckOfLinesUndoCanNotGiveBack)
+{
+    const char* const config =
+        "[gamedata/pak0.pak]\n"
+        "maps/e1m1.bsp  wall1   c1\n"
+        "maps/e1m1.bsp  c1      d1\n"
+        "maps/e1m2.bsp  wall1   w2\n"
+        "maps/e1m2.bsp  w2      w3\n"
+        "[gamedata/maps/custom.bsp]\n"
+        "custom.bsp  wall1   w9\n"
+        "custom.bsp  metal1  wall1\n"
+        "custom.bsp  floor1  flr1\n";
+    Files before = shift_files();
+    before["check.ini"] = bytes(config, config + std::string(config).size());
+    sweep("mipscan -c (not reversible)", {MIPSCAN_ALLOCFAIL_BINARY, {"-c", "check.ini"}, before, {}}, 1);
+}
+
 // The page reads the pictures back, finds the palette and encodes the PNGs:
 // allocations of their own, on a small fixture so that the loop stays quick.
 TEST(AllocFaults, MipscanPage)

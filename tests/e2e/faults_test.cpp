@@ -285,6 +285,44 @@ TEST(Faults, ConsoleStreamsClosedOrFull)
     }
 }
 
+// mipshift -t is run for its report: one that standard output could not
+// take ends the run with an error, where a real run's renames (echoed on the
+// error stream) end as they did.
+TEST(Faults, ALostReportOfATestRunIsAnError)
+{
+    if (!native_run())
+        GTEST_SKIP() << "the streams of a launched program are the launcher's";
+    RunSetup full;
+    full.stdout_to_full = true;
+    RunSetup closed;
+    closed.close_stdout = true;
+    struct Case {
+        const char* why;
+        RunSetup setup;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"standard output on a full device", full,
+         "Error: couldn't write the report to standard output: No space left on device\n"},
+        {"standard output closed", closed, "Error: couldn't write the report to standard output: it was closed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchDir dir;
+        dir.write("pak0.pak", pak.data);
+        dir.write("custom.bsp", custom.data);
+        dir.write("glfix.ini", two_targets);
+        const RunResult run = run_program(mipshift_binary(), {"-t", "-y"}, dir.path(), "", StdoutKind::pipe, c.setup);
+
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 2);
+        ASSERT_GE(run.err.size(), c.error.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - c.error.size()), c.error);
+        EXPECT_TRUE(read_bytes(dir.file("pak0.pak")) == pak.data);
+        EXPECT_TRUE(read_bytes(dir.file("custom.bsp")) == custom.data);
+    }
+}
+
 // Configuration files and targets that are not what they claim to be: the
 // run ends with a message and a status, and no target file changes.
 TEST(Faults, ConfigurationAndTargetsOfTheWrongKind)
@@ -374,6 +412,12 @@ TEST(Faults, OverlappingTextureHeadersAreRefused)
     // A second member whose data starts inside the first one.
     PakArchive sharing = make_pak({{"maps/a.bsp", map.data}, {"maps/b.bsp", map.data}});
     put_le32(sharing.data, sharing.directory + 64 + 56, static_cast<int32_t>(sharing.member_offsets[0] + 4));
+    // Two entries of two names over the very same bytes.
+    PakArchive same_bytes = make_pak({{"maps/a.bsp", map.data}, {"maps/b.bsp", map.data}});
+    put_le32(same_bytes.data, same_bytes.directory + 64 + 56, static_cast<int32_t>(same_bytes.member_offsets[0]));
+    // A member that is not a map, whose bytes hold the map's first texture header.
+    PakArchive sound = make_pak({{"sound/s.wav", bytes(8, 1)}, {"maps/m.bsp", map.data}});
+    put_le32(sound.data, sound.directory + 56, static_cast<int32_t>(sound.member_offsets[1] + wall1 + 8));
     struct Case {
         const char* why;
         const char* name;
@@ -389,6 +433,12 @@ TEST(Faults, OverlappingTextureHeadersAreRefused)
          "Found map \"maps/e1m1.bsp\" " + refused},
         {"a header inside another listed member", "m.pak", sharing.data, "maps/a.bsp wall1 w\nmaps/b.bsp sky1 s\n",
          "Found map \"maps/a.bsp\" \n- Error: couldn't read texture headers\nFound map \"maps/b.bsp\" "},
+        {"a header inside a member the configuration does not name", "m.pak",
+         make_pak_with_member_inside_another().data, "maps/b.bsp wall1 w\n", "Found map \"maps/b.bsp\" " + refused},
+        {"a header of a member over another's very bytes", "m.pak", same_bytes.data, "maps/b.bsp sky1 s\n",
+         "Found map \"maps/b.bsp\" " + refused},
+        {"a header inside a member that is not a map", "m.pak", sound.data, "maps/m.bsp wall1 w\n",
+         "Found map \"maps/m.bsp\" " + refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

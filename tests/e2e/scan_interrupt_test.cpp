@@ -1,4 +1,4 @@
-// mipscan interrupted (Ctrl-C, SIGTERM) while it makes a file: strace sends
+// mipscan interrupted (Ctrl-C, SIGTERM, a closed terminal) while it makes a file: strace sends
 // the signal as the program enters a chosen system call (the write of the
 // page's temporary file, the creation of the folder's probe), so that the
 // moment is the same on every run. The run ends with "Interrupted" and status
@@ -90,6 +90,18 @@ TEST(ScanInterrupt, RemovesWhatItMadeAndKeepsTheOldFile)
          "pwrite64",
          "",
          "SIGTERM"},
+        {"the terminal closed (SIGHUP) while the configuration is written",
+         {"-w", "c.ini", "maps"},
+         nullptr,
+         "pwrite64",
+         "",
+         "SIGHUP"},
+        {"the terminal closed (SIGHUP) as the configuration's folder is tried",
+         {"-w", "d.ini", "maps"},
+         nullptr,
+         "openat",
+         ".probe",
+         "SIGHUP"},
         {"Ctrl-C as the page's folder is tried",
          {"--html", "page.html", "maps"},
          nullptr,
