@@ -57,8 +57,14 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 set(MIPSHIFT_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
-# The users' README with the versions of this release; `make dist` packs it too.
-configure_file(docs/README-users.md README @ONLY)
+# The users' README with the versions of this release, as plain text: its
+# Markdown without the marks of code and bold, which Notepad and less would
+# show as they are; `make dist` packs it too, as README.txt.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/README-users.md)
+file(READ docs/README-users.md mipshift_users_readme)
+string(REPLACE "**" "" mipshift_users_readme "${mipshift_users_readme}")
+string(REPLACE "`" "" mipshift_users_readme "${mipshift_users_readme}")
+file(CONFIGURE OUTPUT README CONTENT "${mipshift_users_readme}" @ONLY)
 # The maintainer is the one who signed that entry.
 file(STRINGS packaging/deb/changelog mipshift_changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
 string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" CPACK_DEBIAN_PACKAGE_MAINTAINER "${mipshift_changelog_trailer}")

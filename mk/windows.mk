@@ -53,7 +53,7 @@ test-wine: build-tests windows $(WINE_E2E)/prefix/system.reg
 	@# same output, status and files, byte for byte.
 	rm -rf $(WINE_E2E)/sample && $(BUILD)/make_demo $(WINE_E2E)/sample >/dev/null
 	$(WINE_ENV) WINE="$(WINE)" tests/windows/same_as_native.sh $(WINE_E2E)/sample \
-	    "$(abspath $(BUILD))/mipshift" "$(abspath $(WIN_BUILD))/mipshift.exe" -y
+	    "$(abspath $(BUILD))/mipshift" "$(abspath $(WIN_BUILD))/mipshift.exe" -c byhand.ini -y
 	@if [ -f $(WIN_BUILD)/mipscan.exe ]; then \
 	    $(WINE_ENV) WINE="$(WINE)" WINDOWS_TEXT=1 tests/windows/same_as_native.sh $(WINE_E2E)/sample \
 	        "$(abspath $(BUILD))/mipscan" "$(abspath $(WIN_BUILD))/mipscan.exe" -l -w clashes.ini . || exit 1; \

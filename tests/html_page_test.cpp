@@ -137,7 +137,7 @@ TEST(HtmlPage, CommandLinesRefusedBeforeAnythingIsRead)
         const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << "nothing scanned";
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_NE(words(run.err).find(words(c.error)), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists("p.html"));
         EXPECT_FALSE(fs::exists("same.txt"));
     }

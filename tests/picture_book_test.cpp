@@ -57,7 +57,8 @@ TEST(PictureBook, ASharedPictureIsReadFromTheFirstMapThatShowsIt)
     for (std::size_t map = 0; map < 3; ++map)
         book.want(map, 0);
     EXPECT_EQ(book.read_all(), 1);
-    EXPECT_EQ(capture.err(), "Error: c.bsp: can no longer be read; its pictures would be missing from the page\n");
+    EXPECT_EQ(words(capture.err()),
+              words("Error: c.bsp: can no longer be read; its pictures would be missing from the page\n"));
     EXPECT_EQ(book.picture(1, 0), book.picture(0, 0));
     EXPECT_EQ(book.picture(2, 0), -1);
 }
@@ -80,6 +81,7 @@ TEST(PictureBook, APictureChangedSinceTheScanIsNotDrawn)
     PictureBook book(scan, palette);
     book.want(0, 0);
     EXPECT_EQ(book.read_all(), 1);
-    EXPECT_EQ(capture.err(), "Error: a.bsp: changed since the scan; its pictures would be missing from the page\n");
+    EXPECT_EQ(words(capture.err()),
+              words("Error: a.bsp: changed since the scan; its pictures would be missing from the page\n"));
     EXPECT_EQ(book.picture(0, 0), -1);
 }

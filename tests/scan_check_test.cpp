@@ -239,8 +239,8 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
         SCOPED_TRACE(c.why);
         const CheckRun run = check(dir, c.config, c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(words(run.out), words(c.out));
+        EXPECT_EQ(words(run.err), words(c.err));
     }
 }
 
@@ -321,7 +321,7 @@ TEST(ScanCheck, EveryReaderErrorEndsTheCheck)
         const CheckRun run = check(dir, c.config, {});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(words(run.err), words(c.err));
     }
     // The configuration itself can not be read.
     std::filesystem::remove("check.ini");
@@ -355,12 +355,13 @@ TEST(ScanCheck, WhatMipshiftRefusesOrCouldNotUndo)
                                "maps/once.bsp metal2_2 metal2_9\n",
                                {});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "Line 2: pak0.pak(maps/b2.bsp): can not rename \"wall1\": mipshift can not rename textures in BSP2 maps "
+    EXPECT_EQ(
+        words(run.out),
+        words("Line 2: pak0.pak(maps/b2.bsp): can not rename \"wall1\": mipshift can not rename textures in BSP2 maps "
               "(mipshift ends with \"unknown BSP version\")\n"
               "Line 3: pak0.pak(maps/twice.bsp): can not rename \"metal2_2\"" +
-                  twice + "Line 4: pak0.pak(maps/cases.bsp): can not rename \"metal1\"" + twice + "\n" + pak_note +
-                  checked(4, 1, "3 problems"));
+              twice + "Line 4: pak0.pak(maps/cases.bsp): can not rename \"metal1\"" + twice + "\n" + pak_note +
+              checked(4, 1, "3 problems")));
     EXPECT_EQ(run.err, "");
 }
 
@@ -383,11 +384,11 @@ TEST(ScanCheck, TheArchivesAConfigurationChangesAreNamed)
                                "[id1/pak0.pak]\nmaps/start.bsp wall1 wall4\n",
                                {});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, note + checked(3, 3, "no problems") + next_step());
+    EXPECT_EQ(words(run.out), words(note + checked(3, 3, "no problems") + next_step()));
     // A configuration that renames nothing inside an archive says nothing of archives.
     const CheckRun loose = check(dir, "[maps/custom.bsp]\ncustom.bsp wall1 wall3\n", {});
     EXPECT_EQ(loose.status, 0);
-    EXPECT_EQ(loose.out, checked(1, 1, "no problems") + next_step());
+    EXPECT_EQ(words(loose.out), words(checked(1, 1, "no problems") + next_step()));
 }
 
 // A member that lies inside another: mipshift refuses it once both are
@@ -400,11 +401,11 @@ TEST(ScanCheck, AMemberInsideAnotherIsAProblem)
     dir.write("game/pak0.pak", pak.data);
     const CheckRun run = check(dir, "[pak0.pak]\nmaps/a.bsp wall1 wall2\nmaps/b.bsp wall1 wall3\n", {});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "Line 3: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
-              "leads to them, another header or another member of its archive (mipshift ends with \"couldn't read "
-              "texture headers\")\n\n" +
-                  pak_note + checked(2, 1, "1 problem"));
+    EXPECT_EQ(words(run.out),
+              words("Line 3: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
+                    "leads to them, another header or another member of its archive (mipshift ends with \"couldn't "
+                    "read texture headers\")\n\n" +
+                    pak_note + checked(2, 1, "1 problem")));
 }
 
 // Configurations that mipshift carries out but mipshift -u could not undo:
@@ -445,7 +446,7 @@ TEST(ScanCheck, ARenameThatUndoCanNotGiveBackIsAProblem)
         SCOPED_TRACE(c.why);
         const CheckRun run = check(dir, c.lines, {});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, c.findings + "\n" + c.closing);
+        EXPECT_EQ(words(run.out), words(c.findings + "\n" + c.closing));
     }
     // Checked in the undo direction, there is nothing to give back.
     const CheckRun undo = check(dir, "[m.bsp]\nm.bsp c1 a1\nm.bsp d1 c1\n", {"-u"});
@@ -486,7 +487,7 @@ TEST(ScanCheck, AMapThatCanNotBeReadIsNamedAsSuch)
         SCOPED_TRACE(c.why);
         const CheckRun run = check(dir, c.config, {});
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(words(run.out), words(c.out));
     }
 }
 
@@ -505,11 +506,12 @@ TEST(ScanCheck, AMapOverAnotherMembersBytesIsAProblemWhenListedAlone)
         dir.write("game/pak0.pak", archive);
         const CheckRun run = check(dir, "[pak0.pak]\nmaps/b.bsp wall1 wall3\n", {});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out,
-                  "Line 2: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
+        EXPECT_EQ(
+            words(run.out),
+            words("Line 2: pak0.pak(maps/b.bsp): can not rename \"wall1\": its texture headers share bytes with what "
                   "leads to them, another header or another member of its archive (mipshift ends with \"couldn't "
                   "read texture headers\")\n\n" +
-                      checked(1, 1, "1 problem"));
+                  checked(1, 1, "1 problem")));
     }
 }
 

@@ -100,9 +100,10 @@ TEST(ScanConfig, APathTooLongForTheRenamerIsLeftOutWithAWarning)
     ConsoleCapture capture;
     WrittenConfig written;
     ASSERT_TRUE(write_to(plan, "out.ini", "", written));
-    EXPECT_EQ(capture.err(), "Warning: \"" + deep +
-                                 "\" is longer than the 127 characters of a configuration's path line; its 2 renames "
-                                 "are left out (scan from a folder nearer to it, with a relative path)\n");
+    EXPECT_EQ(words(capture.err()),
+              words("Warning: \"" + deep +
+                    "\" is longer than the 127 characters of a configuration's path line; its 2 renames "
+                    "are left out (scan from a folder nearer to it, with a relative path)\n"));
     EXPECT_EQ(written.skipped, 2);
 }
 
@@ -122,9 +123,9 @@ TEST(ScanConfig, WrittenFileReadsBackInTheRenamer)
     ConsoleCapture capture;
     WrittenConfig written;
     ASSERT_TRUE(write_to(plan, "out.ini", "id1", written));
-    EXPECT_EQ(capture.err(),
-              "Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 rename is left "
-              "out\n");
+    EXPECT_EQ(words(capture.err()),
+              words("Warning: \"id1/semi;colon.bsp\" can not be named in a configuration line; its 1 rename is left "
+                    "out\n"));
     EXPECT_EQ(written.files, 2);
     EXPECT_EQ(written.maps, 3);
     EXPECT_EQ(written.renames, 4);
@@ -215,7 +216,7 @@ TEST(ScanConfig, OutputReplacesAFileOnlyWhenAllowed)
         if (lock >= 0)
             ::close(lock);
         EXPECT_EQ(written, c.written);
-        EXPECT_EQ(capture.err(), c.error);
+        EXPECT_EQ(words(capture.err()), words(c.error));
         EXPECT_EQ(folder_listing(dir.path()), "keep.ini ") << "no temporary file stays";
         EXPECT_EQ(read_text("keep.ini"), c.result);
     }

@@ -169,8 +169,8 @@ TEST(ScanDriver, CommandLinesStreamsAndExitStatus)
         if (c.out.size() >= 3 && c.out.compare(c.out.size() - 3, 3, ellipsis) == 0)
             EXPECT_EQ(run.out.substr(0, c.out.size() - 3), c.out.substr(0, c.out.size() - 3));
         else
-            EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(words(run.out), words(c.out));
+        EXPECT_EQ(words(run.err), words(c.err));
     }
     EXPECT_NE(read_text("out.ini").find("\n[a.bsp]\na.bsp  wall1            wall2            ; 64x64\n"),
               std::string::npos)
@@ -191,8 +191,15 @@ TEST(ScanDriver, HelpFitsOneScreen)
     }
     EXPECT_EQ(start, run.out.size()) << "the last line ends";
     EXPECT_LE(lines, 23u) << "a terminal of 24 lines shows it with the prompt below";
-    for (const char* option : {"-l", "-s", "-v", "-q", "-w", "-c", "--html", "--palette", "-f", "-d", "--version"})
+    for (const char* option : {"-l", "-s", "-v", "-q", "-w", "-c", "--html", "--palette", "--json", "-f", "-d"})
         EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(run.out.find("--version"), std::string::npos);
+    // Every exit status, in one line.
+    const std::size_t statuses = run.out.find("Exit: ");
+    ASSERT_NE(statuses, std::string::npos);
+    const std::string line = run.out.substr(statuses, run.out.find('\n', statuses) - statuses);
+    for (const char* status : {" 0 ", " 1 ", " 2 ", " 130 "})
+        EXPECT_NE(line.find(status), std::string::npos) << status;
     EXPECT_NE(run.out.find("man mipscan"), std::string::npos);
 }
 
@@ -245,8 +252,8 @@ TEST(ScanDriver, WriteReplacesAFileOnlyWithDashFAndAfterACleanScan)
         dir.write("keep.ini", std::string("; my only record\n"));
         const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.out.find(c.out_part), std::string::npos) << run.out;
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_NE(words(run.out).find(words(c.out_part)), std::string::npos) << run.out;
+        EXPECT_EQ(words(run.err), words(c.err));
         EXPECT_EQ(read_text("keep.ini") == "; my only record\n", !c.replaced) << read_text("keep.ini");
     }
 }
@@ -307,8 +314,9 @@ TEST(ScanDriver, TheReportGrowsWithTheNamesNotWithTheMaps)
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.err, "");
     const std::string& out = quiet.out;
+    // Each row of 75 maps takes two lines of 80 columns.
     const auto lines = std::count(out.begin(), out.end(), '\n');
-    EXPECT_LE(lines, 25) << out;
+    EXPECT_LE(lines, 33) << out;
     for (const char* named : {"\"wall1\"", "\"door\"", "\"+0lava\" \"+1lava\"", "\"CLIP\""})
         EXPECT_NE(out.find(named), std::string::npos) << named << "\n" << out;
     EXPECT_NE(out.find("  64x64  75 maps: maps/m1000.bsp, maps/m1002.bsp, maps/m1004.bsp and 72 more\n"),
@@ -346,11 +354,12 @@ TEST(ScanDriver, ACollectionsReportFitsOneScreen)
     for (const std::string& name : stopping)
         EXPECT_NE(out.find("\"" + name + "\""), std::string::npos) << name << "\n" << out;
     // Counted by names; the animation is one entry.
-    EXPECT_NE(out.find("(more than one size): 8 (in 7 entries, the frames of an animation together)\n"),
+    EXPECT_NE(words(out).find(words("(more than one size): 8 (in 7 entries, the frames of an animation together)\n")),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Names shown with the wrong picture (one size, other pixels): 350\n"), std::string::npos);
-    EXPECT_NE(out.find("  f0 | f1: 70 names: \"pic000\", \"pic005\", \"pic010\", \"pic015\", \"pic020\" and 65 more\n"),
+    EXPECT_NE(words(out).find(words(
+                  "  f0 | f1: 70 names: \"pic000\", \"pic005\", \"pic010\", \"pic015\", \"pic020\" and 65 more\n")),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  f0 | f4: 70 names: \"pic004\", "), std::string::npos) << out;
@@ -472,7 +481,8 @@ TEST(ScanDriver, JsonHoldsWhatTheFullReportSays)
     EXPECT_EQ(harmful, 4U);
     // The plan: the map that holds "door" twice is left, with -w's warning.
     ASSERT_EQ(doc["warnings"].size(), 1U) << doc["warnings"];
-    EXPECT_NE(every.err.find(doc["warnings"][0]["text"].get<std::string>()), std::string::npos) << every.err;
+    EXPECT_NE(words(every.err).find(words(doc["warnings"][0]["text"].get<std::string>())), std::string::npos)
+        << every.err;
     EXPECT_EQ(doc["warnings"][0]["map"], "maps/m5.bsp");
 }
 
@@ -498,7 +508,8 @@ TEST(ScanDriver, TheEnginesOwnNamesAndMapsMipshiftCanNotEdit)
               "  32x32  big.bsp\n\n");
     // The BSP2 map keeps its name, the map mipshift can edit is renamed; a
     // clash between two BSP2 maps can not be fixed, and is said so.
-    EXPECT_EQ(run.err, "Warning: big2.bsp: can not rename \"door\": mipshift can not rename textures in BSP2 maps\n");
+    EXPECT_EQ(words(run.err),
+              words("Warning: big2.bsp: can not rename \"door\": mipshift can not rename textures in BSP2 maps\n"));
     EXPECT_NE(run.out.find("Configuration \"fix.ini\" written: 2 renames in 1 map of 1 file\n"
                            "Left as they are (see the warnings): 1\n"),
               std::string::npos)
@@ -736,9 +747,10 @@ TEST(ScanDriver, NamesCountAsTheEngineTellsThemApart)
     const ScanRun run = run_scan({"--json", "found.json", "."});
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("\"black\": 2 sizes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("(more than one size): 2 (in 2 entries, the frames of an animation together, with 1 "
-                           "more frame of its animation)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        words(run.out).find(words("(more than one size): 2 (in 2 entries, the frames of an animation together, with 1 "
+                                  "more frame of its animation)\n")),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Texture names that stop GL engines: 2 (and 1 more frame of its animation)\n"),
               std::string::npos)
@@ -813,7 +825,7 @@ TEST(ScanDriver, ADamagedMapIsLeftOutAndThePlanCoversTheRest)
     // -c with the damaged files alongside: the lines are fine, the check is not whole.
     const ScanRun check = run_scan({"-c", "fix.ini", "."});
     EXPECT_EQ(check.status, 1) << check.out << check.err;
-    EXPECT_NE(check.out.find("no problems (2 damaged files left out)\n"), std::string::npos) << check.out;
+    EXPECT_NE(words(check.out).find(words("no problems (2 damaged files left out)\n")), std::string::npos) << check.out;
 
     // Nothing clashes among the rest: never an all-clear, still status 1.
     const ScanRun rest = run_scan({"a.bsp", "c.bsp"});

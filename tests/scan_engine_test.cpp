@@ -144,11 +144,12 @@ TEST(ScanEngine, PictureOutsideTheLumpIsLeftOut)
     ConsoleCapture capture;
     int errors = -1;
     EXPECT_EQ(describe(scan_maps({damaged, other.data, wrapped}, true, &errors)), "");
-    EXPECT_EQ(capture.err(),
-              "Warning: a.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
+    EXPECT_EQ(
+        words(capture.err()),
+        words("Warning: a.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
               "the picture comparison\n"
               "Warning: c.bsp: the picture of \"wall1\" (64x64) does not lie inside the texture lump; left out of "
-              "the picture comparison\n");
+              "the picture comparison\n"));
     EXPECT_EQ(errors, 0) << "the map is still read";
     // Its size still counts.
     EXPECT_EQ(describe(scan_maps({damaged, make_bsp({{"wall1", 16, 16}}).data})),

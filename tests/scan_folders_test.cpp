@@ -10,6 +10,7 @@
 
 #include "mapbuilder.h"
 #include "scan/game_folders.h"
+#include "support/console_capture.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
 
@@ -36,9 +37,10 @@ void write_game(const ScratchDir& dir)
     dir.write("quake/modb/textures/wall1.tga", std::string("modb wall1"));
 }
 
+// Compared by words: mipscan's width breaks its lines where it must.
 bool has(const std::string& text, const std::string& part)
 {
-    return text.find(part) != std::string::npos;
+    return words(text).find(words(part)) != std::string::npos;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/platform.h"
 #include "mapbuilder.h"
+#include "support/console_capture.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
 
@@ -54,7 +55,7 @@ TEST(ScanOutputs, TheSameFileUnderAnotherNameIsRefused)
         const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << "nothing scanned";
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_NE(words(run.err).find(words(c.error)), std::string::npos) << run.err;
         EXPECT_EQ(read_text("cfg.ini"), "; old\n");
         EXPECT_EQ(read_text("p.lmp"), palette);
         EXPECT_TRUE(read_bytes("a.bsp") == a);
@@ -127,7 +128,7 @@ TEST(ScanOutputs, AGameFileTheScanReadsIsRefused)
         const ScanRun run = run_scan(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << "nothing scanned";
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_NE(words(run.err).find(words(c.error)), std::string::npos) << run.err;
         EXPECT_EQ(read_text("game/gfx/palette.lmp"), palette);
         EXPECT_TRUE(read_bytes("game/gfx/conback.lmp") == conback);
         EXPECT_EQ(read_text("game/textures/wall1.tga"), tga);

@@ -241,10 +241,10 @@ TEST(ScanReading, DamagedFilesAreReportedAndSkipped)
         int errors = -1;
         const ScanData data = scan(dir, {"."}, files, &errors);
         const std::vector<ScannedMap>& maps = data.maps;
-        EXPECT_EQ(capture.err(), c.error);
+        EXPECT_EQ(words(capture.err()), words(c.error));
+        const std::string said = words(capture.err());
         std::size_t damaged_lines = 0;
-        for (std::size_t at = capture.err().find("; damaged "); at != std::string::npos;
-             at = capture.err().find("; damaged ", at + 1))
+        for (std::size_t at = said.find("; damaged "); at != std::string::npos; at = said.find("; damaged ", at + 1))
             ++damaged_lines;
         EXPECT_EQ(data.damaged.size(), damaged_lines) << "each damaged file kept, by name with the reason";
         EXPECT_EQ(int(maps.size()), c.maps);
@@ -284,7 +284,8 @@ TEST(ScanReading, AFailingReadIsAnErrorNotADamagedMap)
         EXPECT_TRUE(data.damaged.empty()) << capture.err();
         EXPECT_EQ(errors, 1);
         EXPECT_NE(capture.err().find("Error: "), std::string::npos);
-        EXPECT_NE(capture.err().find(std::string("(") + std::strerror(EIO) + ")"), std::string::npos) << capture.err();
+        EXPECT_NE(words(capture.err()).find(words(std::string("(") + std::strerror(EIO) + ")")), std::string::npos)
+            << capture.err();
     }
 }
 
@@ -322,9 +323,10 @@ TEST(ScanReading, AMemberInsideAnotherIsMarkedAsTheRenamerRefusesIt)
     int files = 0;
     int errors = -1;
     ScanData data = scan(dir, {"b.pak"}, files, &errors);
-    EXPECT_EQ(capture.err(),
-              "Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
-              "or another member of its archive; mipshift refuses to rename in it\n");
+    EXPECT_EQ(
+        words(capture.err()),
+        words("Warning: b.pak(maps/b.bsp): its texture headers share bytes with what leads to them, another header "
+              "or another member of its archive; mipshift refuses to rename in it\n"));
     EXPECT_EQ(errors, 0);
     ASSERT_EQ(data.maps.size(), 2u);
     EXPECT_TRUE(data.maps[0].editable());
@@ -381,7 +383,7 @@ TEST(ScanReading, TheGamesLumpsInArchivesAndFolders)
         const ScanData data = scan(dir, {"id1"}, files);
         WorkingDirectory here(dir.path());
         const Palette found = find_game_palette(data);
-        EXPECT_EQ(capture.err(), c.warnings);
+        EXPECT_EQ(words(capture.err()), words(c.warnings));
         EXPECT_EQ(data.conback_known, c.conback_known);
         if (c.conback_known) {
             EXPECT_EQ(size_text(data.conback_width, data.conback_height), "32x20");
@@ -440,9 +442,10 @@ TEST(ScanReading, EachTextureKeepsItsOwnPictureWhereverItLies)
     ConsoleCapture capture;
     int files = 0;
     const ScanData data = scan(dir, {"m.bsp"}, files);
-    EXPECT_EQ(capture.err(),
-              "Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
-              "the picture comparison\n");
+    EXPECT_EQ(
+        words(capture.err()),
+        words("Warning: m.bsp: the picture of \"outside\" (16x16) does not lie inside the texture lump; left out of "
+              "the picture comparison\n"));
     ASSERT_EQ(data.maps.size(), 1u);
     const std::vector<uint32_t>& textures = data.maps[0].textures;
     ASSERT_EQ(textures.size(), 6u);

@@ -209,16 +209,25 @@ if $install && [ "$EUID" -eq 0 ] && have apt-get; then
     echo "still missing after the install:" >&2
 fi
 
+# Root installs as it is; another user through sudo where the system has
+# it, else as root ("su -c" asks for root's password).
 sudo=
-[ "$EUID" -eq 0 ] || sudo="sudo "
+wrap=
+if [ "$EUID" -ne 0 ]; then
+    if have sudo; then
+        sudo="sudo "
+    else
+        sudo="su -c '" wrap="'"
+    fi
+fi
 for i in "${!missing_pkg[@]}"; do
     if have apt-get; then
-        echo "missing ${missing_what[$i]}: ${sudo}apt-get install ${missing_pkg[$i]}" >&2
+        echo "missing ${missing_what[$i]}: ${sudo}apt-get install ${missing_pkg[$i]}$wrap" >&2
     else
         echo "missing ${missing_what[$i]}: install the Debian package ${missing_pkg[$i]} or its equivalent" >&2
     fi
 done
 if have apt-get && [ "${#missing_pkg[@]}" -gt 1 ]; then
-    echo "all at once: ${sudo}apt-get install $packages" >&2
+    echo "all at once: ${sudo}apt-get install $packages$wrap" >&2
 fi
 exit 1

@@ -3,17 +3,18 @@
 # then proves the files are byte for byte what they were before; then lets
 # mipscan find the clashes and write the configuration, checks it, renames
 # with it, scans again (no clashes left) and undoes that too.
+# Usage: demo.sh [BUILD [SAMPLE_FOLDER]] (default build, and BUILD/demo).
 set -euo pipefail
 build=${1:-build}
-demo="$build/demo"
+demo=${2:-$build/demo}
 mipshift="$(cd "$build" && pwd)/mipshift"
 mipscan="$(cd "$build" && pwd)/mipscan"
 
 rm -rf "$demo"
 "$build/make_demo" "$demo"
 echo
-echo "=== The configuration ($demo/glfix.ini) ==="
-cat "$demo/glfix.ini"
+echo "=== The configuration written by hand ($demo/byhand.ini) ==="
+cat "$demo/byhand.ini"
 
 run() {
     echo
@@ -27,11 +28,11 @@ run() {
     fi
 }
 
-run -t -y
+run -c byhand.ini -t -y
 cmp -s "$demo/pak0.pak" "$demo/originals/pak0.pak" && echo "(test mode: pak0.pak unchanged)"
-run -y
+run -c byhand.ini -y
 cmp -s "$demo/pak0.pak" "$demo/originals/pak0.pak" || echo "(normal mode: pak0.pak now differs from the original)"
-run -u -y
+run -c byhand.ini -u -y
 
 # Every map file must be byte for byte what it was before.
 check_originals() {
@@ -63,14 +64,16 @@ scan() {
     fi
 }
 
-# Finding the clashes instead of writing the configuration by hand. The
-# untouched copies under originals/ are left out of the scan.
-scan 1 -w clashes.ini pak0.pak maps
+# Finding the clashes instead of writing the configuration by hand, each
+# step the one that mipscan names as the next. The untouched copies under
+# originals/ are left out of the scan.
+scan 1 pak0.pak maps
+scan 1 -w glfix.ini pak0.pak maps
 echo
-echo "=== The configuration mipscan wrote ($demo/clashes.ini) ==="
-cat "$demo/clashes.ini"
-scan 0 -c clashes.ini pak0.pak maps
-run -c clashes.ini -y
+echo "=== The configuration mipscan wrote ($demo/glfix.ini) ==="
+cat "$demo/glfix.ini"
+scan 0 -c glfix.ini pak0.pak maps
+run -c glfix.ini -y
 scan 0 pak0.pak maps
-run -c clashes.ini -u -y
+run -c glfix.ini -u -y
 check_originals

@@ -1,6 +1,8 @@
 // Writes a small sample for trying the program: an archive with two maps, a
-// loose map and a commented configuration, plus untouched copies of the map
-// files under originals/ to compare with after an undo.
+// loose map and a commented configuration written by hand (byhand.ini: a
+// glfix.ini would stand in the way of the "mipscan -w glfix.ini" that mipscan
+// suggests in the sample), plus untouched copies of the map files under
+// originals/ to compare with after an undo.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
     }
     const fs::path root = argv[1];
 
-    // The animation "+0lava"/"+1lava" clashes too; glfix.ini leaves it to
+    // The animation "+0lava"/"+1lava" clashes too; byhand.ini leaves it to
     // mipscan, which finds it and writes a configuration for it. "sky4" has
     // two sizes, but the engine never caches a sky by name: no clash.
     const BspImage e1m1 =
@@ -65,11 +67,12 @@ int main(int argc, char** argv)
         ok = ok && write_file(base / "pak0.pak", pak.data);
         ok = ok && write_file(base / "maps" / "custom.bsp", custom.data);
     }
-    std::ofstream(root / "glfix.ini", std::ios::binary) << sample_config;
+    std::ofstream(root / "byhand.ini", std::ios::binary) << sample_config;
     if (!ok) {
         std::fprintf(stderr, "could not write the sample to %s\n", argv[1]);
         return 1;
     }
-    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, glfix.ini\n", argv[1]);
+    std::printf("Sample written to %s: pak0.pak (maps/e1m1.bsp, maps/e1m2.bsp), maps/custom.bsp, byhand.ini\n",
+                argv[1]);
     return 0;
 }

@@ -1,5 +1,5 @@
-// What both programs do before anything else, in one place so that neither
-// can miss a step.
+// What both programs do before anything else, and last, in one place so
+// that neither can miss a step.
 #pragma once
 
 // Makes the process safe to print and to open files: a missing standard
@@ -13,3 +13,10 @@
 // shared with the other stream), which nobody watches line by line, is
 // collected in large writes.
 void start_program();
+
+// The last step: a console window of the program's own (Windows opens one
+// for a program started from Explorer, by a double click or a dropped file)
+// closes as the program ends, so there "Press Enter to close this window"
+// follows the last line, and the window stays until Enter (or the end of
+// the input). Nothing anywhere else: a terminal, a pipe or a script.
+void keep_window_until_read();

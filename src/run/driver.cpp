@@ -141,8 +141,11 @@ int mipshift_main(int argc, char** argv)
     }
     freemen(start);
     close_config();
-    if (!went_on || flag_error != 0)
-        return flag_error;
-    report("Finished\n");
-    return test_report_lost() ? 2 : 0;
+    int status = flag_error;
+    if (went_on && flag_error == 0) {
+        report("Finished\n");
+        status = test_report_lost() ? 2 : 0;
+    }
+    keep_window_until_read();
+    return status;
 }

@@ -99,11 +99,7 @@ public:
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] std::size_t dropped_lines() const { return dropped_; }
 
-    static void write_line(const char* text)
-    {
-        const std::size_t length = std::strlen(text);
-        console_write(console_err, "%s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
-    }
+    static void write_line(const char* text) { scan_pass_on(text); }
 
 private:
     void dropped(const pathentry& path, int line, const char* oldname, const texentry& kept)

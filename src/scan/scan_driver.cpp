@@ -153,7 +153,7 @@ bool write_json(const ScanOptions& options, const std::string& target, const Sca
 {
     const std::string document = findings_json(scan, found, totals, status, written ? options.config_out : "");
     if (options.json_out == "-") {
-        scan_say("%s", document.c_str());
+        scan_say_verbatim(document);
         return true;
     }
     if (!write_output_file(target, options.json_out, options.replace, document, json_word))
@@ -268,9 +268,23 @@ void say_next_step(const ScanOptions& options, bool written, bool renames, const
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
     scan_say(
         "Next: %s\n"
-        "      checks every line; then mipshift -c %s%s -t shows each rename without writing,\n"
-        "      and mipshift -c %s%s applies them\n",
+        "      checks every line; then mipshift -c %s%s -t shows each rename without writing, "
+        "and mipshift -c %s%s applies them\n",
         check_command(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
+}
+
+// After a scan of the start folder that found no map: how to give mipscan
+// the game. A window of its own was opened by a double click or a drop.
+void say_where_to_start()
+{
+    if (window_closes_with_program(console_facts()))
+        scan_pass_on(
+            "Given nothing to scan, mipscan scans the folder it is in. Put it in the game folder (the one that "
+            "holds id1) and start it there, or drop the game folder, or a mod's folder, onto mipscan.exe.\n");
+    else
+        scan_pass_on(
+            "Given nothing to scan, mipscan scans the folder it is started in. Start it in the game folder (the one "
+            "that holds id1), or name the folders to scan: mipscan id1 mymod\n");
 }
 
 // The maps of every file, read with the progress line; -l lists each file's
@@ -570,6 +584,8 @@ int run_scan(int argc, char** argv)
     const std::vector<std::string> inputs = options.inputs.empty() ? std::vector<std::string>{"."} : options.inputs;
     int errors = 0;
     const GameLayout layout = lay_out_game(inputs, scan, errors);
+    if (options.inputs.empty() && layout.map_files.empty())
+        say_where_to_start();
     std::vector<std::string> game_files;
     for (const GameLump& lump : scan.lumps)
         game_files.push_back(lump.file);
@@ -599,19 +615,6 @@ int output_checked(int status)
         return status;
     scan_error("could not write to standard output%s; the results are lost\n", closed ? " (it was closed)" : "");
     return 2;
-}
-
-// A console window of mipscan's own (Windows: started from Explorer) closes
-// when it ends: the report stays until the player has read it.
-void keep_window_until_read()
-{
-    if (!window_closes_with_program(console_facts()))
-        return;
-    scan_say("\nPress Enter to close this window\n");
-    int c = 0;
-    do {
-        c = read_char(console_in);
-    } while (c != '\n' && c != EOF);
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ const char* const usage_text =
     "  -f                lets -w, --html and --json replace an existing file\n"
     "  -d <directory>    the folder that the files and paths are relative to\n"
     "  --                every later argument is a file or folder\n"
-    "  -?, --help        shows this text\n"
-    "  --version         shows the version\n"
+    "  -?, --help        shows this text (--version: the version)\n"
     "The steps, in the game folder (id1 first: its maps keep their names):\n"
     "  mipscan id1 mymod                shows the clashes\n"
     "  mipscan -w glfix.ini id1 mymod   writes the renames into glfix.ini\n"
     "  mipscan -c glfix.ini id1 mymod   checks them\n"
     "  mipshift -c glfix.ini            applies them (-t: a trial first, -u: undo)\n"
+    "Exit: 0 no clash, 1 clashes, problems (-c) or damaged maps, 2 error, 130 Ctrl-C\n"
     "Everything else: man mipscan (on Windows: README.txt).\n";
 
 }  // namespace

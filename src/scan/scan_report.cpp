@@ -32,16 +32,22 @@ std::vector<std::string> row_maps(const ScanData& scan, const FindingRow& row, c
     return shown;
 }
 
-// "a, b, c and 47 more": the first few of `items`, or every one.
-std::string first_few(const std::vector<std::string>& items, bool every)
+// `items` joined by `between`, the first `shown` of them and "and N more".
+std::string joined(const std::vector<std::string>& items, const char* between, std::size_t shown)
 {
-    const std::size_t named = every ? items.size() : std::min(items.size(), maps_named);
+    const std::size_t named = std::min(items.size(), shown);
     std::string text;
     for (std::size_t i = 0; i < named; ++i)
-        text += (i == 0 ? "" : ", ") + items[i];
+        text += (i == 0 ? "" : between) + items[i];
     if (named < items.size())
         text += " and " + std::to_string(items.size() - named) + " more";
     return text;
+}
+
+// "a, b, c and 47 more": the first few of `items`, or every one.
+std::string first_few(const std::vector<std::string>& items, bool every)
+{
+    return joined(items, ", ", every ? items.size() : maps_named);
 }
 
 struct Row {
@@ -123,6 +129,12 @@ constexpr std::size_t groups_shown = 12;
 constexpr std::size_t pictures_in_full = 5;
 constexpr std::size_t names_shown = 5;
 
+// How many places of one side, and how many sides, a group's line names
+// before the rest are only counted: a scan of many folders would make the
+// line run to thousands of characters.
+constexpr std::size_t places_shown = 3;
+constexpr std::size_t sides_shown = 3;
+
 // Where a map lies for the reader: its archive, or a loose map's folder.
 std::string place_of(const ScannedMap& map)
 {
@@ -132,12 +144,14 @@ std::string place_of(const ScannedMap& map)
     return slash == std::string::npos ? "." : shown_path(map.file.substr(0, slash));
 }
 
-// What disagrees in one entry: for each of its variants the places of its
-// maps, "id1/pak0.pak | copper/maps"; one place holding two pictures shows
-// on both sides.
-std::string places_of(const ScanData& scan, const FindingEntry& entry)
+// What disagrees in one entry: for each of its variants (a side) the places
+// of its maps, sorted; one place holding two pictures shows on both sides.
+// It groups the entries, so it holds every place.
+using Sides = std::set<std::vector<std::string>>;
+
+Sides places_of(const ScanData& scan, const FindingEntry& entry)
 {
-    std::set<std::string> sides;
+    Sides sides;
     for (const FindingVariant& variant : entry.variants) {
         std::vector<std::string> places;
         if (variant.engine)
@@ -149,25 +163,29 @@ std::string places_of(const ScanData& scan, const FindingEntry& entry)
                 places.push_back(std::move(place));
         }
         std::sort(places.begin(), places.end());
-        std::string side;
-        for (const std::string& place : places)
-            side += (side.empty() ? "" : " + ") + place;
-        sides.insert(side);
+        sides.insert(std::move(places));
     }
-    // Every picture among the maps of the same places.
-    if (sides.size() == 1)
-        return "inside " + *sides.begin();
-    std::string text;
-    for (const std::string& side : sides)
-        text += (text.empty() ? "" : " | ") + side;
-    return text;
+    return sides;
+}
+
+// A group's places as the reader sees them, "id1/pak0.pak | copper/maps",
+// the first few of each side and the first few sides. Every picture among
+// the maps of the same places: "inside" them.
+std::string shown_places(const Sides& sides)
+{
+    std::vector<std::string> shown;
+    for (const std::vector<std::string>& side : sides)
+        shown.push_back(joined(side, " + ", places_shown));
+    if (shown.size() == 1)
+        return "inside " + shown.front();
+    return joined(shown, " | ", sides_shown);
 }
 
 // The wrong-picture names grouped by where their pictures disagree, a line
 // per group with its count and first names, the largest groups first.
 void say_picture_groups(const ScanData& scan, const Findings& found)
 {
-    std::map<std::string, std::vector<std::string>> by_places;
+    std::map<Sides, std::vector<std::string>> by_places;
     for (const FindingEntry& entry : found.entries) {
         if (entry.consequence != Consequence::picture)
             continue;
@@ -175,7 +193,7 @@ void say_picture_groups(const ScanData& scan, const Findings& found)
         for (const FindingFrame& frame : entry.frames)
             names.push_back(quoted(frame.name));
     }
-    std::vector<const std::pair<const std::string, std::vector<std::string>>*> groups;
+    std::vector<const std::pair<const Sides, std::vector<std::string>>*> groups;
     for (const auto& group : by_places)
         groups.push_back(&group);
     std::stable_sort(groups.begin(), groups.end(),
@@ -188,13 +206,8 @@ void say_picture_groups(const ScanData& scan, const Findings& found)
             rest += names.size();
             continue;
         }
-        std::string shown;
-        const std::size_t named = std::min(names.size(), names_shown);
-        for (std::size_t i = 0; i < named; ++i)
-            shown += (i == 0 ? "" : ", ") + names[i];
-        if (named < names.size())
-            shown += " and " + std::to_string(names.size() - named) + " more";
-        text += "  " + groups[g]->first + ": " + count_text(names.size(), "name", "names") + ": " + shown + "\n";
+        text += "  " + shown_places(groups[g]->first) + ": " + count_text(names.size(), "name", "names") + ": " +
+                joined(names, ", ", names_shown) + "\n";
     }
     if (rest > 0)
         text += "  " + count_text(rest, "name", "names") + " more, in " +
@@ -232,15 +245,16 @@ void say_entries(const ScanData& scan, const Findings& found, Consequence conseq
 }
 
 // The tool textures with other pictures, in one line: the engine never draws them.
-void say_harmless(const Findings& found)
+void say_harmless(const Findings& found, bool every_name)
 {
-    std::string names;
+    std::vector<std::string> names;
     for (const FindingEntry& entry : found.entries) {
         if (entry.consequence == Consequence::harmless)
-            names += (names.empty() ? "" : ", ") + quoted(entry.frames.front().name);
+            names.push_back(quoted(entry.frames.front().name));
     }
     scan_say("Harmless: %s with other pictures, never drawn (%s)\n\n",
-             count_text(found.names.harmless, "tool texture", "tool textures").c_str(), names.c_str());
+             count_text(found.names.harmless, "tool texture", "tool textures").c_str(),
+             joined(names, ", ", every_name ? names.size() : names_shown).c_str());
 }
 
 }  // namespace
@@ -280,7 +294,7 @@ void report_clashes(const ScanData& scan, const Findings& found, bool every_map)
             say_entries(scan, found, Consequence::picture, every_map);
     }
     if (counts.harmless > 0)
-        say_harmless(found);
+        say_harmless(found, every_map);
 }
 
 void report_left_uses(const ScanData& scan, const Findings& found)
@@ -332,10 +346,10 @@ void report_archive_renames(const std::vector<std::string>& archives, bool every
     for (const std::string& archive : archives)
         shown.push_back(shown_path(archive));
     scan_say(
-        "Note: the fix renames textures inside %s: %s.\n"
-        "Other players keep their own copies of an archive and servers may check its contents,\n"
-        "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
-        "take the new names. A clash between two maps of one archive can only be fixed inside it.\n\n",
+        "Note: the fix renames textures inside %s: %s. Other players keep their own copies of an archive and "
+        "servers may check its contents, so name the game's archives first (mipscan id1 mymaps): the maps named "
+        "after them then take the new names. A clash between two maps of one archive can only be fixed inside "
+        "it.\n\n",
         shown.size() == 1 ? "the archive" : "the archives", first_few(shown, every_archive).c_str());
 }
 

@@ -10,6 +10,7 @@
 
 #include "file_promise.h"
 #include "mapbuilder.h"
+#include "support/console_capture.h"
 #include "support/process_runner.h"
 #include "support/real_maps.h"
 #include "support/scratch.h"
@@ -144,13 +145,13 @@ TEST(ScanEndToEnd, RoundTripOverTwoArchivesAndALooseMap)
     RunResult run = mipscan({"quake/id1", "quake/mod"}, dir.path());
     EXPECT_EQ(run.status, 1);
     // The frames of one animation are one entry.
-    EXPECT_NE(
-        run.out.find("\"+0lava\" \"+1lava\": frames of one animation\n"
-                     "  +0lava 64x64  quake/id1/pak0.pak(maps/e1m1.bsp)\n"
-                     "  +0lava 32x32  quake/id1/pak0.pak(maps/e1m2.bsp)\n"
-                     "  +1lava 64x64  2 maps: quake/id1/pak0.pak(maps/e1m1.bsp), quake/id1/pak0.pak(maps/e1m2.bsp)\n"
-                     "  +1lava 16x16  quake/mod/maps/loose.bsp\n"),
-        std::string::npos)
+    EXPECT_NE(words(run.out).find(
+                  words("\"+0lava\" \"+1lava\": frames of one animation\n"
+                        "  +0lava 64x64  quake/id1/pak0.pak(maps/e1m1.bsp)\n"
+                        "  +0lava 32x32  quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                        "  +1lava 64x64  2 maps: quake/id1/pak0.pak(maps/e1m1.bsp), quake/id1/pak0.pak(maps/e1m2.bsp)\n"
+                        "  +1lava 16x16  quake/mod/maps/loose.bsp\n")),
+              std::string::npos)
         << run.out;
     // sky4 has two sizes, but the engine never caches a sky by name; the
     // animation counts its two names.
@@ -204,10 +205,11 @@ TEST(ScanEndToEnd, PictureClashFoundWrittenAppliedAndGone)
               "  picture 2  id1/pak0.pak(maps/e1m2.bsp)\n"
               "  picture 3  mod/maps/m1.bsp\n"
               "\n"
-              "Note: the fix renames textures inside the archive: id1/pak0.pak.\n"
-              "Other players keep their own copies of an archive and servers may check its contents,\n"
-              "so name the game's archives first (mipscan id1 mymaps): the maps named after them then\n"
-              "take the new names. A clash between two maps of one archive can only be fixed inside it.\n"
+              "Note: the fix renames textures inside the archive: id1/pak0.pak. Other players\n"
+              "  keep their own copies of an archive and servers may check its contents, so\n"
+              "  name the game's archives first (mipscan id1 mymaps): the maps named after\n"
+              "  them then take the new names. A clash between two maps of one archive can\n"
+              "  only be fixed inside it.\n"
               "\n"
               "Scanned 4 files: 5 maps, 12 textures\n"
               "Texture names shown with the wrong picture: 2\n"
@@ -445,7 +447,7 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
                            "  mipscan --copy-replacements fix.ini id1\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(mipscan({"-v", "id1"}, root).err, warnings);
+    EXPECT_EQ(words(mipscan({"-v", "id1"}, root).err), words(warnings));
     const std::string config = read_text(root + "/fix.ini");
     EXPECT_EQ(config.substr(config.find("\n[")), comments);
     const std::string page = read_text(root + "/found.html");
@@ -473,16 +475,17 @@ TEST(ScanEndToEnd, NewNamesAvoidReplacementTexturesAndRenamesSayWhichToCopy)
             1 + std::size_t(std::count(config.begin(), config.begin() + std::ptrdiff_t(config.find(lines[i])), '\n'));
         at_lines += std::string("Warning: id1/maps/e1m2.bsp: ") + lost[i] + " (line " + std::to_string(line) + ")\n";
     }
-    EXPECT_EQ(run.err, at_lines);
+    EXPECT_EQ(words(run.err), words(at_lines));
     // A new name of another replacement is a problem: wall5 is e1m2's own,
     // doo1 has a glow; neither is a copy of the old name's file.
     dir.write("quake/bad.ini", "[id1/maps/e1m2.bsp]\ne1m2.bsp wall1 wall5\ne1m2.bsp door doo1\n");
     run = mipscan({"-c", "bad.ini", "id1"}, root);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("Line 2: the engines that load replacement textures would draw "
-                           "id1/textures/e1m2/wall5.tga for \"wall1\" in id1/maps/e1m2.bsp: choose another new name\n"
-                           "Line 3: the engines that load replacement textures would draw "
-                           "id1/textures/doo1_glow.tga for \"door\" in id1/maps/e1m2.bsp: choose another new name\n"),
+    EXPECT_NE(words(run.out).find(
+                  words("Line 2: the engines that load replacement textures would draw "
+                        "id1/textures/e1m2/wall5.tga for \"wall1\" in id1/maps/e1m2.bsp: choose another new name\n"
+                        "Line 3: the engines that load replacement textures would draw "
+                        "id1/textures/doo1_glow.tga for \"door\" in id1/maps/e1m2.bsp: choose another new name\n")),
               std::string::npos)
         << run.out;
     run = mipshift({"-c", "fix.ini", "-y"}, root);

@@ -40,6 +40,11 @@ expect_users_readme() {
         echo "$f: a placeholder left, or the developers' README" >&2
         exit 1
     fi
+    # Plain text, as Notepad shows it: no Markdown marks of code or bold.
+    if grep -n '`\|\*\*' "$f" >&2; then
+        echo "$f: Markdown marks left in the plain-text README" >&2
+        exit 1
+    fi
 }
 
 # expect_manual_pages DIR: both pages, gzipped, each naming its program.

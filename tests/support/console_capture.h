@@ -22,3 +22,23 @@ private:
     std::FILE* err_;
     std::FILE* in_;
 };
+
+// The words of a text in order, each run of blanks and line ends made one
+// blank: what mipscan says, whatever its width breaks into lines (the
+// layout has tests of its own). Compare both sides through it.
+inline std::string words(const std::string& text)
+{
+    std::string joined;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && !joined.empty())
+            joined += ' ';
+        blank = false;
+        joined += c;
+    }
+    return joined;
+}
