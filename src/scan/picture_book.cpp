@@ -89,8 +89,7 @@ PictureBook::MapRead PictureBook::read_map_pictures(GameFile& file, std::size_t 
         // The page stands for the scan: a picture that is no longer the one
         // the scan compared is not drawn as if it were.
         const uint64_t hash = picture_hash(indexes.data(), indexes.size());
-        if (kind.state == PictureState::read &&
-            !scan_.pictures.is(kind.picture, hash, indexes.data(), indexes.size()))
+        if (kind.state == PictureState::read && !scan_.pictures.is(kind.picture, hash, indexes.data(), indexes.size()))
             return MapRead::changed;
         const int number = encode(indexes, kind, hash);
         if (number >= 0)
