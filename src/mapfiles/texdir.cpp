@@ -155,6 +155,7 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
     return header.version == bsp_version ? texdir_ok : texdir_bsp_version;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
                                    TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
                                    const unsigned char* lump_bytes, int* error)

@@ -218,6 +218,7 @@ bool replacement_serves(const ScanData& scan, const ReplacementFile& file, const
     return file.folder == map.folder || file.folder == base_of(scan, map.folder);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
 {
     GameLayout layout;

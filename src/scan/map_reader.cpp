@@ -197,6 +197,7 @@ std::string failed_read(const char* what, int error)
 // once. With `pictures`, a lump that fits `lump` is read whole into it and
 // hashed where it lies; the reader's room is the largest such lump, kept
 // from one map to the next.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window,
                   LumpBuffer& lump, UnreadMap& unread)
 {
@@ -312,6 +313,7 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
 {
     const uint32_t index = uint32_t(scan_.files.size());

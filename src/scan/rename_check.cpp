@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 
 #include "base/names.h"
@@ -12,6 +13,15 @@
 #include "scan/replacement_textures.h"
 
 namespace {
+
+// One text from its pieces, each appended in place.
+std::string joined(std::initializer_list<std::string> pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces)
+        text += piece;
+    return text;
+}
 
 std::string quoted(const std::string& text)
 {
@@ -341,25 +351,25 @@ void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::
                                          ? ""
                                          : " (line " + std::to_string(dropped->second) + " already renames " +
                                                quoted(written.newname) + " in this map)";
-            findings.push_back({line, lead + "skips this line" + kept});
+            findings.push_back({line, joined({lead, "skips this line", kept})});
             continue;
         }
         const Undone& undo = step->second;
         switch (undo.outcome.kind) {
         case RenameOutcome::absent:
-            findings.push_back({line, lead + "would find no " + quoted(written.newname) + " to rename" + back});
+            findings.push_back({line, joined({lead, "would find no ", quoted(written.newname), " to rename", back})});
             break;
         case RenameOutcome::refused:
-            findings.push_back({line, lead + "would find " + quoted(undo.holder) + " there and not rename " +
-                                          quoted(written.newname) + back});
+            findings.push_back({line, joined({lead, "would find ", quoted(undo.holder), " there and not rename ",
+                                              quoted(written.newname), back})});
             break;
         case RenameOutcome::renamed:
             if (undo.outcome.texture != written.texture)
                 findings.push_back(
-                    {line, lead + "would rename another texture named " + quoted(written.newname) + back});
+                    {line, joined({lead, "would rename another texture named ", quoted(written.newname), back})});
             else if (undo.given != written.oldname)
                 findings.push_back(
-                    {line, lead + "would name it " + quoted(undo.given) + ", not " + quoted(written.oldname)});
+                    {line, joined({lead, "would name it ", quoted(undo.given), ", not ", quoted(written.oldname)})});
             break;
         }
     }

@@ -56,9 +56,9 @@ public:
     // load them would draw that file instead; in `left_behind`, in -w's
     // words, each replacement texture that a line leaves behind with no copy
     // yet, once per file and copy (no problem: -w's renames do it); and in
-    // `copies` every copy that the lines ask for, made or not.
+    // `wanted` every copy that the lines ask for, made or not.
     void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
-                            std::vector<LineCopy>* copies = nullptr) const;
+                            std::vector<LineCopy>* wanted = nullptr) const;
 
     // The line that gave texture `texture` of map `map` its name, or 0.
     [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;

@@ -34,7 +34,7 @@ BytesRead bytes_of(const std::string& path, int32_t member, std::string& bytes, 
     if (!file.span_of(member, start, length))
         return BytesRead::failed;
     bytes.assign(std::size_t(length), '\0');
-    if (length > 0 && !read_at(file.data(), start, &bytes[0], bytes.size())) {
+    if (length > 0 && !read_at(file.data(), start, bytes.data(), bytes.size())) {
         error = errno != 0 ? errno : EIO;
         return BytesRead::failed;
     }
@@ -121,6 +121,7 @@ bool same_bytes(const ReplacementFile& source, const std::string& path)
            loose_bytes(path, copy, error) == BytesRead::read && original == copy;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& copies, bool undo)
 {
     CopyCounts counts;
