@@ -8,10 +8,15 @@
 // directory and, one read each, every full-size picture, which it hashes (the
 // scan compares pictures), and writes a line per map and per texture. It
 // understands only what make_bench writes and checks no more than it needs.
+// Its collection scan is the floor of a scan of many maps: per map one read
+// of the BSP header and one of the texture lump (past 32 MiB, in windows of
+// 1 MiB), the 64-bit hash of each full-size picture that mipscan computes,
+// and per texture the line of `mipscan -l` with the picture's hash after it.
 // Not installed.
 //
 //   bench_floor rename [-t | -u] <configuration>   renames as the configuration says
 //   bench_floor scan <archive>                     lists and hashes every .bsp member's textures
+//   bench_floor collection <file or folder> ...    the same for loose maps and archives, in mipscan's order
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -352,6 +358,283 @@ int run_scan(const char* archive)
     return 0;
 }
 
+// mipscan's picture hash, fed in pieces: four lanes of eight-byte words,
+// then the final mix (the xxHash64 construction).
+class StreamHash {
+public:
+    void add(const unsigned char* data, std::size_t len)
+    {
+        total_ += len;
+        if (pending_len_ > 0) {
+            const std::size_t take = std::min(len, stripe - pending_len_);
+            std::memcpy(pending_ + pending_len_, data, take);
+            pending_len_ += take;
+            data += take;
+            len -= take;
+            if (pending_len_ < stripe)
+                return;
+            take_stripe(pending_);
+            pending_len_ = 0;
+        }
+        for (; len >= stripe; data += stripe, len -= stripe)
+            take_stripe(data);
+        std::memcpy(pending_, data, len);
+        pending_len_ = len;
+    }
+
+    uint64_t finish() const
+    {
+        uint64_t hash = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
+        for (const uint64_t lane : lanes_)
+            hash = (hash ^ round(0, lane)) * prime1 + prime4;
+        hash += total_;
+        std::size_t at = 0;
+        for (; at + 8 <= pending_len_; at += 8)
+            hash = rotl(hash ^ round(0, word(pending_ + at)), 27) * prime1 + prime4;
+        for (; at < pending_len_; ++at)
+            hash = rotl(hash ^ (pending_[at] * prime5), 11) * prime1;
+        hash ^= hash >> 33;
+        hash *= prime2;
+        hash ^= hash >> 29;
+        hash *= prime3;
+        hash ^= hash >> 32;
+        return hash;
+    }
+
+private:
+    static constexpr uint64_t prime1 = 0x9E3779B185EBCA87ULL;
+    static constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4FULL;
+    static constexpr uint64_t prime3 = 0x165667B19E3779F9ULL;
+    static constexpr uint64_t prime4 = 0x85EBCA77C2B2AE63ULL;
+    static constexpr uint64_t prime5 = 0x27D4EB2F165667C5ULL;
+    static constexpr std::size_t stripe = 32;
+
+    static uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+    static uint64_t round(uint64_t lane, uint64_t value) { return rotl(lane + value * prime2, 31) * prime1; }
+    // A little-endian word, in one load where the machine is little-endian.
+    static uint64_t word(const unsigned char* p)
+    {
+        uint64_t value = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(&value, p, sizeof value);
+#else
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | p[i];
+#endif
+        return value;
+    }
+    void take_stripe(const unsigned char* data)
+    {
+        for (int i = 0; i < 4; ++i)
+            lanes_[i] = round(lanes_[i], word(data + 8 * i));
+    }
+
+    uint64_t lanes_[4] = {0x60EA27EEADC0B5D6ULL, 0xC2B2AE3D27D4EB4FULL, 0ULL, 0x61C8864E7A143579ULL};
+    unsigned char pending_[stripe] = {};
+    std::size_t pending_len_ = 0;
+    uint64_t total_ = 0;
+};
+
+constexpr int64_t whole_lump_limit = int64_t(32) << 20;
+constexpr int64_t lump_window = int64_t(1) << 20;
+
+// The texture lump of one map: read whole in one call up to 32 MiB, past
+// that a window of 1 MiB at a time, so that memory stays bounded.
+class LumpReader {
+public:
+    LumpReader(int fd, int64_t pos, int64_t len) : fd_(fd), pos_(pos), len_(len)
+    {
+        whole_ = len <= whole_lump_limit;
+        if (whole_) {
+            buffer_.resize(std::size_t(len));
+            ok_ = read_at(fd, buffer_.data(), buffer_.size(), pos);
+            window_len_ = len;
+        }
+    }
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] int64_t length() const { return len_; }
+
+    // The bytes [at, at + n) of the lump, n at most a window; null when
+    // they lie outside it or cannot be read.
+    const unsigned char* get(int64_t at, int64_t n)
+    {
+        if (!ok_ || at < 0 || n < 0 || n > len_ - at || (!whole_ && n > lump_window))
+            return nullptr;
+        if (at < window_at_ || at + n > window_at_ + window_len_) {
+            window_at_ = at;
+            window_len_ = std::min(lump_window, len_ - at);
+            buffer_.resize(std::size_t(window_len_));
+            ok_ = read_at(fd_, buffer_.data(), buffer_.size(), pos_ + at);
+            if (!ok_)
+                return nullptr;
+        }
+        return buffer_.data() + (at - window_at_);
+    }
+
+    // Feeds the bytes [at, at + n) to `hash`, a window at a time.
+    bool hash(int64_t at, int64_t n, StreamHash& hash)
+    {
+        while (n > 0) {
+            const int64_t piece = whole_ ? n : std::min(n, lump_window);
+            const unsigned char* data = get(at, piece);
+            if (!data)
+                return false;
+            hash.add(data, std::size_t(piece));
+            at += piece;
+            n -= piece;
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    int64_t pos_;
+    int64_t len_;
+    bool whole_ = false;
+    bool ok_ = true;
+    std::vector<unsigned char> buffer_;
+    int64_t window_at_ = 0;
+    int64_t window_len_ = 0;
+};
+
+// The listing of one map at `map_pos`: two reads, then the lump's bytes.
+bool list_map(int fd, int64_t map_pos, int64_t map_len, const std::string& label, std::string& out, long& textures)
+{
+    unsigned char header[bsp_header_size];
+    if (map_len < bsp_header_size || !read_at(fd, header, sizeof header, map_pos) || le32(header) != bsp_version)
+        return false;
+    const int64_t lump_pos = le32(header + 4 + 8 * texture_lump);
+    const int64_t lump_len = le32(header + 8 + 8 * texture_lump);
+    if (lump_pos < 0 || lump_len < 4 || lump_len > map_len - lump_pos)
+        return false;
+    LumpReader lump(fd, map_pos + lump_pos, lump_len);
+    const unsigned char* raw_count = lump.get(0, 4);
+    const int32_t count = raw_count ? le32(raw_count) : -1;
+    if (count < 0 || int64_t(count) > (lump_len - 4) / 4)
+        return false;
+    std::string lines;
+    long listed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const unsigned char* raw_offset = lump.get(4 + 4 * int64_t(i), 4);
+        const int32_t offset = raw_offset ? le32(raw_offset) : absent;
+        const unsigned char* raw = offset == absent ? nullptr : lump.get(offset, miptex_size);
+        if (!raw)
+            continue;
+        Texture texture;
+        std::memcpy(texture.name, raw, name_size);
+        texture.width = uint32_t(le32(raw + name_size));
+        texture.height = uint32_t(le32(raw + name_size + 4));
+        const int64_t picture = int64_t(offset) + le32(raw + name_size + 8);
+        StreamHash hash;
+        if (!lump.hash(picture, int64_t(texture.width) * texture.height, hash))
+            return false;
+        append_texture_line(lines, texture);
+        char text[20];
+        std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(hash.finish()));
+        lines.insert(lines.size() - 1, text);
+        ++listed;
+    }
+    out += label + ": " + std::to_string(listed) + " textures\n" + lines + "\n";
+    textures += listed;
+    return true;
+}
+
+bool ends_with_any_case(const std::string& name, const char* tail)
+{
+    const std::size_t len = std::strlen(tail);
+    return name.size() >= len && lower(name.substr(name.size() - len)) == tail;
+}
+
+// The arguments as given; in a folder its archives sorted by path, then its
+// loose maps sorted by path: mipscan's order.
+std::vector<std::string> scan_order(const std::vector<std::string>& args)
+{
+    std::vector<std::string> files;
+    for (const std::string& arg : args) {
+        if (!std::filesystem::is_directory(arg)) {
+            files.push_back(arg);
+            continue;
+        }
+        std::vector<std::string> archives;
+        std::vector<std::string> maps;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(arg)) {
+            const std::string path = entry.path().string();
+            if (!entry.is_regular_file())
+                continue;
+            if (ends_with_any_case(path, ".pak"))
+                archives.push_back(path);
+            else if (ends_with_any_case(path, ".bsp"))
+                maps.push_back(path);
+        }
+        std::sort(archives.begin(), archives.end());
+        std::sort(maps.begin(), maps.end());
+        files.insert(files.end(), archives.begin(), archives.end());
+        files.insert(files.end(), maps.begin(), maps.end());
+    }
+    return files;
+}
+
+struct PakMember {
+    std::string name;
+    int64_t pos = 0;
+    int64_t len = 0;
+};
+
+bool list_file(const std::string& path, std::string& out, long& maps, long& textures)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool ok = true;
+    if (!ends_with_any_case(path, ".pak")) {
+        ok = list_map(fd, 0, int64_t(st.st_size), path, out, textures);
+        maps += ok ? 1 : 0;
+    } else {
+        unsigned char header[packheader_size];
+        ok = read_at(fd, header, sizeof header, 0) && std::memcmp(header, "PACK", 4) == 0;
+        const int32_t dirofs = ok ? le32(header + 4) : 0;
+        const int32_t dirlen = ok ? le32(header + 8) : 0;
+        ok = ok && dirofs >= 0 && dirlen >= 0 && int64_t(dirofs) + dirlen <= int64_t(st.st_size);
+        std::vector<unsigned char> directory(ok ? std::size_t(dirlen) : 0);
+        ok = ok && read_at(fd, directory.data(), directory.size(), dirofs);
+        for (std::size_t at = 0; ok && at + packfile_size <= directory.size(); at += packfile_size) {
+            const std::string name = field(&directory[at], member_name_size);
+            if (!ends_with_any_case(name, ".bsp"))
+                continue;
+            const int64_t pos = le32(&directory[at + member_name_size]);
+            const int64_t len = le32(&directory[at + member_name_size + 4]);
+            ok = pos >= 0 && len >= 0 && pos + len <= int64_t(st.st_size) &&
+                 list_map(fd, pos, len, path + "(" + name + ")", out, textures);
+            maps += ok ? 1 : 0;
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+int run_collection(const std::vector<std::string>& args)
+{
+    long maps = 0;
+    long textures = 0;
+    std::string out;
+    for (const std::string& path : scan_order(args)) {
+        if (!list_file(path, out, maps, textures)) {
+            std::fprintf(stderr, "bench_floor: %s: cannot read its textures\n", path.c_str());
+            return 2;
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+    std::printf("Scanned %ld maps, %ld textures\n", maps, textures);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -359,10 +642,14 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "scan")
         return run_scan(argv[2]);
+    if (args.size() >= 2 && args[0] == "collection")
+        return run_collection(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() == 2 && args[0] == "rename")
         return run_rename(argv[2], false, false);
     if (args.size() == 3 && args[0] == "rename" && (args[1] == "-t" || args[1] == "-u"))
         return run_rename(argv[3], args[1] == "-t", args[1] == "-u");
-    std::fprintf(stderr, "usage: %s rename [-t | -u] <configuration> | scan <archive>\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s rename [-t | -u] <configuration> | scan <archive> | collection <file or folder> ...\n",
+                 argv[0]);
     return 2;
 }

@@ -5,6 +5,10 @@
 // and a single map, each with two configurations; the planning runs'
 // archives of 2,000 and 8,000 names; and the collection of 240 loose maps in
 // five folders that the page's cost is measured on.
+//
+//   make_bench <folder>                        all of the above
+//   make_bench --collection <maps> <folder>    a collection shaped like a player's (bench/shaped_collection.h)
+//   make_bench --archive <maps> <folder>       the same kind of maps as one archive, <folder>/pak0.pak
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "mapbuilder.h"
 #include "planning_layout.h"
 #include "scaling_layout.h"
+#include "shaped_collection.h"
 
 namespace {
 
@@ -166,12 +172,38 @@ bool write_collection(const std::string& folder)
     return true;
 }
 
+// `--collection N folder` or `--archive N folder`.
+int write_shaped(const std::string& option, const char* count, const std::string& folder)
+{
+    char* end = nullptr;
+    const long maps = std::strtol(count, &end, 10);
+    if (*count == 0 || *end != 0 || maps < 1 || maps > 100000) {
+        std::fprintf(stderr, "make_bench: %s wants a count of maps from 1 to 100000, not \"%s\"\n", option.c_str(),
+                     count);
+        return 2;
+    }
+    ShapedFigures figures;
+    std::string error;
+    const bool ok = option == "--collection" ? write_shaped_collection(folder, int(maps), figures, error)
+                                             : write_shaped_archive(folder, int(maps), figures, error);
+    if (!ok) {
+        std::fprintf(stderr, "make_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %d maps, %lld textures, %.1f MiB\n", folder.c_str(), figures.maps,
+                static_cast<long long>(figures.textures), double(figures.bytes) / (1 << 20));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && (std::string(argv[1]) == "--collection" || std::string(argv[1]) == "--archive"))
+        return write_shaped(argv[1], argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> | --collection <maps> <folder> | --archive <maps> <folder>\n",
+                     argv[0]);
         return 2;
     }
     const std::string folder = argv[1];

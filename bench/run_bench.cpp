@@ -20,6 +20,7 @@
 #include "planning_runs.h"
 #include "scaling_runs.h"
 #include "scan_cost.h"
+#include "shaped_runs.h"
 #include "syscall_count.h"
 
 namespace {
@@ -203,7 +204,8 @@ Bench make_bench(char** argv)
 
 // The groups of rows, in the order they run; `make bench BENCH_ROWS="..."`
 // names the ones to run (all of them when it is empty).
-const char* const row_groups[] = {"modes", "timing", "calls", "scan", "scan-cost", "scaling", "planning", "page"};
+const char* const row_groups[] = {"modes",   "timing",   "calls", "scan",   "scan-cost",
+                                  "scaling", "planning", "page",  "shaped", "shaped-large"};
 
 bool known_group(const std::string& name)
 {
@@ -303,6 +305,23 @@ int main(int argc, char** argv)
         print_rows(page_cost);
     }
 
+    ShapedRuns shaped;
+    if (runs("shaped")) {
+        std::printf(
+            "\nmipscan beside the floor's collection scan on collections of a player's shape (250 and 1,000\n"
+            "maps), processor time: 5 rounds at 250 maps, 3 at 1,000, interleaved; then 250 maps cold:\n");
+        shaped = run_shaped(bench);
+        print_rows(shaped.rows);
+    }
+    ShapedRuns shaped_large;
+    if (runs("shaped-large")) {
+        std::printf(
+            "\nthe same on 2,500 maps and on one archive of 10,000, 3 rounds (writes about 3.5 GB, takes\n"
+            "minutes):\n");
+        shaped_large = run_shaped_large(bench);
+        print_rows(shaped_large.rows);
+    }
+
     // Every run of mipshift, and every run beside the floor.
     std::vector<Row> all = rows;
     std::vector<Row> with_floor = timing;
@@ -337,6 +356,10 @@ int main(int argc, char** argv)
         judge_scan_cost(scan_cost, verdicts);
     if (runs("page"))
         judge_page_cost(page_cost, verdicts);
+    if (runs("shaped"))
+        judge_shaped(shaped, verdicts);
+    if (runs("shaped-large"))
+        judge_shaped_large(shaped_large, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;
 }
