@@ -60,8 +60,7 @@ std::string lower(std::string text)
 std::string field(const unsigned char* p, std::size_t width)
 {
     const void* nul = std::memchr(p, 0, width);
-    return std::string(reinterpret_cast<const char*>(p),
-                       nul ? std::size_t(static_cast<const unsigned char*>(nul) - p) : width);
+    return {reinterpret_cast<const char*>(p), nul ? std::size_t(static_cast<const unsigned char*>(nul) - p) : width};
 }
 
 // One call unless the system transfers less than asked.
@@ -382,7 +381,7 @@ public:
         pending_len_ = len;
     }
 
-    uint64_t finish() const
+    [[nodiscard]] uint64_t finish() const
     {
         uint64_t hash = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
         for (const uint64_t lane : lanes_)
@@ -580,6 +579,36 @@ struct PakMember {
     int64_t len = 0;
 };
 
+// Every .bsp member of an archive: its header and directory, two reads, then each map.
+bool list_archive(int fd, int64_t size, const std::string& path, std::string& out, long& maps, long& textures)
+{
+    unsigned char header[packheader_size];
+    if (!read_at(fd, header, sizeof header, 0) || std::memcmp(header, "PACK", 4) != 0)
+        return false;
+    const int32_t dirofs = le32(header + 4);
+    const int32_t dirlen = le32(header + 8);
+    if (dirofs < 0 || dirlen < 0 || int64_t(dirofs) + dirlen > size)
+        return false;
+    std::vector<unsigned char> directory(std::size_t(dirlen), 0);
+    if (!read_at(fd, directory.data(), directory.size(), dirofs))
+        return false;
+    for (std::size_t at = 0; at + packfile_size <= directory.size(); at += packfile_size) {
+        const std::string name = field(&directory[at], member_name_size);
+        if (!ends_with_any_case(name, ".bsp"))
+            continue;
+        const int64_t pos = le32(&directory[at + member_name_size]);
+        const int64_t len = le32(&directory[at + member_name_size + 4]);
+        std::string label = path;
+        label += "(" + name + ")";
+        if (pos < 0 || len < 0 || pos + len > size || !list_map(fd, pos, len, label, out, textures))
+            return false;
+        ++maps;
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+    return true;
+}
+
 bool list_file(const std::string& path, std::string& out, long& maps, long& textures)
 {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -589,30 +618,12 @@ bool list_file(const std::string& path, std::string& out, long& maps, long& text
             close(fd);
         return false;
     }
-    bool ok = true;
-    if (!ends_with_any_case(path, ".pak")) {
+    bool ok = false;
+    if (ends_with_any_case(path, ".pak")) {
+        ok = list_archive(fd, int64_t(st.st_size), path, out, maps, textures);
+    } else {
         ok = list_map(fd, 0, int64_t(st.st_size), path, out, textures);
         maps += ok ? 1 : 0;
-    } else {
-        unsigned char header[packheader_size];
-        ok = read_at(fd, header, sizeof header, 0) && std::memcmp(header, "PACK", 4) == 0;
-        const int32_t dirofs = ok ? le32(header + 4) : 0;
-        const int32_t dirlen = ok ? le32(header + 8) : 0;
-        ok = ok && dirofs >= 0 && dirlen >= 0 && int64_t(dirofs) + dirlen <= int64_t(st.st_size);
-        std::vector<unsigned char> directory(ok ? std::size_t(dirlen) : 0);
-        ok = ok && read_at(fd, directory.data(), directory.size(), dirofs);
-        for (std::size_t at = 0; ok && at + packfile_size <= directory.size(); at += packfile_size) {
-            const std::string name = field(&directory[at], member_name_size);
-            if (!ends_with_any_case(name, ".bsp"))
-                continue;
-            const int64_t pos = le32(&directory[at + member_name_size]);
-            const int64_t len = le32(&directory[at + member_name_size + 4]);
-            ok = pos >= 0 && len >= 0 && pos + len <= int64_t(st.st_size) &&
-                 list_map(fd, pos, len, path + "(" + name + ")", out, textures);
-            maps += ok ? 1 : 0;
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
     }
     close(fd);
     return ok;

@@ -4,7 +4,9 @@
 // it takes little more time than the floor (the least work on the same
 // archive) and about one system call per record; its cost grows with the
 // work, not faster; and mipscan's memory and page cost what their input
-// asks for. Names of groups of rows after the folder run only those.
+// asks for; and on collections of a player's shape each mode of mipscan
+// takes little more than the floor's collection scan. Names of groups of
+// rows after the folder run only those.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,8 @@ const char* const legend =
     "fetched from storage (0 while the page cache holds the file); syscr, syscw: read and write calls;\n"
     "RSS: peak resident memory (VmHWM at the program's exit); changed: from the summary;\n"
     "pak bytes: wchar minus the bytes of standard output and error, i.e. written to the archive;\n"
-    "floor: bench_floor, one positioned read per record that must be read, one positioned write per rename";
+    "floor: bench_floor, one positioned read per record that must be read, one positioned write per rename;\n"
+    "on the shaped collections one read of the BSP header and one of the texture lump per map";
 
 const Row& find_row(const std::vector<Row>& rows, const std::string& stem, Mode mode)
 {

@@ -107,7 +107,7 @@ class Pictures {
 public:
     explicit Pictures(const std::vector<PoolName>& pool, int shrink) : pool_(pool), shrink_(shrink) {}
 
-    Size size_of(const Use& use) const
+    [[nodiscard]] Size size_of(const Use& use) const
     {
         const Size size = use_size(pool_[std::size_t(use.name)], use.variant);
         return {size.width / uint32_t(shrink_), size.height / uint32_t(shrink_)};
@@ -275,6 +275,8 @@ public:
     }
     PakWriter(const PakWriter&) = delete;
     PakWriter& operator=(const PakWriter&) = delete;
+    PakWriter(PakWriter&&) = delete;
+    PakWriter& operator=(PakWriter&&) = delete;
     ~PakWriter()
     {
         if (file_)

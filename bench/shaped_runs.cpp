@@ -167,7 +167,7 @@ bool json_hashes_in(const std::string& json, const std::string& floor_out)
 {
     std::set<std::string> floor_hashes;
     floor_listing(floor_out, &floor_hashes);
-    const std::string key = "\"picture\": \"";
+    const std::string key = R"("picture": ")";
     int found = 0;
     for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
         const std::string value = json.substr(at + key.size(), 16);

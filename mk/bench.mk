@@ -7,7 +7,10 @@
 # map of 5 million absent texture slots and for one of a million bare 0x0
 # texture headers, and -l --html of 40,000 maps against 10,000, beside the
 # plain scan; the processor time of --html and of -l --html against the text
-# report alone on 240 maps in five folders), prints the figures and a
+# report alone on 240 maps in five folders; mipscan plain, -l, -s, --json and
+# --html beside the floor's collection scan on generated collections of a
+# player's shape, 250 and 1,000 maps, warm and cold, and 2,500 maps and one
+# archive of 10,000 in a group of their own), prints the figures and a
 # PASS/FAIL line per target, and deletes the data again. Not part of
 # `make test`. A Release build of its own, without the tests, so that a fresh
 # clone needs only the compiler and CMake. BENCH_ROWS names the groups of
