@@ -336,6 +336,11 @@ void judge_shaped(const ShapedRuns& runs, Verdicts& verdicts)
     const std::string medium = collection_folder(medium_maps);
     const bool ended = runs.written && all_ended(runs.rows);
     verdicts.line(ended, "shaped collections: written, and every run ended as it should (floor 0, mipscan 0 or 1)");
+    const Row* plain = first_row(runs.rows, small, plain_mode);
+    verdicts.line(plain && plain->figures.status == 1 &&
+                      plain->figures.out.find("Texture names that stop GL engines: ") != std::string::npos &&
+                      plain->figures.out.find("Texture names shown with the wrong picture: ") != std::string::npos,
+                  "the collection of 250 maps clashes in size and in picture (mipscan ends with 1)");
     verdicts.line(runs.listing_same, "the floor's listing (its hashes left out) is mipscan -l's, 250 maps");
     verdicts.line(runs.hashes_same, "every picture hash in mipscan's JSON is one the floor computed, 1,000 maps");
     judge_mode(runs.rows, small, plain_mode, plain_limit, "250 maps", ended, verdicts);
