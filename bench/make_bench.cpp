@@ -162,8 +162,11 @@ bool write_collection(const std::string& folder)
         return fail(root);
     const Collection collection = clashing_collection();
     for (const std::string& sub : collection.folders) {
-        if (mkdir((root + "/" + sub).c_str(), 0755) != 0)
-            return fail(root + "/" + sub);
+        std::string path = root;
+        path += '/';
+        path += sub;
+        if (mkdir(path.c_str(), 0755) != 0)
+            return fail(path);
     }
     for (const CollectionMap& map : collection.maps) {
         if (!write_text(root + "/" + map.path, std::string(map.data.begin(), map.data.end())))

@@ -215,9 +215,153 @@ bool known_group(const std::string& name)
     return std::find(std::begin(row_groups), std::end(row_groups), name) != std::end(row_groups);
 }
 
-}  // namespace
+// The groups named on the command line; none names them all.
+struct Groups {
+    std::vector<std::string> chosen;
+    [[nodiscard]] bool runs(const char* group) const
+    {
+        return chosen.empty() || std::find(chosen.begin(), chosen.end(), group) != chosen.end();
+    }
+};
 
-int main(int argc, char** argv)
+// Every group's rows, kept for the verdicts that follow them all.
+struct Results {
+    std::vector<Row> rows;
+    std::vector<Row> timing;
+    std::vector<Row> undone;
+    CallCounts calls;
+    std::vector<Row> scans;
+    std::vector<Row> scan_cost;
+    std::vector<ScalingRuns> scaling;
+    std::vector<Row> planning;
+    std::vector<Row> page_cost;
+    ShapedRuns shaped;
+    ShapedRuns shaped_large;
+};
+
+// mipshift and the floor on the archives, then mipscan -l on the big one.
+void run_archive_groups(const Bench& bench, const Groups& groups, Results& results)
+{
+    if (groups.runs("modes")) {
+        std::printf("\n");
+        results.rows = run_modes(bench);
+        print_rows(results.rows);
+    }
+    if (groups.runs("timing")) {
+        std::printf(
+            "\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
+            "and the floor in turn:\n",
+            timing_rounds);
+        results.timing = run_timing_rounds(bench);
+        print_rows(results.timing);
+    }
+    if (groups.runs("calls")) {
+        std::printf("\nsystem calls on the archive (strace):\n");
+        results.calls = count_calls(bench, results.undone);
+    }
+    if (groups.runs("scan")) {
+        std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
+        results.scans = run_scan_rounds(bench);
+        print_rows(results.scans);
+    }
+}
+
+// What mipscan's and mipshift's costs grow with.
+void run_cost_groups(const Bench& bench, const Groups& groups, Results& results)
+{
+    if (groups.runs("scan-cost")) {
+        std::printf(
+            "\nmipscan's cost: maps of 5,000,000 absent texture slots, of %s bare 0x0 texture headers and\n"
+            "of 1,000,000 offsets of one header beside a small map, and -l beside -l --html on archives of\n"
+            "10,000 and 40,000 maps, 3 rounds:\n",
+            bare_headers_text().c_str());
+        results.scan_cost = run_scan_cost(bench);
+        print_rows(results.scan_cost);
+    }
+    if (groups.runs("scaling")) {
+        std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
+        results.scaling = run_scaling(bench);
+    }
+    if (groups.runs("planning")) {
+        std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
+        results.planning = run_planning_rounds(bench);
+        print_rows(results.planning);
+    }
+    if (groups.runs("page")) {
+        std::printf(
+            "\nthe page's cost: mipscan on 240 maps in five folders, the text report alone, --html and\n"
+            "-l --html in turn, 5 rounds:\n");
+        results.page_cost = run_page_cost(bench);
+        print_rows(results.page_cost);
+    }
+}
+
+// mipscan on collections of a player's shape beside the floor's collection scan.
+void run_shaped_groups(const Bench& bench, const Groups& groups, Results& results)
+{
+    if (groups.runs("shaped")) {
+        std::printf(
+            "\nmipscan beside the floor's collection scan on collections of a player's shape (250 and 1,000\n"
+            "maps), processor time: 5 rounds at 250 maps, 3 at 1,000, interleaved; then 250 maps cold:\n");
+        results.shaped = run_shaped(bench);
+        print_rows(results.shaped.rows);
+    }
+    if (groups.runs("shaped-large")) {
+        std::printf(
+            "\nthe same on 2,500 maps and on one archive of 10,000, 3 rounds (writes about 3.5 GB, takes\n"
+            "minutes):\n");
+        results.shaped_large = run_shaped_large(bench);
+        print_rows(results.shaped_large.rows);
+    }
+}
+
+void judge_mipshift(const Groups& groups, const Results& results, Verdicts& verdicts)
+{
+    // Every run of mipshift, and every run beside the floor.
+    std::vector<Row> all = results.rows;
+    std::vector<Row> with_floor = results.timing;
+    for (const Row& row : results.timing) {
+        if (row.program == "mipshift")
+            all.push_back(row);
+    }
+    for (const Row& row : results.undone)
+        (row.program == "mipshift" ? all : with_floor).push_back(row);
+    if (std::any_of(all.begin(), all.end(), [](const Row& row) { return !row.figures.peak_exact; }))
+        std::printf(
+            "\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
+    std::printf("\n");
+    if (!all.empty())
+        judge_runs(all, verdicts);
+    if (groups.runs("modes"))
+        judge_big_against_small(results.rows, verdicts);
+    if (groups.runs("timing")) {
+        judge_time_per_map(results.timing, verdicts);
+        judge_against_floor(with_floor, verdicts);
+    }
+    if (groups.runs("calls"))
+        judge_calls(results.calls, verdicts);
+}
+
+void judge_mipscan(const Groups& groups, const Results& results, Verdicts& verdicts)
+{
+    if (groups.runs("scan"))
+        judge_scan_rounds(results.scans, verdicts);
+    if (groups.runs("scaling"))
+        judge_scaling(results.scaling, verdicts);
+    if (groups.runs("planning"))
+        judge_planning(results.planning, verdicts);
+    if (groups.runs("scan-cost"))
+        judge_scan_cost(results.scan_cost, verdicts);
+    if (groups.runs("page"))
+        judge_page_cost(results.page_cost, verdicts);
+    if (groups.runs("shaped"))
+        judge_shaped(results.shaped, verdicts);
+    if (groups.runs("shaped-large"))
+        judge_shaped_large(results.shaped_large, verdicts);
+}
+
+// The groups named after the folder, or exit status 2 with the usage.
+bool read_groups(int argc, char** argv, Groups& groups)
 {
     if (argc < 5) {
         std::fprintf(stderr,
@@ -227,18 +371,25 @@ int main(int argc, char** argv)
         for (const char* group : row_groups)
             std::fprintf(stderr, " %s", group);
         std::fprintf(stderr, "\n");
-        return 2;
+        return false;
     }
-    const std::vector<std::string> chosen(argv + 5, argv + argc);
-    for (const std::string& group : chosen) {
+    groups.chosen.assign(argv + 5, argv + argc);
+    for (const std::string& group : groups.chosen) {
         if (!known_group(group)) {
             std::fprintf(stderr, "run_bench: no group of rows is called \"%s\"\n", group.c_str());
-            return 2;
+            return false;
         }
     }
-    const auto runs = [&](const char* group) {
-        return chosen.empty() || std::find(chosen.begin(), chosen.end(), group) != chosen.end();
-    };
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Groups groups;
+    if (!read_groups(argc, argv, groups))
+        return 2;
     const Bench bench = make_bench(argv);
     for (size_t i = 0; i < bench.plans.size(); ++i) {
         if (bench.frames[i].empty()) {
@@ -251,118 +402,13 @@ int main(int argc, char** argv)
                     plan.stem.c_str(), plan.maps, bench_renames_per_map, bench_textures_per_map,
                     double(plan.size) / (1 << 20), double(must_read_bytes(plan)) / (1 << 20));
     std::printf("\n%s\n", legend);
-    std::vector<Row> rows;
-    if (runs("modes")) {
-        std::printf("\n");
-        rows = run_modes(bench);
-        print_rows(rows);
-    }
-    std::vector<Row> timing;
-    if (runs("timing")) {
-        std::printf(
-            "\ntiming, %i rounds: normal and undo on 200 maps, then every mode on 2,000 maps with mipshift\n"
-            "and the floor in turn:\n",
-            timing_rounds);
-        timing = run_timing_rounds(bench);
-        print_rows(timing);
-    }
-    std::vector<Row> undone;
-    CallCounts calls;
-    if (runs("calls")) {
-        std::printf("\nsystem calls on the archive (strace):\n");
-        calls = count_calls(bench, undone);
-    }
-    std::vector<Row> scans;
-    if (runs("scan")) {
-        std::printf("\nmipscan -l and the floor's scan in turn on 2,000 maps, 3 rounds:\n");
-        scans = run_scan_rounds(bench);
-        print_rows(scans);
-    }
-    std::vector<Row> scan_cost;
-    if (runs("scan-cost")) {
-        std::printf(
-            "\nmipscan's cost: maps of 5,000,000 absent texture slots, of %s bare 0x0 texture headers and\n"
-            "of 1,000,000 offsets of one header beside a small map, and -l beside -l --html on archives of\n"
-            "10,000 and 40,000 maps, 3 rounds:\n",
-            bare_headers_text().c_str());
-        scan_cost = run_scan_cost(bench);
-        print_rows(scan_cost);
-    }
-    std::vector<ScalingRuns> scaling;
-    if (runs("scaling")) {
-        std::printf("\nscaling, test mode, a tenth of the work and all of it in turn, 3 rounds:\n");
-        scaling = run_scaling(bench);
-    }
-    std::vector<Row> planning;
-    if (runs("planning")) {
-        std::printf("\nplanning: mipscan on 2,000 and 8,000 names, each clashing and plain, 3 rounds:\n");
-        planning = run_planning_rounds(bench);
-        print_rows(planning);
-    }
-    std::vector<Row> page_cost;
-    if (runs("page")) {
-        std::printf(
-            "\nthe page's cost: mipscan on 240 maps in five folders, the text report alone, --html and\n"
-            "-l --html in turn, 5 rounds:\n");
-        page_cost = run_page_cost(bench);
-        print_rows(page_cost);
-    }
-
-    ShapedRuns shaped;
-    if (runs("shaped")) {
-        std::printf(
-            "\nmipscan beside the floor's collection scan on collections of a player's shape (250 and 1,000\n"
-            "maps), processor time: 5 rounds at 250 maps, 3 at 1,000, interleaved; then 250 maps cold:\n");
-        shaped = run_shaped(bench);
-        print_rows(shaped.rows);
-    }
-    ShapedRuns shaped_large;
-    if (runs("shaped-large")) {
-        std::printf(
-            "\nthe same on 2,500 maps and on one archive of 10,000, 3 rounds (writes about 3.5 GB, takes\n"
-            "minutes):\n");
-        shaped_large = run_shaped_large(bench);
-        print_rows(shaped_large.rows);
-    }
-
-    // Every run of mipshift, and every run beside the floor.
-    std::vector<Row> all = rows;
-    std::vector<Row> with_floor = timing;
-    for (const Row& row : timing) {
-        if (row.program == "mipshift")
-            all.push_back(row);
-    }
-    for (const Row& row : undone)
-        (row.program == "mipshift" ? all : with_floor).push_back(row);
-    if (std::any_of(all.begin(), all.end(), [](const Row& row) { return !row.figures.peak_exact; }))
-        std::printf(
-            "\n* peak from rusage: ptrace was refused, so it is an upper bound that includes the forked runner\n");
-    std::printf("\n");
+    Results results;
+    run_archive_groups(bench, groups, results);
+    run_cost_groups(bench, groups, results);
+    run_shaped_groups(bench, groups, results);
     Verdicts verdicts;
-    if (!all.empty())
-        judge_runs(all, verdicts);
-    if (runs("modes"))
-        judge_big_against_small(rows, verdicts);
-    if (runs("timing")) {
-        judge_time_per_map(timing, verdicts);
-        judge_against_floor(with_floor, verdicts);
-    }
-    if (runs("calls"))
-        judge_calls(calls, verdicts);
-    if (runs("scan"))
-        judge_scan_rounds(scans, verdicts);
-    if (runs("scaling"))
-        judge_scaling(scaling, verdicts);
-    if (runs("planning"))
-        judge_planning(planning, verdicts);
-    if (runs("scan-cost"))
-        judge_scan_cost(scan_cost, verdicts);
-    if (runs("page"))
-        judge_page_cost(page_cost, verdicts);
-    if (runs("shaped"))
-        judge_shaped(shaped, verdicts);
-    if (runs("shaped-large"))
-        judge_shaped_large(shaped_large, verdicts);
+    judge_mipshift(groups, results, verdicts);
+    judge_mipscan(groups, results, verdicts);
     std::printf("\n%s\n", verdicts.failed == 0 ? "all targets met" : "some targets missed");
     return verdicts.failed == 0 ? 0 : 1;
 }
