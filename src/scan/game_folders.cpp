@@ -313,6 +313,7 @@ public:
     {
     }
 
+    // Folder `f` of scan.folders, in the engine's order.
     void search(uint32_t f)
     {
         const std::string folder_path = scan_.folders[f].path;
