@@ -13,7 +13,7 @@ PROGRAM_TARGETS := mipshift mipscan make_demo gzipped_docs
 # add their targets here.
 TEST_EXTRAS :=
 
-.PHONY: all build build-tests test test-unit test-asan demo clean
+.PHONY: all build build-tests test test-quick test-unit test-asan demo clean
 
 all: build
 
@@ -37,6 +37,12 @@ test:
 	$(MAKE) --no-print-directory test-unit
 	$(MAKE) --no-print-directory test-asan
 	@for extra in $(TEST_EXTRAS); do $(MAKE) --no-print-directory $$extra || exit 1; done
+
+# The everyday loop: builds the tests and runs those labelled quick, all but
+# the fault sweeps and the browser's (tests/quick_labels.cmake); under a
+# minute on two cores. `make test` runs everything.
+test-quick: build-tests
+	ctest --test-dir $(BUILD) --output-on-failure -L quick -j $(JOBS)
 
 test-unit: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -120,7 +120,8 @@ each_package() {
         group=$(trim "$group")
         [ -n "$group" ] || continue
         package=$(trim "$package")
-        package=${package/CLANG/$(clang_major)}
+        # Asked of clang only where the table names its version: once per line would cost seconds.
+        [[ $package == *CLANG* ]] && package=${package/CLANG/$(clang_major)}
         for wanted in "$@"; do
             [ "$wanted" = "$group" ] && "$action" "$group" "$package" "$(trim "$check")" "$(trim "$what")"
         done

@@ -155,75 +155,92 @@ texdir_result read_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& 
     return header.version == bsp_version ? texdir_ok : texdir_bsp_version;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
-texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
-                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
-                                   const unsigned char* lump_bytes, int* error)
-{
-    const lump_t& entry = header.lumps[lump_textures];
-    const TextureLump lump = {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen};
-    // A read inside the lump that is held already is a copy.
-    const auto fetch = [&](int64_t pos, void* buffer, std::size_t len) {
+namespace {
+
+// The texture lump, read through the file or, where it lies inside the lump
+// that is held already, copied from there.
+struct LumpSource {
+    std::FILE* data;
+    TextureLump lump;
+    const unsigned char* lump_bytes;  // the whole lump, or null
+    int* error;
+
+    bool read(int64_t pos, void* buffer, std::size_t len) const
+    {
         if (lump_bytes && pos >= lump.start && fits(pos - lump.start, int64_t(len), lump.length)) {
             std::memcpy(buffer, lump_bytes + (pos - lump.start), len);
             return true;
         }
         return read_at(data, pos, buffer, len, error);
-    };
+    }
+};
 
-    order = TextureOrder{};
-    int32_t count = 0;
+// The offsets that follow the count: `count` of them at `start` in the file,
+// or at `held` when the lump is held.
+struct OffsetBlock {
+    std::FILE* data;
+    int64_t start;
+    int32_t count;
+    const unsigned char* held;
+    int* error;
+
+    [[nodiscard]] std::size_t size() const { return 4 * std::size_t(count); }
+};
+
+// The texture count, with read_texture_count's checks.
+texdir_result read_lump_count(const LumpSource& source, int64_t image_len, int32_t& count)
+{
     unsigned char raw_count[4];
-    if (!fits(lump.fileofs, lump.length, image_length(data, bspofs, bsplen, error)) ||
-        !fetch(lump.start, raw_count, sizeof raw_count))
+    if (!fits(source.lump.fileofs, source.lump.length, image_len) ||
+        !source.read(source.lump.start, raw_count, sizeof raw_count))
         return texdir_texture_count;
     count = read_le32(raw_count);
-    if (count < 0 || 4 * (int64_t(count) + 1) > lump.length)
+    if (count < 0 || 4 * (int64_t(count) + 1) > source.lump.length)
         return texdir_texture_count;
-    // The offsets are read into the order's own storage and decoded there,
-    // the present ones first; they are sorted there to find the distinct
-    // ones, then read again (from the held lump, or the file) to give each
-    // the number of its header. So no copy of the block is ever made: 4
-    // bytes per offset and 4 per distinct header, whatever the lump holds.
-    const int64_t start = lump.start + 4;
-    const std::size_t block_size = 4 * std::size_t(count);
-    if (!fits(start, int64_t(block_size), file_size(data, error)))
-        return texdir_texture_offsets;
-    // A held lump's block is read where it lies, and the order has room for
-    // the present offsets only (a lump of millions of absent ones costs no
-    // more than itself); a block read from the file is read into the order.
-    const unsigned char* const held = lump_bytes ? lump_bytes + 4 : nullptr;
-    int32_t room = count;
-    if (held) {
-        room = 0;
-        for (int32_t i = 0; i < count; ++i)
-            room += read_le32(held + 4 * int64_t(i)) == miptex_absent ? 0 : 1;
+    return texdir_ok;
+}
+
+// Puts the block's present offsets, in lump order, at the front of
+// `offsets`, which has room for every offset when the block is not held (it
+// is read there first); their number, or -1 when the block can't be read.
+int32_t gather_present_offsets(const OffsetBlock& block, uint32_t* offsets)
+{
+    const unsigned char* raw = block.held;
+    if (!raw) {
+        if (!read_at(block.data, block.start, offsets, block.size(), block.error))
+            return -1;
+        raw = reinterpret_cast<const unsigned char*>(offsets);
     }
+    int32_t present = 0;
+    for (int32_t i = 0; i < block.count; ++i) {
+        const int32_t dataofs = read_le32(raw + 4 * int64_t(i));
+        if (dataofs != miptex_absent)
+            offsets[present++] = uint32_t(dataofs);
+    }
+    return present;
+}
+
+// Reads the present offsets into the order's own storage. A held lump's block
+// is read where it lies, and the order has room for the present offsets only
+// (a lump of millions of absent ones costs no more than itself); a block read
+// from the file is read into the order.
+texdir_result read_present_offsets(const OffsetBlock& block, TextureOrder& order, int32_t& present)
+{
+    const int32_t room = block.held ? present_textures(block.held, block.count) : block.count;
     try {
         order.header.resize(std::size_t(room));
     } catch (const std::bad_alloc&) {
         return texdir_offsets_memory;
     }
+    present = gather_present_offsets(block, order.header.data());
+    return present < 0 ? texdir_texture_offsets : texdir_ok;
+}
+
+// Sorts the present offsets to keep the distinct ones, then reads them again
+// to give each the number of its header: no copy of the block is ever made.
+texdir_result number_distinct_headers(const OffsetBlock& block, TextureOrder& order, int32_t present)
+{
     uint32_t* const offsets = order.header.data();
-    const auto present_offsets = [&]() {
-        const unsigned char* raw = held;
-        if (!raw) {
-            if (!read_at(data, start, offsets, block_size, error))
-                return -1;
-            raw = reinterpret_cast<const unsigned char*>(offsets);
-        }
-        int32_t present = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t dataofs = read_le32(raw + 4 * int64_t(i));
-            if (dataofs != miptex_absent)
-                offsets[present++] = uint32_t(dataofs);
-        }
-        return present;
-    };
-    const int32_t present = present_offsets();
-    if (present < 0)
-        return texdir_texture_offsets;
-    absent = count - present;
     const auto signed_less = [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); };
     std::sort(offsets, offsets + present, signed_less);
     const int32_t distinct = int32_t(std::unique(offsets, offsets + present) - offsets);
@@ -233,29 +250,42 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
     for (int32_t i = 0; i < distinct; ++i)
         order.distinct[i] = int32_t(offsets[i]);
     order.distinct_count = distinct;
-    if (present_offsets() != present)
+    if (gather_present_offsets(block, offsets) != present)
         return texdir_texture_offsets;
     const int32_t* const first = order.distinct.get();
     for (int32_t i = 0; i < present; ++i)
         offsets[i] = uint32_t(std::lower_bound(first, first + distinct, int32_t(offsets[i])) - first);
     order.present = present;
-    // A block read from the file left room for its absent offsets too: a
-    // block mostly absent gives that room back (a copy of the present ones).
-    if (!held && std::size_t(present) < order.header.size() / 2) {
+    return texdir_ok;
+}
+
+// Leaves the order the size of its present offsets. A block read from the
+// file left room for its absent offsets too: a block mostly absent gives that
+// room back (a copy of the present ones).
+texdir_result fit_order(const OffsetBlock& block, TextureOrder& order)
+{
+    const std::size_t present = std::size_t(order.present);
+    if (!block.held && present < order.header.size() / 2) {
         try {
-            std::vector<uint32_t>(order.header.begin(), order.header.begin() + present).swap(order.header);
+            std::vector<uint32_t>(order.header.begin(), order.header.begin() + order.present).swap(order.header);
         } catch (const std::bad_alloc&) {
             return texdir_offsets_memory;
         }
     }
-    order.header.resize(std::size_t(present));
-    if (!sink.expect(distinct))
+    order.header.resize(present);
+    return texdir_ok;
+}
+
+// Hands each distinct header to `sink`, in the order of its offset.
+texdir_result read_distinct_headers(const LumpSource& source, const TextureOrder& order, TextureHeaderSink& sink)
+{
+    if (!sink.expect(order.distinct_count))
         return texdir_headers_memory;
-    for (int32_t i = 0; i < distinct; ++i) {
+    for (int32_t i = 0; i < order.distinct_count; ++i) {
         const int32_t dataofs = order.distinct[i];
-        const int64_t pos = lump.start + dataofs;
+        const int64_t pos = source.lump.start + dataofs;
         unsigned char raw[miptex_t::size];
-        if (!fits(dataofs, miptex_t::size, lump.length) || !fetch(pos, raw, sizeof raw))
+        if (!fits(dataofs, miptex_t::size, source.lump.length) || !source.read(pos, raw, sizeof raw))
             return texdir_texture_headers;
         TextureSlot slot;
         slot.tex = decode_miptex(raw);
@@ -263,6 +293,36 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
         sink.take(slot);
     }
     return texdir_ok;
+}
+
+}  // namespace
+
+texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
+                                   TextureHeaderSink& sink, TextureOrder& order, int32_t& absent,
+                                   const unsigned char* lump_bytes, int* error)
+{
+    const lump_t& entry = header.lumps[lump_textures];
+    const LumpSource source = {
+        data, {int64_t(bspofs) + entry.fileofs, entry.fileofs, entry.filelen}, lump_bytes, error};
+    order = TextureOrder{};
+    int32_t count = 0;
+    texdir_result result = read_lump_count(source, image_length(data, bspofs, bsplen, error), count);
+    if (result != texdir_ok)
+        return result;
+    const OffsetBlock block = {data, source.lump.start + 4, count, lump_bytes ? lump_bytes + 4 : nullptr, error};
+    if (!fits(block.start, int64_t(block.size()), file_size(data, error)))
+        return texdir_texture_offsets;
+    int32_t present = 0;
+    result = read_present_offsets(block, order, present);
+    if (result != texdir_ok)
+        return result;
+    absent = count - present;
+    result = number_distinct_headers(block, order, present);
+    if (result == texdir_ok)
+        result = fit_order(block, order);
+    if (result != texdir_ok)
+        return result;
+    return read_distinct_headers(source, order, sink);
 }
 
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,

@@ -218,23 +218,35 @@ bool replacement_serves(const ScanData& scan, const ReplacementFile& file, const
     return file.folder == map.folder || file.folder == base_of(scan, map.folder);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
-GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
-{
-    GameLayout layout;
+namespace {
+
+// The files that the search found: maps and archives, lumps, and loose
+// replacement textures.
+struct FoundFiles {
+    std::vector<std::string> files;
     std::vector<std::string> lumps;
     std::vector<std::string> loose;
-    std::vector<std::string> files = find_map_files(inputs, errors, lumps, loose);
-    // A file named on its own is read whatever its name: the user asked for it.
+};
+
+// The inputs that name a file: such a file is read whatever its name, as
+// the user asked for it.
+std::set<std::string> named_regular_files(const std::vector<std::string>& inputs)
+{
     std::set<std::string> named_files;
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (fs::is_regular_file(input, ec))
             named_files.insert(file_identity(input));
     }
-    for (const std::string& file : files)
+    return named_files;
+}
+
+// The game folder of every file found, then the id1 beside each that is no id1 itself.
+void add_game_folders(const FoundFiles& found, ScanData& scan, int& errors)
+{
+    for (const std::string& file : found.files)
         game_folder_index(scan, game_folder_of(file, is_archive(file)));
-    for (const std::string& file : loose) {
+    for (const std::string& file : found.loose) {
         std::size_t root = 0;
         const std::string folder = replacement_folder_of(file, root);
         if (!folder.empty())
@@ -245,7 +257,11 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
         if (!folder.base && full.has_relative_path())
             folder.base_key = base_in(full.parent_path(), errors);
     }
-    // The id1 beside a mod counts whether or not it was named.
+}
+
+// The id1 beside a mod counts whether or not it was named.
+void add_unnamed_bases(FoundFiles& found, ScanData& scan, GameLayout& layout, int& errors)
+{
     for (std::size_t f = 0; f < scan.folders.size(); ++f) {
         const std::string base_key = scan.folders[f].base_key;
         if (base_key.empty() || base_of(scan, uint32_t(f)) != no_folder)
@@ -254,18 +270,22 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
         std::error_code ec;
         if (loaded_paks(base, errors) > 0 || fs::is_directory(fs::path(base) / "maps", ec)) {
             // First: the base game's maps keep their names, as every player has them.
-            const std::vector<std::string> more = find_map_files({base}, errors, lumps, loose);
-            files.insert(files.begin(), more.begin(), more.end());
+            const std::vector<std::string> more = find_map_files({base}, errors, found.lumps, found.loose);
+            found.files.insert(found.files.begin(), more.begin(), more.end());
         }
         game_folder_index(scan, base);
         layout.unnamed_bases.push_back(base);
     }
-    // Each folder's own textures and lumps, and the archives the engine
-    // loads, also where only its maps/ folder was named.
+}
+
+// Each folder's own textures and lumps, and the archives the engine loads,
+// also where only its maps/ folder was named; each file once.
+void add_folder_files(const ScanData& scan, FoundFiles& found, int& errors)
+{
     std::set<std::string> seen;
-    for (const std::string& file : loose)
+    for (const std::string& file : found.loose)
         seen.insert(file_identity(file));
-    for (const std::string& file : lumps)
+    for (const std::string& file : found.lumps)
         seen.insert(file_identity(file));
     std::vector<std::string> lumps_more;
     std::vector<std::string> loose_more;
@@ -273,109 +293,186 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
         find_game_folder_files(folder.path, lumps_more, loose_more, errors);
     for (const std::string& file : lumps_more) {
         if (seen.insert(file_identity(file)).second)
-            lumps.push_back(file);
+            found.lumps.push_back(file);
     }
     for (const std::string& file : loose_more) {
         if (seen.insert(file_identity(file)).second)
-            loose.push_back(file);
+            found.loose.push_back(file);
+    }
+}
+
+// Per folder, what the engine searches first: the archives it loads, the
+// highest number first, then the loose files. What it never loads is left
+// out of the reading.
+class FolderSearch {
+public:
+    FolderSearch(const FoundFiles& found, const std::set<std::string>& named_files, ScanData& scan, GameLayout& layout,
+                 int& errors)
+        : found_(found), named_files_(named_files), scan_(scan), layout_(layout), errors_(errors),
+          dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false)
+    {
     }
 
-    // Loose lumps first: an archive's member overrides one of its folder.
-    for (const std::string& lump : lumps)
-        scan.lumps.push_back({game_lump_name(lump), lump, -1});
-
-    // Per folder, what the engine searches first: the archives it loads,
-    // the highest number first, then the loose files.
-    std::vector<bool> dropped(files.size(), false);
-    std::vector<bool> loose_dropped(loose.size(), false);
-    std::vector<ReplacementFile> members;  // replacement textures of archives loaded but not read as maps
-    for (uint32_t f = 0; f < scan.folders.size(); ++f) {
-        const std::string folder_path = scan.folders[f].path;
-        const std::string folder_key = scan.folders[f].key;
-        const int loaded = loaded_paks(folder_path, errors);
+    // Folder `f` of scan.folders, in the engine's order.
+    void search(uint32_t f)
+    {
+        const std::string folder_path = scan_.folders[f].path;
+        const int loaded = loaded_paks(folder_path, errors_);
         // A folder of downloads is no game: the engine's rule of archives
         // holds in a folder it can load as one (id1, or a folder with
         // pak0.pak or a maps/ folder).
-        const bool laid_out = loaded > 0 || scan.folders[f].base || has_maps_folder(folder_path, errors);
+        const bool laid_out = loaded > 0 || scan_.folders[f].base || has_maps_folder(folder_path, errors_);
+        std::vector<std::string> archives = loaded_archives(f, loaded, laid_out);
+        SearchOrder order;
+        for (int n = loaded - 1; n >= 0; --n)
+            search_archive(f, folder_path, n, archives[std::size_t(n)], order);
+        search_loose_maps(f, order);
+        search_loose_textures(f, order);
+    }
+
+    // The maps to read and the replacement textures of the scan, once every folder was searched.
+    void finish()
+    {
+        for (std::size_t i = 0; i < found_.files.size(); ++i) {
+            if (!dropped_[i])
+                layout_.map_files.push_back(found_.files[i]);
+        }
+        for (std::size_t i = 0; i < found_.loose.size(); ++i) {
+            if (loose_dropped_[i])
+                continue;
+            std::size_t root = 0;
+            const std::string folder = replacement_folder_of(found_.loose[i], root);
+            scan_.replacements.push_back(
+                {found_.loose[i], "", folder.empty() ? no_folder : game_folder_index(scan_, folder), root, -1});
+        }
+        scan_.replacements.insert(scan_.replacements.end(), members_.begin(), members_.end());
+    }
+
+private:
+    // The archives found in folder `f` by their number among the `loaded`
+    // ones (empty where none was found); in a folder `laid_out` as a game,
+    // one that the engine never loads is left out unless it was named.
+    std::vector<std::string> loaded_archives(uint32_t f, int loaded, bool laid_out)
+    {
+        const std::vector<std::string>& files = found_.files;
         std::vector<std::string> archives(static_cast<std::size_t>(loaded));
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!is_archive(files[i]) || game_folder_index(scan, game_folder_of(files[i], true)) != f)
+            if (!is_archive(files[i]) || game_folder_index(scan_, game_folder_of(files[i], true)) != f)
                 continue;
             const int number = pak_number(file_name_of(files[i]));
             if (number >= 0 && number < loaded) {
                 archives[std::size_t(number)] = files[i];
-            } else if (laid_out && named_files.count(file_identity(files[i])) == 0) {
-                dropped[i] = true;
-                layout.left_out.push_back({shown_path(files[i]),
-                                           "the engine loads only pak0.pak, pak1.pak, ... while the numbers run "
-                                           "unbroken"});
+            } else if (laid_out && named_files_.count(file_identity(files[i])) == 0) {
+                dropped_[i] = true;
+                layout_.left_out.push_back({shown_path(files[i]),
+                                            "the engine loads only pak0.pak, pak1.pak, ... while the numbers run "
+                                            "unbroken"});
             }
         }
-        SearchOrder order;
-        for (int n = loaded - 1; n >= 0; --n) {
-            std::string& archive = archives[std::size_t(n)];
-            const bool read = !archive.empty();
-            if (!read)
-                archive =
-                    (fs::path(folder_path) / ("pak" + std::to_string(n) + ".pak")).lexically_normal().generic_string();
-            GameFile opened;
-            if (opened.open(archive) != game_file_ok)
-                continue;  // the reading reports it
-            for (int32_t m = 0; m < opened.member_count(); ++m) {
-                const std::string member = opened.member_name(m);
-                if (!looked_up(member))
-                    continue;
-                std::string winner;
-                if (order.shadowed(member, archive, place_label(archive, member), winner)) {
-                    if (read) {
-                        layout.skipped.insert({archive, m});
-                        layout.left_out.push_back({place_label(archive, member), winner + " is loaded in its place"});
-                    }
-                    continue;
-                }
-                if (!read && !replacement_names(member, true).empty())
-                    members.push_back({archive, member, f, 0, m});
-                if (!read) {
-                    if (const char* lump = game_lump_name(member))
-                        scan.lumps.push_back({lump, archive, m});
-                }
-            }
+        return archives;
+    }
+
+    // Archive number `n` of the folder: its members that the engine looks
+    // up, each hidden by what came before it or hiding what comes after.
+    // One that was not found is opened for its replacement textures and lumps.
+    void search_archive(uint32_t f, const std::string& folder_path, int n, std::string& archive, SearchOrder& order)
+    {
+        const bool read = !archive.empty();
+        if (!read)
+            archive =
+                (fs::path(folder_path) / ("pak" + std::to_string(n) + ".pak")).lexically_normal().generic_string();
+        GameFile opened;
+        if (opened.open(archive) != game_file_ok)
+            return;  // the reading reports it
+        for (int32_t m = 0; m < opened.member_count(); ++m) {
+            const std::string member = opened.member_name(m);
+            if (looked_up(member))
+                search_member(f, archive, read, member, m, order);
         }
+    }
+
+    void search_member(uint32_t f, const std::string& archive, bool read, const std::string& member, int32_t m,
+                       SearchOrder& order)
+    {
+        std::string winner;
+        if (order.shadowed(member, archive, place_label(archive, member), winner)) {
+            if (read) {
+                layout_.skipped.insert({archive, m});
+                layout_.left_out.push_back({place_label(archive, member), winner + " is loaded in its place"});
+            }
+            return;
+        }
+        if (read)
+            return;
+        if (!replacement_names(member, true).empty())
+            members_.push_back({archive, member, f, 0, m});
+        if (const char* lump = game_lump_name(member))
+            scan_.lumps.push_back({lump, archive, m});
+    }
+
+    // The folder's loose maps, after its archives.
+    void search_loose_maps(uint32_t f, SearchOrder& order)
+    {
+        const std::vector<std::string>& files = found_.files;
+        // A copy: game_folder_index may add to the folders.
+        const std::string folder_key = scan_.folders[f].key;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (dropped[i] || is_archive(files[i]) || game_folder_index(scan, game_folder_of(files[i], false)) != f)
+            if (dropped_[i] || is_archive(files[i]) || game_folder_index(scan_, game_folder_of(files[i], false)) != f)
                 continue;
             const std::string path = inside(files[i], folder_key);
             std::string winner;
             if (!path.empty() && order.shadowed(path, files[i], shown_path(files[i]), winner)) {
-                dropped[i] = true;
-                layout.left_out.push_back({shown_path(files[i]), winner + " is loaded in its place"});
+                dropped_[i] = true;
+                layout_.left_out.push_back({shown_path(files[i]), winner + " is loaded in its place"});
             }
         }
+    }
+
+    // The folder's loose replacement textures, after its archives.
+    void search_loose_textures(uint32_t f, SearchOrder& order)
+    {
+        const std::vector<std::string>& loose = found_.loose;
         for (std::size_t i = 0; i < loose.size(); ++i) {
             std::size_t root = 0;
             const std::string own = replacement_folder_of(loose[i], root);
-            if (loose_dropped[i] || own.empty() || game_folder_index(scan, own) != f)
+            if (loose_dropped_[i] || own.empty() || game_folder_index(scan_, own) != f)
                 continue;
             std::string winner;
             if (order.shadowed(loose[i].substr(root), loose[i], shown_path(loose[i]), winner)) {
-                loose_dropped[i] = true;
-                layout.left_out.push_back({shown_path(loose[i]), winner + " is loaded in its place"});
+                loose_dropped_[i] = true;
+                layout_.left_out.push_back({shown_path(loose[i]), winner + " is loaded in its place"});
             }
         }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!dropped[i])
-            layout.map_files.push_back(files[i]);
-    }
-    for (std::size_t i = 0; i < loose.size(); ++i) {
-        if (loose_dropped[i])
-            continue;
-        std::size_t root = 0;
-        const std::string folder = replacement_folder_of(loose[i], root);
-        scan.replacements.push_back(
-            {loose[i], "", folder.empty() ? no_folder : game_folder_index(scan, folder), root, -1});
-    }
-    scan.replacements.insert(scan.replacements.end(), members.begin(), members.end());
+
+    const FoundFiles& found_;
+    const std::set<std::string>& named_files_;
+    ScanData& scan_;
+    GameLayout& layout_;
+    int& errors_;
+    std::vector<bool> dropped_;
+    std::vector<bool> loose_dropped_;
+    std::vector<ReplacementFile> members_;  // replacement textures of archives loaded but not read as maps
+};
+
+}  // namespace
+
+GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, int& errors)
+{
+    GameLayout layout;
+    FoundFiles found;
+    found.files = find_map_files(inputs, errors, found.lumps, found.loose);
+    const std::set<std::string> named_files = named_regular_files(inputs);
+    add_game_folders(found, scan, errors);
+    add_unnamed_bases(found, scan, layout, errors);
+    add_folder_files(scan, found, errors);
+    // Loose lumps first: an archive's member overrides one of its folder.
+    for (const std::string& lump : found.lumps)
+        scan.lumps.push_back({game_lump_name(lump), lump, -1});
+    FolderSearch search(found, named_files, scan, layout, errors);
+    for (uint32_t f = 0; f < scan.folders.size(); ++f)
+        search.search(f);
+    search.finish();
     return layout;
 }
 

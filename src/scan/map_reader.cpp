@@ -188,25 +188,11 @@ std::string failed_read(const char* what, int error)
     return std::string(what) + " (" + system_reason(error) + ")";
 }
 
-// Reads the map at `member` of `file` into `map`; false after reporting
-// why it could not, after warning that it is a map of another game
-// (counted in `scan.maps_left_out`) or that it is damaged (in `scan.damaged`).
-// While it reads, it holds the order of the textures (4 bytes each) and, per
-// distinct header, its record (48), its offset (4) and the picture to hash
-// (32): a header that many textures name is read and its picture hashed
-// once. With `pictures`, a lump that fits `lump` is read whole into it and
-// hashed where it lies; the reader's room is the largest such lump, kept
-// from one map to the next.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
-bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window,
-                  LumpBuffer& lump, UnreadMap& unread)
+// Tells why a map that read_map could not read is left out (another game's
+// map, a damaged one) or skipped (a failed read), noting it in `unread`;
+// true when it was read.
+bool accept_read(texdir_result result, const MapTextures& bsp, const ScannedMap& map, ScanData& scan, UnreadMap& unread)
 {
-    TextureCatalog& catalog = scan.catalog;
-    MapTextures bsp;
-    HeaderRecords records(bsp);
-    TextureOrder order;
-    // Only the pictures need the whole lump; -s reads the directory alone.
-    const texdir_result result = read_map(file, member, bsp, records, order, pictures ? &lump : nullptr);
     unread.member = map.member;
     unread.result = result;
     unread.other_game = result == texdir_bsp_version && bsp.family == map_family::other;
@@ -228,7 +214,12 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
         scan_error("%s: %s; map skipped\n", map_label(map).c_str(), why.c_str());
         return false;
     }
-    order.distinct.reset();
+    return true;
+}
+
+// Marks a BSP2 map, and one whose headers overlap, which mipshift will not rename in.
+void note_map_source(const MapTextures& bsp, ScannedMap& map)
+{
     if (bsp.family == map_family::bsp2) {
         map.source = MapSource::bsp2;
     } else if (!bsp.headers_apart) {
@@ -238,8 +229,15 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
         scan_warning("%s: %s; mipshift refuses to rename in it\n", map_label(map).c_str(),
                      obstacle_text(Obstacle::overlapping));
     }
-    // In lump order, as the textures are met: the catalog numbers names in
-    // that order, and a damaged picture is warned about at each texture.
+}
+
+// Numbers the names in the catalog and decides each header's picture, in
+// lump order, as the textures are met: the catalog numbers names in that
+// order, and a damaged picture is warned about at each texture. The number
+// of pictures to hash.
+std::size_t number_names(HeaderRecords& records, const TextureOrder& order, TextureCatalog& catalog, bool pictures,
+                         const ScannedMap& map)
+{
     std::size_t to_hash = 0;
     for (int32_t i = 0; i < order.present; ++i) {
         HeaderRecord& record = records[order.header[std::size_t(i)]];
@@ -262,6 +260,12 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
                 map_label(map).c_str(), printable(name.str()).c_str(), size_text(record.width, record.height).c_str());
         }
     }
+    return to_hash;
+}
+
+// The place of each picture to hash, in offset order.
+std::vector<PictureSpan> pictures_to_hash(HeaderRecords& records, const MapTextures& bsp, std::size_t to_hash)
+{
     std::vector<PictureSpan> spans;
     spans.reserve(to_hash);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -269,33 +273,76 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
         if (record.state == PictureState::read)
             spans.push_back({bsp.lump_start() + record.picture_at, record.width * record.height, uint32_t(i), 0});
     }
-    if (bsp.lump_bytes && !spans.empty()) {
+    return spans;
+}
+
+// Hashes the pictures where the lump is held, else reads them through
+// `window`; false after reporting why they could not be read.
+bool hash_map_pictures(GameFile& file, const MapTextures& bsp, std::vector<PictureSpan>& spans, PictureWindow& window,
+                       const ScannedMap& map, ScanData& scan, UnreadMap& unread)
+{
+    if (spans.empty())
+        return true;
+    if (bsp.lump_bytes) {
         hash_held_pictures(bsp.lump_bytes, bsp.lump_start(), spans, scan.pictures.key());
-    } else if (!spans.empty()) {
-        int picture_error = 0;
-        if (!hash_pictures(file.data(), spans, window, scan.pictures.key(), &picture_error)) {
-            unread.result = texdir_ok;
-            const char* const what = "couldn't read the texture pictures";
-            if (picture_error == 0)
-                leave_out_damaged(scan, map_label(map), what, false);
-            else
-                scan_error("%s: %s; map skipped\n", map_label(map).c_str(), failed_read(what, picture_error).c_str());
-            return false;
-        }
+        return true;
     }
+    int picture_error = 0;
+    if (hash_pictures(file.data(), spans, window, scan.pictures.key(), &picture_error))
+        return true;
+    unread.result = texdir_ok;
+    const char* const what = "couldn't read the texture pictures";
+    if (picture_error == 0)
+        leave_out_damaged(scan, map_label(map), what, false);
+    else
+        scan_error("%s: %s; map skipped\n", map_label(map).c_str(), failed_read(what, picture_error).c_str());
+    return false;
+}
+
+// Gives each header its picture's number, then each texture the kind of its
+// header where it lies in the order: the order is the map's textures, no
+// second block of that size. The spans are let go before the kinds are made.
+void give_kinds(HeaderRecords& records, std::vector<PictureSpan> spans, TextureOrder& order, ScanData& scan)
+{
     // Two pictures of one hash are one picture only when their digests agree.
     for (const PictureSpan& span : spans)
         records[span.owner].hash = scan.pictures.id(span.hash, span.check);
     spans = std::vector<PictureSpan>();
-    // Each texture's header number becomes its kind where it lies: the order
-    // is the map's textures, no second block of that size.
     for (uint32_t& texture : order.header) {
         HeaderRecord& record = records[texture];
         if (record.kind == unset)
-            record.kind = catalog.add_kind({record.name_number, record.width, record.height, record.state,
-                                            record.state == PictureState::read ? record.hash : 0});
+            record.kind = scan.catalog.add_kind({record.name_number, record.width, record.height, record.state,
+                                                 record.state == PictureState::read ? record.hash : 0});
         texture = record.kind;
     }
+}
+
+// Reads the map at `member` of `file` into `map`; false after reporting
+// why it could not, after warning that it is a map of another game
+// (counted in `scan.maps_left_out`) or that it is damaged (in `scan.damaged`).
+// While it reads, it holds the order of the textures (4 bytes each) and, per
+// distinct header, its record (48), its offset (4) and the picture to hash
+// (32): a header that many textures name is read and its picture hashed
+// once. With `pictures`, a lump that fits `lump` is read whole into it and
+// hashed where it lies; the reader's room is the largest such lump, kept
+// from one map to the next.
+bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& scan, bool pictures, PictureWindow& window,
+                  LumpBuffer& lump, UnreadMap& unread)
+{
+    MapTextures bsp;
+    HeaderRecords records(bsp);
+    TextureOrder order;
+    // Only the pictures need the whole lump; -s reads the directory alone.
+    const texdir_result result = read_map(file, member, bsp, records, order, pictures ? &lump : nullptr);
+    if (!accept_read(result, bsp, map, scan, unread))
+        return false;
+    order.distinct.reset();
+    note_map_source(bsp, map);
+    const std::size_t to_hash = number_names(records, order, scan.catalog, pictures, map);
+    std::vector<PictureSpan> spans = pictures_to_hash(records, bsp, to_hash);
+    if (!hash_map_pictures(file, bsp, spans, window, map, scan, unread))
+        return false;
+    give_kinds(records, std::move(spans), order, scan);
     map.textures = std::move(order.header);
     return true;
 }
@@ -313,51 +360,62 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
     return true;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
 bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
 {
     const uint32_t index = uint32_t(scan_.files.size());
     scan_.files.push_back(file);
     GameFile opened;
     const game_file_result result = opened.open(file, spelling);
-    if (result != game_file_ok) {
-        UnreadMap whole;
-        whole.whole_file = true;
-        unread_.push_back(whole);
-    }
+    if (result != game_file_ok)
+        return refuse_file(file, result, opened);
+    // Every map and replacement texture of the file belongs to its game folder.
+    const uint32_t folder = game_folder_index(scan_, game_folder_of(file, opened.archive()));
+    if (!opened.archive())
+        return read_loose_map(opened, file, index, folder);
+    read_members(opened, file, index, folder);
+    return true;
+}
+
+bool MapReader::refuse_file(const std::string& file, game_file_result result, const GameFile& opened)
+{
+    UnreadMap whole;
+    whole.whole_file = true;
+    unread_.push_back(whole);
     if (damaged_archive(result, opened)) {
         leave_out_damaged(scan_, shown_path(file), open_problem(result, file, opened), true);
         return true;
     }
-    if (result != game_file_ok) {
-        std::string why = open_problem(result, file, opened);
-        if (opened.read_error() != 0)
-            why = failed_read(why.c_str(), opened.read_error());
-        if (result != game_file_refused && result != game_file_not_opened)
-            why = shown_path(file) + ": " + why + "; file skipped";
-        scan_error("%s\n", why.c_str());
+    std::string why = open_problem(result, file, opened);
+    if (opened.read_error() != 0)
+        why = failed_read(why.c_str(), opened.read_error());
+    if (result != game_file_refused && result != game_file_not_opened)
+        why = shown_path(file) + ": " + why + "; file skipped";
+    scan_error("%s\n", why.c_str());
+    ++errors_;
+    return false;
+}
+
+bool MapReader::read_loose_map(GameFile& opened, const std::string& file, uint32_t index, uint32_t folder)
+{
+    ScannedMap map;
+    map.file = file;
+    map.file_index = index;
+    map.folder = folder;
+    const std::size_t left_out = left_out_count();
+    UnreadMap unread;
+    if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_, lump_, unread)) {
+        unread_.push_back(unread);
+        if (left_out_count() > left_out)
+            return true;
         ++errors_;
         return false;
     }
-    // Every map and replacement texture of the file belongs to its game folder.
-    const uint32_t folder = game_folder_index(scan_, game_folder_of(file, opened.archive()));
-    if (!opened.archive()) {
-        ScannedMap map;
-        map.file = file;
-        map.file_index = index;
-        map.folder = folder;
-        const std::size_t left_out = left_out_count();
-        UnreadMap unread;
-        if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_, lump_, unread)) {
-            unread_.push_back(unread);
-            if (left_out_count() > left_out)
-                return true;
-            ++errors_;
-            return false;
-        }
-        scan_.maps.push_back(std::move(map));
-        return true;
-    }
+    scan_.maps.push_back(std::move(map));
+    return true;
+}
+
+void MapReader::read_members(GameFile& opened, const std::string& file, uint32_t index, uint32_t folder)
+{
     for (int32_t i = 0; i < opened.member_count(); ++i) {
         if (skipped_ && skipped_->count({file, i}) != 0)
             continue;
@@ -384,5 +442,4 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
         if (left_out_count() == left_out)
             ++errors_;
     }
-    return true;
 }

@@ -63,6 +63,14 @@ public:
     [[nodiscard]] const std::vector<UnreadMap>& unread() const { return unread_; }
 
 private:
+    // Reports a file that could not be opened; true when it is a damaged
+    // archive, which is left out rather than counted as an error.
+    bool refuse_file(const std::string& file, game_file_result result, const GameFile& opened);
+    // The file is a map of its own; false after an error.
+    bool read_loose_map(GameFile& opened, const std::string& file, uint32_t index, uint32_t folder);
+    // Every member of an archive: its maps read, its lumps and replacement textures noted.
+    void read_members(GameFile& opened, const std::string& file, uint32_t index, uint32_t folder);
+
     [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
 
     ScanData& scan_;

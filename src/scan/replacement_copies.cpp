@@ -121,62 +121,90 @@ bool same_bytes(const ReplacementFile& source, const std::string& path)
            loose_bytes(path, copy, error) == BytesRead::read && original == copy;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): its steps in the order they happen
+namespace {
+
+// The source's bytes and what stands at the copy's path now; false after reporting
+// a failed read.
+bool read_source_and_copy(const ReplacementFile& source, const LineCopy& one, const std::string& label,
+                          std::string& bytes, std::string& there, BytesRead& copy)
+{
+    int error = 0;
+    if (replacement_bytes(source, bytes, error) != BytesRead::read) {
+        scan_error("couldn't read %s: %s\n", label.c_str(),
+                   error != 0 ? system_reason(error) : "it runs past the end of its archive");
+        return false;
+    }
+    copy = loose_bytes(one.copy.copy, there, error);
+    if (copy == BytesRead::failed) {
+        scan_error("couldn't read %s: %s\n", shown(one.copy.copy).c_str(),
+                   error != 0 ? system_reason(error) : "not a regular file");
+        return false;
+    }
+    return true;
+}
+
+// Removes the copy when it still holds its source's bytes; false after a failed system call.
+bool remove_copy(const LineCopy& one, const std::string& label, const std::string& bytes, const std::string& there,
+                 BytesRead copy, CopyCounts& counts)
+{
+    if (copy == BytesRead::missing) {
+        ++counts.already;
+    } else if (there != bytes) {
+        ++counts.blocked;
+        scan_say("Kept %s: it differs from %s\n", shown(one.copy.copy).c_str(), label.c_str());
+    } else if (retry_interrupted([&] { return file_calls.remove(one.copy.copy.c_str()); }) != 0 && errno != ENOENT) {
+        scan_error("couldn't remove %s: %s\n", shown(one.copy.copy).c_str(), system_reason(errno));
+        return false;
+    } else {
+        ++counts.done;
+        scan_say("Removed %s, the copy of %s\n", shown(one.copy.copy).c_str(), label.c_str());
+    }
+    return true;
+}
+
+// A file already at the copy's path: the copy itself, or another file in its way.
+void count_existing_copy(const LineCopy& one, const std::string& label, const std::string& bytes,
+                         const std::string& there, CopyCounts& counts)
+{
+    if (there == bytes) {
+        ++counts.already;
+        return;
+    }
+    ++counts.blocked;
+    scan_say(
+        "Not copied: %s exists and differs from %s; move it away, or choose another new name "
+        "for \"%s\" (line %i)\n",
+        shown(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
+}
+
+// Makes (or with `undo` removes) one copy; false after a failed read or system call.
+bool carry_out_copy(const ScanData& scan, const LineCopy& one, bool undo, CopyCounts& counts)
+{
+    const ReplacementFile& source = scan.replacements[one.source];
+    const std::string label = replacement_label(one.copy);
+    std::string bytes;
+    std::string there;
+    BytesRead copy = BytesRead::missing;
+    if (!read_source_and_copy(source, one, label, bytes, there, copy))
+        return false;
+    if (undo)
+        return remove_copy(one, label, bytes, there, copy, counts);
+    if (copy == BytesRead::read) {
+        count_existing_copy(one, label, bytes, there, counts);
+        return true;
+    }
+    return make_copy(one, label, bytes, counts);
+}
+
+}  // namespace
+
 int make_replacement_copies(const ScanData& scan, const std::vector<LineCopy>& copies, bool undo)
 {
     CopyCounts counts;
     std::set<std::string> done;  // each copy once, however many lines ask for it
     bool failed = false;
     for (const LineCopy& one : copies) {
-        if (!done.insert(one.copy.copy).second)
-            continue;
-        const ReplacementFile& source = scan.replacements[one.source];
-        const std::string label = replacement_label(one.copy);
-        std::string bytes;
-        int error = 0;
-        if (replacement_bytes(source, bytes, error) != BytesRead::read) {
-            scan_error("couldn't read %s: %s\n", label.c_str(),
-                       error != 0 ? system_reason(error) : "it runs past the end of its archive");
-            failed = true;
-            continue;
-        }
-        std::string there;
-        const BytesRead copy = loose_bytes(one.copy.copy, there, error);
-        if (copy == BytesRead::failed) {
-            scan_error("couldn't read %s: %s\n", shown(one.copy.copy).c_str(),
-                       error != 0 ? system_reason(error) : "not a regular file");
-            failed = true;
-            continue;
-        }
-        if (undo) {
-            if (copy == BytesRead::missing) {
-                ++counts.already;
-            } else if (there != bytes) {
-                ++counts.blocked;
-                scan_say("Kept %s: it differs from %s\n", shown(one.copy.copy).c_str(), label.c_str());
-            } else if (retry_interrupted([&] { return file_calls.remove(one.copy.copy.c_str()); }) != 0 &&
-                       errno != ENOENT) {
-                scan_error("couldn't remove %s: %s\n", shown(one.copy.copy).c_str(), system_reason(errno));
-                failed = true;
-            } else {
-                ++counts.done;
-                scan_say("Removed %s, the copy of %s\n", shown(one.copy.copy).c_str(), label.c_str());
-            }
-            continue;
-        }
-        if (copy == BytesRead::read) {
-            if (there == bytes) {
-                ++counts.already;
-            } else {
-                ++counts.blocked;
-                scan_say(
-                    "Not copied: %s exists and differs from %s; move it away, or choose another new name "
-                    "for \"%s\" (line %i)\n",
-                    shown(one.copy.copy).c_str(), label.c_str(), printable(one.oldname).c_str(), one.line);
-            }
-            continue;
-        }
-        if (!make_copy(one, label, bytes, counts))
+        if (done.insert(one.copy.copy).second && !carry_out_copy(scan, one, undo, counts))
             failed = true;
     }
     if (undo)
