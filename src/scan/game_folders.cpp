@@ -309,7 +309,8 @@ public:
     FolderSearch(const FoundFiles& found, const std::set<std::string>& named_files, ScanData& scan, GameLayout& layout,
                  int& errors)
         : found_(found), named_files_(named_files), scan_(scan), layout_(layout), errors_(errors),
-          dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false)
+          dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false),
+          file_folder_(found.files.size(), unknown_folder), loose_folder_(found.loose.size(), unknown_folder)
     {
     }
 
@@ -349,6 +350,29 @@ public:
     }
 
 private:
+    // Each file's game folder is worked out once: every folder's search
+    // asks it of every file, which would otherwise cost folders x files
+    // path computations. The first asking adds the folder, as before.
+    static constexpr uint32_t unknown_folder = no_folder - 1;
+
+    uint32_t folder_of_file(std::size_t i)
+    {
+        if (file_folder_[i] == unknown_folder)
+            file_folder_[i] = game_folder_index(scan_, game_folder_of(found_.files[i], is_archive(found_.files[i])));
+        return file_folder_[i];
+    }
+
+    // `no_folder` for a loose file outside any textures/ folder.
+    uint32_t folder_of_loose(std::size_t i)
+    {
+        if (loose_folder_[i] == unknown_folder) {
+            std::size_t root = 0;
+            const std::string own = replacement_folder_of(found_.loose[i], root);
+            loose_folder_[i] = own.empty() ? no_folder : game_folder_index(scan_, own);
+        }
+        return loose_folder_[i];
+    }
+
     // The archives found in folder `f` by their number among the `loaded`
     // ones (empty where none was found); in a folder `laid_out` as a game,
     // one that the engine never loads is left out unless it was named.
@@ -357,7 +381,7 @@ private:
         const std::vector<std::string>& files = found_.files;
         std::vector<std::string> archives(static_cast<std::size_t>(loaded));
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!is_archive(files[i]) || game_folder_index(scan_, game_folder_of(files[i], true)) != f)
+            if (!is_archive(files[i]) || folder_of_file(i) != f)
                 continue;
             const int number = pak_number(file_name_of(files[i]));
             if (number >= 0 && number < loaded) {
@@ -417,7 +441,7 @@ private:
         // A copy: game_folder_index may add to the folders.
         const std::string folder_key = scan_.folders[f].key;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (dropped_[i] || is_archive(files[i]) || game_folder_index(scan_, game_folder_of(files[i], false)) != f)
+            if (dropped_[i] || is_archive(files[i]) || folder_of_file(i) != f)
                 continue;
             const std::string path = inside(files[i], folder_key);
             std::string winner;
@@ -433,10 +457,10 @@ private:
     {
         const std::vector<std::string>& loose = found_.loose;
         for (std::size_t i = 0; i < loose.size(); ++i) {
-            std::size_t root = 0;
-            const std::string own = replacement_folder_of(loose[i], root);
-            if (loose_dropped_[i] || own.empty() || game_folder_index(scan_, own) != f)
+            if (loose_dropped_[i] || folder_of_loose(i) != f)
                 continue;
+            std::size_t root = 0;
+            replacement_folder_of(loose[i], root);
             std::string winner;
             if (order.shadowed(loose[i].substr(root), loose[i], shown_path(loose[i]), winner)) {
                 loose_dropped_[i] = true;
@@ -452,6 +476,8 @@ private:
     int& errors_;
     std::vector<bool> dropped_;
     std::vector<bool> loose_dropped_;
+    std::vector<uint32_t> file_folder_;
+    std::vector<uint32_t> loose_folder_;
     std::vector<ReplacementFile> members_;  // replacement textures of archives loaded but not read as maps
 };
 
