@@ -230,7 +230,7 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (fs::is_regular_file(input, ec))
-            named_files.insert(file_identity(input));
+            named_files.insert(canonical_path(input));
     }
     for (const std::string& file : files)
         game_folder_index(scan, game_folder_of(file, is_archive(file)));
@@ -264,19 +264,19 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
     // loads, also where only its maps/ folder was named.
     std::set<std::string> seen;
     for (const std::string& file : loose)
-        seen.insert(file_identity(file));
+        seen.insert(canonical_path(file));
     for (const std::string& file : lumps)
-        seen.insert(file_identity(file));
+        seen.insert(canonical_path(file));
     std::vector<std::string> lumps_more;
     std::vector<std::string> loose_more;
     for (const GameFolder& folder : scan.folders)
         find_game_folder_files(folder.path, lumps_more, loose_more, errors);
     for (const std::string& file : lumps_more) {
-        if (seen.insert(file_identity(file)).second)
+        if (seen.insert(canonical_path(file)).second)
             lumps.push_back(file);
     }
     for (const std::string& file : loose_more) {
-        if (seen.insert(file_identity(file)).second)
+        if (seen.insert(canonical_path(file)).second)
             loose.push_back(file);
     }
 
@@ -304,7 +304,7 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
             const int number = pak_number(file_name_of(files[i]));
             if (number >= 0 && number < loaded) {
                 archives[std::size_t(number)] = files[i];
-            } else if (laid_out && named_files.count(file_identity(files[i])) == 0) {
+            } else if (laid_out && named_files.count(canonical_path(files[i])) == 0) {
                 dropped[i] = true;
                 layout.left_out.push_back({shown_path(files[i]),
                                            "the engine loads only pak0.pak, pak1.pak, ... while the numbers run "

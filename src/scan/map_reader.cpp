@@ -322,7 +322,7 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
     const game_file_result result = opened.open(file, spelling);
     if (result != game_file_ok) {
         UnreadMap whole;
-        whole.whole_file = true;
+        whole.file_unread = true;
         unread_.push_back(whole);
     }
     if (damaged_archive(result, opened)) {
@@ -348,7 +348,7 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
         map.folder = folder;
         const std::size_t left_out = left_out_count();
         UnreadMap unread;
-        if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_, lump_, unread)) {
+        if (!read_one_map(opened, no_member, map, scan_, pictures_, window_, lump_, unread)) {
             unread_.push_back(unread);
             if (left_out_count() > left_out)
                 return true;
