@@ -38,14 +38,16 @@ SignatureRead read_signature(std::FILE* data, int type);
 // Whether mipshift renames in a version-29 map whose texture directory it
 // read: texdir_ok, or texdir_texture_headers when a present header shares
 // bytes with what leads to it (the BSP header, the lump's count and
-// offsets), with another header, or with a `kept` range (in an archive: its
-// header, its directory and every other member, kept_for_member). A rename
-// written there would change bytes that no undo could read back.
+// offsets), with part of another header, or with a `kept` range (in an
+// archive: its header, its directory and every other member,
+// kept_for_member). A rename written there would change a directory, or a
+// neighbour read before it, and no undo could read back what was written.
+// Two offsets naming the very same header are one header.
 texdir_result headers_verdict(const TextureTable& table, int32_t bspofs, const dheader_t& header,
                               const std::vector<KeptRange>& kept);
 
 // The same for a reader that keeps the headers' offsets in the lump only:
-// `sorted` holds the `n` distinct offsets of the present headers, ascending,
-// of a lump of `count` offsets in all.
+// `sorted` holds the `n` offsets of the present headers, ascending, of a
+// lump of `count` offsets in all.
 texdir_result headers_verdict(const int32_t* sorted, std::size_t n, int64_t count, int32_t bspofs,
                               const dheader_t& header, const std::vector<KeptRange>& kept);
