@@ -134,8 +134,8 @@ Outcome run_renamer(const Placed& placed, mapentry* map, const Options& options 
             data = std::fopen(path.c_str(), "rb");
             std::setvbuf(data, nullptr, _IONBF, 0);
         } else {
-            bool refused = false;
-            target = open_target(path.c_str(), refused);
+            OpenStatus status;
+            target = open_target(path.c_str(), status);
             data = target.get();
         }
         EXPECT_NE(data, nullptr);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "mapbuilder.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"
@@ -358,15 +359,15 @@ TEST(CfgReaderLine, CountsPhysicalLinesAndStopsAtCtrlZ)
 
     char buffer[256];
     int line = 0;
-    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
+    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line, echo_sink()), nullptr);
     EXPECT_STREQ(buffer, "first");
     EXPECT_EQ(line, 1);
-    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
+    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line, echo_sink()), nullptr);
     EXPECT_STREQ(buffer, "second");
     EXPECT_EQ(line, 5);
     // Nothing after the first Ctrl-Z is read: a stream may go on without end.
     EXPECT_LE(std::ftell(stream), static_cast<long>(text.find("lost too")));
-    EXPECT_EQ(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
+    EXPECT_EQ(read_cfgline(buffer, sizeof buffer, stream, line, echo_sink()), nullptr);
     EXPECT_EQ(line, 5);
     EXPECT_EQ(capture.out(), "");
     std::fclose(stream);
@@ -382,9 +383,9 @@ TEST(CfgReaderLine, SmallBufferFollowsTheSameLimit)
 
     char buffer[8];
     int line = 0;
-    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
+    ASSERT_NE(read_cfgline(buffer, sizeof buffer, stream, line, echo_sink()), nullptr);
     EXPECT_STREQ(buffer, "abcdef");
-    EXPECT_EQ(read_cfgline(buffer, sizeof buffer, stream, line), nullptr);
+    EXPECT_EQ(read_cfgline(buffer, sizeof buffer, stream, line, echo_sink()), nullptr);
     EXPECT_EQ(line, 2);
     EXPECT_EQ(flag_error, 2);
     EXPECT_EQ(capture.out(), "Error in line 2: line too long, only 6 characters allowed");
@@ -415,7 +416,7 @@ TEST(CfgReaderPathLine, OnlyFirstAndLastCharacterCount)
         ConsoleCapture capture;
         char buffer[256];
         std::strcpy(buffer, c.line);
-        EXPECT_EQ(chk_pathline(buffer, 7), c.result);
+        EXPECT_EQ(chk_pathline(buffer, 7, echo_sink()), c.result);
         EXPECT_STREQ(buffer, c.after);
         EXPECT_EQ(capture.out(), c.out);
         EXPECT_EQ(flag_error, *c.out ? 2 : 0);

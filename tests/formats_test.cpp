@@ -91,9 +91,10 @@ TEST(Formats, RecordsRoundTripAsLittleEndian)
     const dheader_t header = decode_dheader(image.data.data());
     EXPECT_EQ(header.version, 29);
     EXPECT_EQ(header.lumps[2].fileofs, image.texture_lump);
-    unsigned char again[dheader_t::size];
-    encode_dheader(header, again);
-    EXPECT_EQ(0, std::memcmp(again, image.data.data(), dheader_t::size));
+    for (int lump = 0; lump < header_lumps; ++lump) {
+        EXPECT_EQ(header.lumps[lump].fileofs, get_le32(image.data, 4 + 8 * lump)) << lump;
+        EXPECT_EQ(header.lumps[lump].filelen, get_le32(image.data, 8 + 8 * lump)) << lump;
+    }
 
     const miptex_t tex = decode_miptex(image.data.data() + image.header_offsets[0]);
     EXPECT_STREQ(tex.name, "wall1");

@@ -74,11 +74,11 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         GameFile file;
         ASSERT_EQ(file.open(path), game_file_ok);
         MapTextures table;
-        const texdir_result table_result = read_map(file, whole_file, table);
+        const texdir_result table_result = read_map(file, no_member, table);
         MapTextures streamed;
         CollectedHeaders sink(c.room);
         TextureOrder order;
-        EXPECT_EQ(read_map(file, whole_file, streamed, sink, order), c.result);
+        EXPECT_EQ(read_map(file, no_member, streamed, sink, order), c.result);
         if (c.room) {
             EXPECT_EQ(table_result, c.result);
         }
@@ -139,12 +139,12 @@ TEST(GameFile, ALumpReadWholeSaysWhatALumpReadInPartsSays)
         MapTextures parts;
         CollectedHeaders parts_sink(true);
         TextureOrder parts_order;
-        const texdir_result parts_result = read_map(file, whole_file, parts, parts_sink, parts_order);
+        const texdir_result parts_result = read_map(file, no_member, parts, parts_sink, parts_order);
         MapTextures whole;
         CollectedHeaders whole_sink(true);
         TextureOrder whole_order;
         LumpBuffer room;
-        EXPECT_EQ(read_map(file, whole_file, whole, whole_sink, whole_order, &room), parts_result);
+        EXPECT_EQ(read_map(file, no_member, whole, whole_sink, whole_order, &room), parts_result);
         EXPECT_EQ(whole.lump_bytes != nullptr, c < 5 || c == 8)
             << "held only when it lies inside the map and the file, and is not mostly offsets";
         if (parts_result != texdir_ok)

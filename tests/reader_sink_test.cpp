@@ -101,3 +101,27 @@ TEST(ReaderSink, AnErrorGoesToTheSinkOnly)
     EXPECT_EQ(capture.out(), "");
     EXPECT_EQ(capture.err(), "");
 }
+
+// A configuration may come from a pipe whose writer waits for what was
+// printed: the sink hears before every line is read, so that each message
+// can reach the console before the reader may block.
+TEST(ReaderSink, TheSinkHearsBeforeEveryRead)
+{
+    ConsoleCapture capture;
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    const std::string text = "[a.pak]\n; a comment\n[b.pak]\n";
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::rewind(stream);
+    std::string told;
+    ReaderSink sink = recording(told);
+    sink.before_read = [&told] { told += "R\n"; };
+    const auto warn = [](const char* path, int line, const ReaderSink& to) {
+        sink_warning(to, "Warning on line %i: %s\n", line, path);
+        return int(type_pak);
+    };
+    std::unique_ptr<pathentry, ListDeleter> list(read_configuration(stream, false, warn, sink));
+    std::fclose(stream);
+    EXPECT_EQ(told, "R\nW Warning on line 1: a.pak\nR\nR\nW Warning on line 3: b.pak\nR\n");
+    EXPECT_EQ(capture.out(), "");
+}

@@ -48,6 +48,21 @@ TEST(RenameRule, PlaysEachChangeOnTheNamesTheEarlierOnesLeft)
          {{"a", "c"}, {"b", "C"}},
          {{K::renamed, 0, 0}, {K::refused, 1, 0}},
          {"c", "b"}},
+        {"a renamed texture no longer answers to its old name: the next of that name does",
+         {"a", "b", "A"},
+         {{"a", "z"}, {"a", "y"}, {"a", "x"}},
+         {{K::renamed, 0, 0}, {K::renamed, 2, 0}, {K::absent, 0, 0}},
+         {"z", "b", "y"}},
+        {"a name given later in the list holds it before a later texture of that name",
+         {"b", "a", "c"},
+         {{"c", "q"}, {"a", "Q"}},
+         {{K::renamed, 2, 0}, {K::refused, 1, 2}},
+         {"b", "a", "q"}},
+        {"a texture renamed twice answers only to its last name",
+         {"a", "x"},
+         {{"a", "b"}, {"b", "c"}, {"x", "b"}},
+         {{K::renamed, 0, 0}, {K::renamed, 0, 0}, {K::renamed, 1, 0}},
+         {"c", "b"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> names = c.names;

@@ -15,6 +15,7 @@
 
 #include "base/platform.h"
 #include "mapbuilder.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"

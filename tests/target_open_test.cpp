@@ -14,6 +14,7 @@
 #include "mapfiles/binfile.h"
 #include "mapfiles/pak_walk.h"
 #include "mapfiles/target_probe.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "run/runstate.h"
 #include "support/console_capture.h"

@@ -5,7 +5,9 @@
 # mipshift_core and mipscan_core define must be a row of the table under "## Process-wide
 # values", and every row must be such a symbol of its file (rows of a file
 # that this build does not compile, such as the Windows twins, and rows that
-# say "may be optimised away" are not looked for). Left out: what the compiler adds (guard variables, vtables,
+# say "may be optimised away" are not looked for). The built mipscan, when
+# there is one, must hold none of the rows that the table gives to mipshift
+# (those whose third column begins with "mipshift"). Left out: what the compiler adds (guard variables, vtables,
 # typeinfo, exception references, a sanitizer's twins) and what the
 # standard library's headers instantiate. A function's static variable is named `function()::name`, a
 # name in an anonymous namespace without the namespace. Prints the symbols
@@ -94,5 +96,25 @@ while IFS=$'\t' read -r file name optional; do
         status=1
     fi
 done <<<"$rows"
+# mipshift's run state is mipshift's alone: mipscan links none of it.
+mipshift_rows=$(awk '
+    /^## / { inside = ($0 == "## Process-wide values") ; next }
+    inside && /^\| `/ {
+        split($0, cells, "|")
+        name = cells[2]
+        gsub(/^[ `]+|[ `]+$/, "", name)
+        if (cells[4] ~ /^ *mipshift/)
+            print name
+    }' "$doc")
+if [ -x "$build/mipscan" ]; then
+    linked=$(nm -C "$build/mipscan" | awk '$2 ~ /^[bBdDuV]$/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }')
+    while IFS= read -r name; do
+        [ -n "$name" ] || continue
+        if grep -qxF "$name" <<<"$linked"; then
+            echo "mipscan: links mipshift's \"$name\""
+            status=1
+        fi
+    done <<<"$mipshift_rows"
+fi
 [ "$status" -eq 0 ] && echo "check_globals: every process-wide value is listed"
 exit "$status"

@@ -2,15 +2,10 @@
 
 #include <cstring>
 
-void lower_ascii(char* text, std::size_t length)
-{
-    for (std::size_t i = 0; i < length; ++i)
-        text[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(text[i])));
-}
-
 std::string ascii_lowered(std::string text)
 {
-    lower_ascii(text.data(), text.size());
+    for (char& c : text)
+        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
     return text;
 }
 

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <string>
 
-// Upper case A-Z to lower case; every other byte is returned unchanged.
+// The one case folding of both programs: upper case A-Z to lower case;
+// every other byte is returned unchanged. Names are compared, hashed and
+// lower-cased by it alone.
 inline unsigned char ascii_lower(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
-
-// A to Z lower-cased in the `length` bytes at `text`.
-void lower_ascii(char* text, std::size_t length);
 
 // `text` with A to Z lower-cased.
 std::string ascii_lowered(std::string text);

@@ -28,11 +28,6 @@ unique_file open_target(const char* path, OpenStatus& status)
     return open_map_file(path, true, status);
 }
 
-unique_file open_target(const char* path, bool& refused)
-{
-    return open_map_file(path, true, refused);
-}
-
 unique_file open_for_reading(const char* path, OpenStatus& status)
 {
     return open_map_file(path, false, status);

@@ -21,9 +21,6 @@ using unique_file = std::unique_ptr<std::FILE, FileCloser>;
 // nullptr with the reason in `status`.
 unique_file open_target(const char* path, OpenStatus& status);
 
-// The same for callers that only tell a refused access from every other cause.
-unique_file open_target(const char* path, bool& refused);
-
 // Opens a map file for reading only, with the same checks and the same
 // classification of failures as open_target; for callers that never write.
 unique_file open_for_reading(const char* path, OpenStatus& status);

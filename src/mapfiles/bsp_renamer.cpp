@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,68 +10,32 @@
 #include "mapfiles/binfile.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/rename_rule.h"
+#include "mapfiles/renamer_rules.h"
 #include "mapfiles/texdir.h"
 #include "run/report.h"
 #include "run/runstate.h"
 
 namespace {
 
-// An error is one text on standard output and a shorter one on the error
-// stream. The standard-output texts of the read errors start with a line
-// break: they end the "Found map" line of an archive member.
-struct ErrorPair {
-    const char* out;
-    const char* err;
-};
-
-constexpr ErrorPair error_bsp_header = {"\n- Error: couldn't read bsp header\n", "Error: couldn't read bsp header\n"};
-constexpr ErrorPair error_bsp_version = {"\n- Error: unknown BSP version\n", "Error: unknown BSP version\n"};
-constexpr ErrorPair error_texture_count = {"\n- Error: couldn't read number of textures\n",
-                                           "Error: couldn't read number of textures\n"};
-constexpr ErrorPair error_offsets_memory = {"\n- Error: couldn't allocate memory for texture offsets\n",
-                                            "Error: couldn't allocate memory for texture offsets\n"};
-constexpr ErrorPair error_texture_offsets = {"\n- Error: couldn't read texture offsets\n",
-                                             "Error: couldn't read texture offsets\n"};
-constexpr ErrorPair error_headers_memory = {"\n- Error: couldn't allocate memory for texture headers\n",
-                                            "Error: couldn't allocate memory for texture headers\n"};
-constexpr ErrorPair error_texture_headers = {"\n- Error: couldn't read texture headers\n",
-                                             "Error: couldn't read texture headers\n"};
-// Without a line break in front: the "(n textures)" line has ended.
-constexpr ErrorPair error_names_memory = {"- Error: couldn't allocate memory for texture names\n",
-                                          "Error: couldn't allocate memory for texture names\n"};
-constexpr ErrorPair error_header_write = {"- Error: couldn't write texture header\n",
-                                          "Error: couldn't write texture header\n"};
-
 constexpr int name_size = miptex_t::name_size;
 
-void report_error(const ErrorPair& error)
+// An error is one text on standard output and a shorter one on the error
+// stream. A reading error's text on standard output starts with a line
+// break: it ends the "Found map" line of an archive member.
+void report_reading_error(texdir_result result)
 {
-    report_out("%s", error.out);
-    report_echo("%s", error.err);
+    const char* text = map_error_text(result);
+    report_out("\n- Error: %s\n", text);
+    report_echo("Error: %s\n", text);
     flag_error = 2;
 }
 
-// The error pair of a failed reading step.
-const ErrorPair& reading_error(texdir_result result)
+// An error once the "(n textures)" line has ended: no line break in front.
+void report_rename_error(const char* text)
 {
-    switch (result) {
-    case texdir_bsp_header:
-        return error_bsp_header;
-    case texdir_bsp_version:
-        return error_bsp_version;
-    case texdir_texture_count:
-        return error_texture_count;
-    case texdir_offsets_memory:
-        return error_offsets_memory;
-    case texdir_texture_offsets:
-        return error_texture_offsets;
-    case texdir_headers_memory:
-        return error_headers_memory;
-    case texdir_ok:
-    case texdir_texture_headers:
-        break;
-    }
-    return error_texture_headers;
+    report_out("- Error: %s\n", text);
+    report_echo("Error: %s\n", text);
+    flag_error = 2;
 }
 
 // Printing width of a name field: up to its NUL, or all 16 bytes without one.
@@ -120,7 +83,6 @@ void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
 {
     std::vector<texentry*> entries;
     std::vector<NameChange> changes;
-    std::vector<std::string> names;
     std::vector<RenameOutcome> outcomes;
     try {
         for (texentry* entry = map->textures; entry; entry = entry->next) {
@@ -128,12 +90,12 @@ void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
             changes.push_back(
                 {field_text(entry->oldname, sizeof entry->oldname), field_text(entry->newname, sizeof entry->newname)});
         }
-        names.reserve(std::size_t(table.used));
-        for (int32_t i = 0; i < table.used; ++i)
-            names.emplace_back(field_text(table.slots[i].tex.name, name_size));
+        // The names are read where the table holds them: nothing more per slot.
+        const TextureNames names{std::size_t(table.used),
+                                 [&table](std::size_t i) { return field_text(table.slots[i].tex.name, name_size); }};
         outcomes = decide_renames(names, changes);
     } catch (const std::bad_alloc&) {
-        report_error(error_names_memory);
+        report_rename_error("couldn't allocate memory for texture names");
         return;
     }
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -158,7 +120,7 @@ void apply_renames(std::FILE* data, mapentry* map, const TextureTable& table)
             continue;
         // Counted as changed only once the name has reached the file.
         if (!write_name_field(data, *slot, old_name)) {
-            report_error(error_header_write);
+            report_rename_error("couldn't write texture header");
             return;
         }
         entry->changed = 1;
@@ -171,10 +133,10 @@ void process_textures(std::FILE* data, int32_t bspofs, int32_t bsplen, const dhe
 {
     TextureTable table;
     texdir_result result = read_texture_table(data, bspofs, bsplen, header, table);
-    if (result == texdir_ok && !headers_stand_apart(table, bspofs, header, kept))
-        result = texdir_texture_headers;
+    if (result == texdir_ok)
+        result = headers_verdict(table, bspofs, header, kept);
     if (result != texdir_ok) {
-        report_error(reading_error(result));
+        report_reading_error(result);
         return;
     }
     // An error on an earlier member of the same archive also ends here.
@@ -196,7 +158,7 @@ void process_bspfile(std::FILE* data, int32_t bspofs, int32_t bsplen, mapentry* 
     dheader_t header;
     const texdir_result result = read_bsp_image_header(data, bspofs, header);
     if (result != texdir_ok) {
-        report_error(reading_error(result));
+        report_reading_error(result);
         return;
     }
     // A single BSP file listed without textures: nothing to rename, nothing to record.

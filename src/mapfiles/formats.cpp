@@ -16,15 +16,6 @@ dheader_t decode_dheader(const unsigned char* bytes)
     return header;
 }
 
-void encode_dheader(const dheader_t& header, unsigned char* bytes)
-{
-    write_le32(bytes, header.version);
-    for (int i = 0; i < header_lumps; ++i) {
-        write_le32(bytes + 4 + 8 * i, header.lumps[i].fileofs);
-        write_le32(bytes + 8 + 8 * i, header.lumps[i].filelen);
-    }
-}
-
 miptex_t decode_miptex(const unsigned char* bytes)
 {
     miptex_t tex;

@@ -24,10 +24,7 @@ struct dheader_t {
     lump_t lumps[header_lumps];
 };
 
-// The texture lump starts with the count; `nummiptex` offsets follow it.
-struct dmiptexlump_t {
-    int32_t nummiptex = 0;
-};
+// The texture lump starts with the count of its offsets; the offsets follow it.
 constexpr int32_t miptex_absent = -1;  // dataofs value of a texture that is not there
 
 struct miptex_s {
@@ -56,7 +53,6 @@ struct packfile_t {
 };
 
 dheader_t decode_dheader(const unsigned char* bytes);
-void encode_dheader(const dheader_t& header, unsigned char* bytes);
 miptex_t decode_miptex(const unsigned char* bytes);
 packheader_t decode_packheader(const unsigned char* bytes);
 packfile_t decode_packfile(const unsigned char* bytes);

@@ -8,6 +8,7 @@
 #include "base/names.h"
 #include "mapfiles/le.h"
 #include "mapfiles/pakdir.h"
+#include "mapfiles/renamer_rules.h"
 
 game_file_result GameFile::open(const std::string& path, path_spelling spelling)
 {
@@ -54,7 +55,7 @@ std::string GameFile::member_name(int32_t index) const
 bool GameFile::span_of(int32_t member_index, int64_t& start, int64_t& length) const
 {
     const int64_t size = file_size(data_.get());
-    if (member_index == whole_file) {
+    if (member_index == no_member) {
         start = 0;
         length = size;
         return size >= 0;
@@ -82,7 +83,7 @@ texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, 
 {
     map.bspofs = 0;
     map.bsplen = 0;
-    if (member != whole_file) {
+    if (member != no_member) {
         const packfile_t entry = file.member(member);
         map.bspofs = entry.filepos;
         map.bsplen = entry.filelen;
@@ -109,7 +110,7 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
         return result;
     result = read_texture_table(file.data(), map.bspofs, map.bsplen, map.header, map.table);
     if (result == texdir_ok)
-        map.headers_apart = headers_stand_apart(map.table, map.bspofs, map.header, kept);
+        map.headers_apart = headers_verdict(map.table, map.bspofs, map.header, kept) == texdir_ok;
     return result;
 }
 
@@ -163,7 +164,7 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, Texture
     map.table.used = 0;
     if (result == texdir_ok)
         map.headers_apart =
-            sorted_headers_stand_apart(order.distinct.get(), std::size_t(order.distinct_count),
-                                       int64_t(order.present) + map.table.absent, map.bspofs, map.header, kept);
+            headers_verdict(order.distinct.get(), std::size_t(order.distinct_count),
+                            int64_t(order.present) + map.table.absent, map.bspofs, map.header, kept) == texdir_ok;
     return result;
 }

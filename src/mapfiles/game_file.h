@@ -29,7 +29,7 @@ enum game_file_result {
 };
 
 // The member index of a loose file: the file is the whole of it.
-constexpr int32_t whole_file = -1;
+constexpr int32_t no_member = -1;
 
 // How a path to open is written: as a folder's entry or the command line
 // name it, or as a configuration names it ("\" also a folder separator, as
@@ -56,7 +56,7 @@ public:
     // The member's name, up to its first NUL.
     [[nodiscard]] std::string member_name(int32_t index) const;
 
-    // Where the bytes of `member` (whole_file: the loose file) lie; false when
+    // Where the bytes of `member` (no_member: the loose file) lie; false when
     // they do not lie wholly inside the file (a member cut short).
     bool span_of(int32_t member, int64_t& start, int64_t& length) const;
 
@@ -127,7 +127,7 @@ struct MapTextures {
     [[nodiscard]] int32_t lump_length() const { return header.lumps[lump_textures].filelen; }
 };
 
-// Reads the map at `member` of `file` (whole_file for a loose map). A map of
+// Reads the map at `member` of `file` (no_member for a loose map). A map of
 // another game stops after its header: texdir_bsp_version, with its version
 // in `map.header` and `map.family` other. Any other failure is the reading
 // step where it stopped, as the renamer reports it.

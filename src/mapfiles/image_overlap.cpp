@@ -50,12 +50,20 @@ void add_same_start(const OverlapIndex& index, const KeptRange& longest, const s
         kept.push_back({longest.start, shared->other_length});
 }
 
-}  // namespace
-
+// The bytes a directory entry gives its member (none for a negative length).
 KeptRange member_bytes(const packfile_t& entry)
 {
     return {entry.filepos, std::max<int64_t>(0, entry.filelen)};
 }
+
+// The bytes that the renamer reads of an archive member's map: at least its
+// BSP header, at most what its directory entry gives.
+KeptRange member_image_range(const packfile_t& entry)
+{
+    return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
+}
+
+}  // namespace
 
 OverlapIndex build_overlap_index(const unsigned char* directory, int32_t entries)
 {
@@ -124,11 +132,6 @@ void add_overlapping(const OverlapIndex& index, const packfile_t& own_entry, std
         else
             add_same_start(index, index.ranges[i], folded_name(own_entry), kept);
     }
-}
-
-KeptRange member_image_range(const packfile_t& entry)
-{
-    return {entry.filepos, std::max<int64_t>(dheader_t::size, entry.filelen)};
 }
 
 std::vector<KeptRange> kept_for_member(const packfile_t& member, const packheader_t& header,

@@ -39,9 +39,6 @@ struct OverlapIndex {
     std::size_t leaves = 0;
 };
 
-// The bytes a directory entry gives its member (none for a negative length).
-KeptRange member_bytes(const packfile_t& entry);
-
 // Indexes every member of the directory `directory` of `entries` entries,
 // whatever its name: a rename in one map must change no byte of any other
 // member, be it a map, a sound or a picture.
@@ -52,10 +49,6 @@ OverlapIndex build_overlap_index(const unsigned char* directory, int32_t entries
 // members that start where it starts under its own name (any case): those
 // entries name the same map, which its renames are meant for.
 void add_overlapping(const OverlapIndex& index, const packfile_t& own, std::vector<KeptRange>& kept);
-
-// The bytes that the renamer reads of an archive member's map: at least its
-// BSP header, at most what its directory entry gives.
-KeptRange member_image_range(const packfile_t& entry);
 
 // What a rename in `member` must leave as it is: the archive's header and
 // directory, and every other member of the directory that shares bytes with

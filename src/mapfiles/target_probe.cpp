@@ -1,5 +1,7 @@
 #include "mapfiles/target_probe.h"
 
+#include "mapfiles/renamer_rules.h"
+
 TargetProbe probe_target_file(const char* path, target_access access)
 {
     TargetProbe probe;
@@ -12,14 +14,21 @@ TargetProbe probe_target_file(const char* path, target_access access)
         probe.result = probe_result::unknown_type;
         return probe;
     }
-    unsigned char signature[4];
-    const Transfer read = read_at_position(probe.stream.get(), 0, signature, sizeof signature);
-    if (read.done != sizeof signature) {
-        probe.read_error = read.error;
-        probe.result = read.error != 0 ? probe_result::read_failed : probe_result::short_file;
-        return probe;
+    const SignatureRead signature = read_signature(probe.stream.get(), probe.type);
+    switch (signature.result) {
+    case signature_check::matches:
+        probe.result = probe_result::usable;
+        break;
+    case signature_check::differs:
+        probe.result = probe_result::wrong_signature;
+        break;
+    case signature_check::short_file:
+        probe.result = probe_result::short_file;
+        break;
+    case signature_check::read_failed:
+        probe.read_error = signature.error;
+        probe.result = probe_result::read_failed;
+        break;
     }
-    probe.result =
-        signature_type(signature, probe.type) == probe.type ? probe_result::usable : probe_result::wrong_signature;
     return probe;
 }

@@ -112,30 +112,6 @@ texdir_result read_directory(std::FILE* data, int32_t bspofs, int32_t bsplen, co
     return texdir_ok;
 }
 
-bool overlaps(int64_t pos, int64_t length, const KeptRange& range)
-{
-    return pos < range.start + range.length && range.start < pos + length;
-}
-
-// The bytes of `ranges` as disjoint ranges in the order of their starts;
-// empty ranges left out.
-std::vector<KeptRange> merged_ranges(std::vector<KeptRange> ranges)
-{
-    ranges.erase(std::remove_if(ranges.begin(), ranges.end(), [](const KeptRange& range) { return range.length <= 0; }),
-                 ranges.end());
-    std::sort(ranges.begin(), ranges.end(), [](const KeptRange& a, const KeptRange& b) { return a.start < b.start; });
-    std::vector<KeptRange> merged;
-    for (const KeptRange& range : ranges) {
-        if (!merged.empty() && range.start <= merged.back().start + merged.back().length) {
-            KeptRange& last = merged.back();
-            last.length = std::max(last.length, range.start + range.length - last.start);
-        } else {
-            merged.push_back(range);
-        }
-    }
-    return merged;
-}
-
 }  // namespace
 
 texdir_result read_any_bsp_image_header(std::FILE* data, int32_t bspofs, dheader_t& header, int* error)
@@ -336,51 +312,4 @@ texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen
     };
     const auto take = [&](const TextureSlot& slot) { table.slots[table.used++] = slot; };
     return read_directory(data, bspofs, bsplen, header, expect, take, table.absent, nullptr);
-}
-
-bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
-                         const std::vector<KeptRange>& kept)
-{
-    const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
-    // Each slot was read at lump_start + its offset in the lump, which the
-    // directory gave as a 32-bit value.
-    std::vector<int32_t> dataofs;
-    dataofs.reserve(std::size_t(table.used));
-    for (int32_t i = 0; i < table.used; ++i)
-        dataofs.push_back(int32_t(table.slots[i].pos - lump_start));
-    return headers_stand_apart(dataofs, int64_t(table.used) + table.absent, bspofs, header, kept);
-}
-
-bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
-                         const std::vector<KeptRange>& kept)
-{
-    std::sort(dataofs.begin(), dataofs.end());
-    return sorted_headers_stand_apart(dataofs.data(), dataofs.size(), count, bspofs, header, kept);
-}
-
-bool sorted_headers_stand_apart(const int32_t* dataofs, std::size_t n, int64_t count, int32_t bspofs,
-                                const dheader_t& header, const std::vector<KeptRange>& kept)
-{
-    const int64_t lump_start = int64_t(bspofs) + header.lumps[lump_textures].fileofs;
-    const int64_t first_free = std::max(int64_t(bspofs) + dheader_t::size, lump_start + 4 * (count + 1));
-    // A crafted directory can keep a range for each of a million members:
-    // merged once, each header is looked up rather than compared with all.
-    const std::vector<KeptRange> merged = merged_ranges(kept);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int64_t pos = lump_start + dataofs[i];
-        if (pos < first_free)
-            return false;
-        // The first merged range that ends after the header's start is the only one it can touch.
-        const auto touched =
-            std::upper_bound(merged.begin(), merged.end(), pos,
-                             [](int64_t at, const KeptRange& range) { return at < range.start + range.length; });
-        if (touched != merged.end() && overlaps(pos, miptex_t::size, *touched))
-            return false;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        const int64_t gap = int64_t(dataofs[i]) - dataofs[i - 1];
-        if (gap != 0 && gap < miptex_t::size)
-            return false;
-    }
-    return true;
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "mapfiles/formats.h"
-#include "mapfiles/image_overlap.h"
 
 // Where reading stopped; every value but texdir_ok is a failure of that step.
 enum texdir_result {
@@ -100,22 +99,3 @@ texdir_result read_texture_headers(std::FILE* data, int32_t bspofs, int32_t bspl
 // holds what was read before it.
 texdir_result read_texture_table(std::FILE* data, int32_t bspofs, int32_t bsplen, const dheader_t& header,
                                  TextureTable& table);
-
-// True when each present header can be renamed without touching what leads
-// to it or to another header: no header overlaps the image's BSP header, the
-// texture lump's count and offsets, a `kept` range, or part of another
-// header. In a damaged file a rename written there would change a directory
-// (or a neighbour read before it), and no undo could read back what was
-// written. Two offsets naming the very same header are tolerated: it is one header.
-bool headers_stand_apart(const TextureTable& table, int32_t bspofs, const dheader_t& header,
-                         const std::vector<KeptRange>& kept);
-
-// The same check on the offsets in the texture lump of the present headers
-// of a directory of `count` offsets (`dataofs`, in any order; sorted here),
-// for a reader that keeps no TextureTable.
-bool headers_stand_apart(std::vector<int32_t>& dataofs, int64_t count, int32_t bspofs, const dheader_t& header,
-                         const std::vector<KeptRange>& kept);
-
-// The same on `n` offsets already in ascending order.
-bool sorted_headers_stand_apart(const int32_t* dataofs, std::size_t n, int64_t count, int32_t bspofs,
-                                const dheader_t& header, const std::vector<KeptRange>& kept);

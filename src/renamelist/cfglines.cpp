@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/console.h"
 #include "base/platform.h"
 #include "renamelist/cfgsyntax.h"
 #include "run/text.h"
@@ -53,9 +52,8 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count,
     if (buflen < 2)
         return nullptr;
     for (;;) {
-        // The configuration may come from a pipe that waits for what was
-        // printed so far: nothing is held back while reading may block.
-        console_flush_all();
+        if (sink.before_read)
+            sink.before_read();
         bool failed = false;
         const int count = read_physical_line(buffer, buflen, stream, failed);
         if (failed) {
@@ -92,14 +90,4 @@ int chk_pathline(char* line, int line_count, const ReaderSink& sink)
     }
     sink_error(sink, "Error in line %i: path string not defined correctly", line_count);
     return 0;
-}
-
-char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count)
-{
-    return read_cfgline(buffer, buflen, stream, line_count, echo_sink());
-}
-
-int chk_pathline(char* line, int line_count)
-{
-    return chk_pathline(line, line_count, echo_sink());
 }

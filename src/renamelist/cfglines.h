@@ -15,7 +15,3 @@ char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count,
 // 1 when `line` is a well-formed path line ("[" path "]"); `line` then holds
 // the bare, trimmed path. 0 otherwise; a malformed path line is an error to `sink`.
 int chk_pathline(char* line, int line_count, const ReaderSink& sink);
-
-// The same, reporting by mipshift's echo rule (echo_sink).
-char* read_cfgline(char* buffer, int buflen, std::FILE* stream, int& line_count);
-int chk_pathline(char* line, int line_count);

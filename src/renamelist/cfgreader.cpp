@@ -5,14 +5,10 @@
 #include <new>
 
 #include "base/names.h"
-#include "base/platform.h"
-#include "mapfiles/binfile.h"
-#include "mapfiles/target_probe.h"
+#include "mapfiles/formats.h"
 #include "renamelist/cfgfields.h"
 #include "renamelist/cfglines.h"
 #include "renamelist/nameindex.h"
-#include "run/report.h"
-#include "run/runstate.h"
 
 namespace {
 
@@ -105,6 +101,7 @@ struct ReaderState {
         };
         sink.warning = outer.warning;
         sink.dropped = outer.dropped;
+        sink.before_read = outer.before_read;
     }
     ReaderState(const ReaderState&) = delete;
     ReaderState& operator=(const ReaderState&) = delete;
@@ -122,62 +119,6 @@ struct ReaderState {
     CurrentMaps maps;
 };
 
-// Reports why the probe could not open a target. A missing or refused target
-// is a warning and makes the path unusable; any other cause is an error that
-// stops the reading.
-void report_probe_failure(const char* path, int line, const OpenStatus& status, const ReaderSink& sink)
-{
-    switch (status.failure) {
-    case open_failure::refused:
-        sink_warning(sink, "Warning on line %i: can not access file \"%s\"- write protected or a directory?\n", line,
-                     path);
-        return;
-    case open_failure::not_found:
-        sink_warning(sink, "Warning on line %i: file \"%s\" not found\n", line, path);
-        return;
-    case open_failure::none:
-    case open_failure::other:
-        break;
-    }
-    sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path, system_reason(status.error));
-}
-
-// Opens the target once to find out whether it can be processed, reports why
-// not, and returns its file type (0 when it is unusable). A missing or
-// refused file and one of the wrong type are warnings; any other failure to
-// open it or read its signature is an error, and reading stops. The lock that
-// the open took is let go once the outcome is reported, and the stream is
-// closed on every path.
-int probe_target(const char* path, int line, const ReaderSink& sink)
-{
-    const TargetProbe probe = probe_target_file(path, target_access::writing);
-    switch (probe.result) {
-    case probe_result::usable:
-        break;
-    case probe_result::not_opened:
-        report_probe_failure(path, line, probe.open, sink);
-        return type_unusable;
-    case probe_result::unknown_type:
-        sink_warning(sink, "Warning on line %i: unknown file type (only .BSP and .PAK)\n", line);
-        break;
-    case probe_result::read_failed:
-        sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path,
-                   system_reason(probe.read_error));
-        break;
-    case probe_result::short_file:
-        report("Error: couldn't read fileformat header\n");
-        [[fallthrough]];
-    case probe_result::wrong_signature:
-        if (probe.type == type_bsp)
-            sink_warning(sink, "Warning on line %i: \"%s\" is not a BSP file of Classic Quake\n", line, path);
-        else
-            sink_warning(sink, "Warning on line %i: \"%s\" is not a pak file\n", line, path);
-        break;
-    }
-    unlock_target(probe.stream.get());
-    return probe.result == probe_result::usable ? probe.type : type_unusable;
-}
-
 // Handles a path line: probes the target and appends a new pathentry, which
 // becomes the current path (also when the target is unusable, so that the
 // texture lines under it are still checked). False on an error.
@@ -188,8 +129,7 @@ bool add_path(ReaderState& state, const char* path)
                    max_path_length);
         return false;
     }
-    const int type = state.probe ? state.probe(path, state.line_count, state.sink)
-                                 : probe_target(path, state.line_count, state.sink);
+    const int type = state.probe(path, state.line_count, state.sink);
     // The probe's error (a target that could not be opened or read) ends the reading.
     if (state.failed)
         return false;
@@ -311,14 +251,4 @@ pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& 
         throw;
     }
     return state.head;
-}
-
-pathentry* read_cfgfile()
-{
-    flag_warning = 0;
-    pathentry* head = read_configuration(cfg, flag_undo != 0, nullptr, echo_sink());
-    // A blank line ends the warnings.
-    if (flag_warning)
-        report("\n");
-    return head;
 }

@@ -17,11 +17,7 @@ using target_probe = std::function<int(const char* path, int line, const ReaderS
 // Reads `stream` from where it stands into a rename list and returns its
 // head (also the partial list read up to an error, which `sink` was told).
 // Undo mode swaps the roles of the two names. Each target is probed by
-// `probe`; without one, by the renamer's own probe, which opens it for
-// reading and writing. No process-wide state is read or changed.
+// `probe`, which each program gives: mipshift's opens it for reading and
+// writing (cfgfile.h), mipscan -c's for reading only. Every message goes to
+// `sink`; no process-wide state is read or changed.
 pathentry* read_configuration(std::FILE* stream, bool undo, const target_probe& probe, const ReaderSink& sink);
-
-// mipshift's binding: reads `cfg` in the direction of `flag_undo` with the
-// renamer's probe, reports by the echo rule (flag_error, flag_warning), and
-// ends the warnings with a blank line.
-pathentry* read_cfgfile();

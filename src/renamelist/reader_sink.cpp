@@ -3,9 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "run/report.h"
-#include "run/runstate.h"
-
 namespace {
 
 void format_text(char* text, std::size_t size, const char* fmt, std::va_list args) MIPSHIFT_PRINTF(3, 0);
@@ -43,21 +40,4 @@ void sink_warning(const ReaderSink& sink, const char* fmt, ...)
     format_text(text, sizeof text, fmt, args);
     va_end(args);
     sink.warning(text);
-}
-
-const ReaderSink& echo_sink()
-{
-    static const ReaderSink sink{
-        [](const char* out, const char* echo) {
-            report_out("%s", out);
-            report_echo("%s", echo);
-            flag_error = 2;
-        },
-        [](const char* text) {
-            report("%s", text);
-            flag_warning = 1;
-        },
-        nullptr,
-    };
-    return sink;
 }

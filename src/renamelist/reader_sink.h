@@ -1,6 +1,6 @@
 // Where the configuration reader's messages go. The reader composes
 // mipshift's texts; each program binds them to its own stream rule: mipshift
-// to its echo rule (echo_sink), mipscan -c to its error stream. A plain
+// to its echo rule (echo_sink, cfgfile.h), mipscan -c to its error stream. A plain
 // struct of callbacks, not a class hierarchy: nothing on mipshift's path
 // becomes polymorphic (the sanitizer build's type checks would add system
 // calls that the fault tests count).
@@ -25,6 +25,10 @@ struct ReaderSink {
     // `oldname`, is dropped: `kept`, from an earlier line of the same map,
     // already renames that old name (any case).
     std::function<void(const s_pathentry& path, int line, const char* oldname, const s_texentry& kept)> dropped;
+
+    // May be left empty. Called before each line is read, which may wait (a
+    // pipe that waits for what was printed so far).
+    std::function<void()> before_read = nullptr;
 };
 
 // Formats one message (the same text for both streams) and passes it on.
@@ -41,7 +45,3 @@ public:
 private:
     char text_[1024];
 };
-
-// mipshift's binding: its echo rule, flag_error on an error, flag_warning on
-// a warning, nothing for a dropped line.
-const ReaderSink& echo_sink();

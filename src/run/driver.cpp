@@ -9,7 +9,7 @@
 #include "cmdline/options.h"
 #include "mapfiles/pak_walk.h"
 #include "mipshift_version.h"
-#include "renamelist/cfgreader.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/renamelist.h"
 #include "run/report.h"
 #include "run/runstate.h"

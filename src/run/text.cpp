@@ -18,5 +18,6 @@ int strtrim(char* text)
 
 void strlower(char* text)
 {
-    lower_ascii(text, std::strlen(text));
+    for (; *text; ++text)
+        *text = static_cast<char>(ascii_lower(static_cast<unsigned char>(*text)));
 }

@@ -232,7 +232,7 @@ namespace {
 
 std::string identity_of(const std::string& file, path_spelling spelling)
 {
-    return file_identity(spelling == path_spelling::configuration ? native_path(file.c_str()) : file);
+    return canonical_path(spelling == path_spelling::configuration ? native_path(file.c_str()) : file);
 }
 
 }  // namespace

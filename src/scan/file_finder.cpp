@@ -114,7 +114,7 @@ std::vector<fs::path> files_of(const std::string& arg, FolderFiles& loose, int& 
 
 }  // namespace
 
-std::string file_identity(const std::string& path)
+std::string canonical_path(const std::string& path)
 {
     const fs::path file(path);
     std::error_code ec;
@@ -172,16 +172,16 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
             const FileIdentity id = identify_file(file.string());
             const bool first = id.kind == FileIdentity::existing
                                    ? seen.insert({id.device, id.index}).second
-                                   : seen_by_name.insert(file_identity(file.string())).second;
+                                   : seen_by_name.insert(canonical_path(file.string())).second;
             if (first)
                 files.push_back(file.generic_string());
         }
         for (const fs::path& lump : loose.lumps) {
-            if (seen_loose.insert(file_identity(lump.string())).second)
+            if (seen_loose.insert(canonical_path(lump.string())).second)
                 lumps.push_back(lump.generic_string());
         }
         for (const fs::path& replacement : loose.replacements) {
-            if (seen_loose.insert(file_identity(replacement.string())).second)
+            if (seen_loose.insert(canonical_path(replacement.string())).second)
                 replacements.push_back(replacement.generic_string());
         }
     }

@@ -31,6 +31,8 @@ std::vector<std::string> find_map_files(const std::vector<std::string>& args, in
 void find_game_folder_files(const std::string& folder, std::vector<std::string>& lumps,
                             std::vector<std::string>& replacements, int& errors);
 
-// One name for one file however it was reached (through links, "..", or
-// another spelling of its folder); the path itself when the system can not tell.
-std::string file_identity(const std::string& path);
+// One spelling of a path however it was written (through links, "..", or
+// another spelling of its folder); the absolute path when the system can not
+// tell. A key for a set of paths; which file a path names, by the system's
+// identity, is identify_file's (base/platform.h).
+std::string canonical_path(const std::string& path);

@@ -236,7 +236,7 @@ std::set<std::string> named_regular_files(const std::vector<std::string>& inputs
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (fs::is_regular_file(input, ec))
-            named_files.insert(file_identity(input));
+            named_files.insert(canonical_path(input));
     }
     return named_files;
 }
@@ -284,19 +284,19 @@ void add_folder_files(const ScanData& scan, FoundFiles& found, int& errors)
 {
     std::set<std::string> seen;
     for (const std::string& file : found.loose)
-        seen.insert(file_identity(file));
+        seen.insert(canonical_path(file));
     for (const std::string& file : found.lumps)
-        seen.insert(file_identity(file));
+        seen.insert(canonical_path(file));
     std::vector<std::string> lumps_more;
     std::vector<std::string> loose_more;
     for (const GameFolder& folder : scan.folders)
         find_game_folder_files(folder.path, lumps_more, loose_more, errors);
     for (const std::string& file : lumps_more) {
-        if (seen.insert(file_identity(file)).second)
+        if (seen.insert(canonical_path(file)).second)
             found.lumps.push_back(file);
     }
     for (const std::string& file : loose_more) {
-        if (seen.insert(file_identity(file)).second)
+        if (seen.insert(canonical_path(file)).second)
             found.loose.push_back(file);
     }
 }
@@ -386,7 +386,7 @@ private:
             const int number = pak_number(file_name_of(files[i]));
             if (number >= 0 && number < loaded) {
                 archives[std::size_t(number)] = files[i];
-            } else if (laid_out && named_files_.count(file_identity(files[i])) == 0) {
+            } else if (laid_out && named_files_.count(canonical_path(files[i])) == 0) {
                 dropped_[i] = true;
                 layout_.left_out.push_back({shown_path(files[i]),
                                             "the engine loads only pak0.pak, pak1.pak, ... while the numbers run "

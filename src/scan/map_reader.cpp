@@ -379,7 +379,7 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
 bool MapReader::refuse_file(const std::string& file, game_file_result result, const GameFile& opened)
 {
     UnreadMap whole;
-    whole.whole_file = true;
+    whole.file_unread = true;
     unread_.push_back(whole);
     if (damaged_archive(result, opened)) {
         leave_out_damaged(scan_, shown_path(file), open_problem(result, file, opened), true);
@@ -403,7 +403,7 @@ bool MapReader::read_loose_map(GameFile& opened, const std::string& file, uint32
     map.folder = folder;
     const std::size_t left_out = left_out_count();
     UnreadMap unread;
-    if (!read_one_map(opened, whole_file, map, scan_, pictures_, window_, lump_, unread)) {
+    if (!read_one_map(opened, no_member, map, scan_, pictures_, window_, lump_, unread)) {
         unread_.push_back(unread);
         if (left_out_count() > left_out)
             return true;

@@ -23,7 +23,7 @@ bool picture_span(const TextureSlot& slot, int64_t lump_start, int64_t lump_len,
 // why: mipscan -c tells a line for it what mipshift will do there.
 struct UnreadMap {
     std::string member;                // the member's name; empty for a loose map or the whole file
-    bool whole_file = false;           // the file itself could not be read (an archive's directory)
+    bool file_unread = false;          // the file itself could not be read (an archive's directory)
     bool other_game = false;           // a map of another game (version 30 and the like)
     texdir_result result = texdir_ok;  // where reading stopped; texdir_ok: its pictures could not be read
 };

@@ -7,6 +7,7 @@
 
 #include "base/names.h"
 #include "mapfiles/rename_rule.h"
+#include "mapfiles/renamer_rules.h"
 #include "scan/findings.h"
 #include "scan/name_generator.h"
 #include "scan/rename_plan.h"
@@ -37,27 +38,10 @@ std::string stem_of(const std::string& frame)
 
 namespace {
 
-// mipshift's error where it stops reading a map.
-const char* renamer_error(texdir_result result)
+// What mipshift ends with on a map that it can not edit.
+std::string renamer_ends(texdir_result result)
 {
-    switch (result) {
-    case texdir_bsp_header:
-        return "couldn't read bsp header";
-    case texdir_bsp_version:
-        return "unknown BSP version";
-    case texdir_texture_count:
-        return "couldn't read number of textures";
-    case texdir_offsets_memory:
-        return "couldn't allocate memory for texture offsets";
-    case texdir_texture_offsets:
-        return "couldn't read texture offsets";
-    case texdir_headers_memory:
-        return "couldn't allocate memory for texture headers";
-    case texdir_ok:
-    case texdir_texture_headers:
-        break;
-    }
-    return "couldn't read texture headers";
+    return std::string(" (mipshift ends with \"") + map_error_text(result) + "\")";
 }
 
 // What becomes of the lines for a map that the file holds but the scan
@@ -65,7 +49,7 @@ const char* renamer_error(texdir_result result)
 std::string unread_text(const pathentry& path, bool archive, const char* name, const std::vector<UnreadMap>& unread)
 {
     for (const UnreadMap& map : unread) {
-        if (map.whole_file)
+        if (map.file_unread)
             return quoted(path.full) + " can not be read (see above)";
         if (archive && !names_equal(map.member.c_str(), name))
             continue;
@@ -74,10 +58,10 @@ std::string unread_text(const pathentry& path, bool archive, const char* name, c
         shown.member = map.member;
         const std::string label = map_label(shown);
         if (map.other_game)
-            return label + " is not a map of Classic Quake (mipshift ends with \"unknown BSP version\")";
+            return label + " is not a map of Classic Quake" + renamer_ends(texdir_bsp_version);
         if (map.result == texdir_ok)
             return label + ": its pictures can not be read (see above); the line was not checked";
-        return label + " can not be read (see above; mipshift ends with \"" + renamer_error(map.result) + "\")";
+        return label + " can not be read (see above; mipshift ends with \"" + map_error_text(map.result) + "\")";
     }
     return {};
 }
@@ -144,8 +128,7 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
     // mipshift stops at a map it can not edit, whatever the line asks.
     if (!target.editable()) {
         const Obstacle why = not_editable_obstacle(target.source);
-        const char* const ends = why == Obstacle::bsp2 ? " (mipshift ends with \"unknown BSP version\")"
-                                                       : " (mipshift ends with \"couldn't read texture headers\")";
+        const std::string ends = renamer_ends(why == Obstacle::bsp2 ? texdir_bsp_version : texdir_texture_headers);
         for (const texentry* tex = entry.textures; tex; tex = tex->next)
             findings.push_back({tex->line, left_text(map_label(target), tex->oldname, why) + ends});
         return;

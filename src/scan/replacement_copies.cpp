@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of `member` of the file at `path` (whole_file: the file itself).
+// The bytes of `member` of the file at `path` (no_member: the file itself).
 BytesRead bytes_of(const std::string& path, int32_t member, std::string& bytes, int& error)
 {
     error = 0;
@@ -104,12 +104,12 @@ bool make_copy(const LineCopy& one, const std::string& label, const std::string&
 
 BytesRead replacement_bytes(const ReplacementFile& file, std::string& bytes, int& error)
 {
-    return bytes_of(file.file, file.member.empty() ? whole_file : file.index, bytes, error);
+    return bytes_of(file.file, file.member.empty() ? no_member : file.index, bytes, error);
 }
 
 BytesRead loose_bytes(const std::string& path, std::string& bytes, int& error)
 {
-    return bytes_of(path, whole_file, bytes, error);
+    return bytes_of(path, no_member, bytes, error);
 }
 
 bool same_bytes(const ReplacementFile& source, const std::string& path)

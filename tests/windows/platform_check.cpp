@@ -49,11 +49,11 @@ enum class Outcome { opened, refused, not_found };
 
 Outcome open_outcome(const std::string& path)
 {
-    bool refused = false;
-    const unique_file stream = open_target(path.c_str(), refused);
+    OpenStatus status;
+    const unique_file stream = open_target(path.c_str(), status);
     if (stream)
         return Outcome::opened;
-    return refused ? Outcome::refused : Outcome::not_found;
+    return status.failure == open_failure::refused ? Outcome::refused : Outcome::not_found;
 }
 
 // Creates or replaces the file with `content`.
@@ -268,8 +268,8 @@ int main(int argc, char** argv)
 {
     // The child of check_missing_standard_handles: reports by exit status.
     if (argc == 3 && std::string(argv[1]) == "--first-descriptor") {
-        bool refused = false;
-        const unique_file stream = open_target(argv[2], refused);
+        OpenStatus status;
+        const unique_file stream = open_target(argv[2], status);
         return stream ? _fileno(stream.get()) : 255;
     }
     const std::string dir = make_scratch();
