@@ -333,6 +333,14 @@ TEST(AllocFaults, MipscanBrowserPage)
           1);
 }
 
+// The JSON document is written as it is made, its small values dumped by
+// the library one by one: memory that runs out halfway leaves no document.
+TEST(AllocFaults, MipscanJson)
+{
+    sweep("mipscan --json",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"--json", "found.json", "-d", "game"}, scan_files(), {"found.json"}}, 1);
+}
+
 // The copies of the replacement textures that the renames leave behind: each
 // read, compared and written whole, or not at all.
 TEST(AllocFaults, MipscanCopyReplacements)
