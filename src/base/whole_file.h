@@ -32,16 +32,15 @@ struct WholeFileStatus {
 // Where a writer puts a file's bytes as it makes them, in pieces of any size.
 class ByteSink {
 public:
+    ByteSink() = default;
+    virtual ~ByteSink() = default;
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+    ByteSink(ByteSink&&) = delete;
+    ByteSink& operator=(ByteSink&&) = delete;
+
     virtual void put(const char* data, std::size_t len) = 0;
     void put(std::string_view text) { put(text.data(), text.size()); }
-
-protected:
-    ByteSink() = default;
-    ~ByteSink() = default;
-    ByteSink(const ByteSink&) = default;
-    ByteSink& operator=(const ByteSink&) = default;
-    ByteSink(ByteSink&&) = default;
-    ByteSink& operator=(ByteSink&&) = default;
 };
 
 // The bytes in a string, for a text made whole.

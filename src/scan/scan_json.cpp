@@ -34,78 +34,13 @@ std::string hash_text(uint64_t hash)
     return text;
 }
 
-json map_json(const ScanData& scan, std::size_t index)
-{
-    const ScannedMap& map = scan.maps[index];
-    json shown = {{"label", map_label(map)}, {"file", shown_path(map.file)}};
-    if (!map.member.empty())
-        shown["member"] = printable(map.member);
-    return shown;
-}
-
-// One frame of a variant: its size and picture; null where the maps lack it.
-json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
-{
-    if (variant.rows[f] < 0)
-        return nullptr;
-    const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
-    json frame = {{"name", printable(entry.frames[f].name)}};
-    if (row.size_known) {
-        frame["width"] = row.width;
-        frame["height"] = row.height;
-    } else {
-        frame["width"] = nullptr;
-        frame["height"] = nullptr;
-    }
-    json picture = nullptr;
-    if (row.pictured) {
-        picture = hash_text(row.pictured->picture);
-    } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
-        const ScannedMap& first = scan.maps[variant.maps.front()];
-        if (variant.slots[f] < first.textures.size()) {
-            const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
-            if (look.known)
-                picture = hash_text(look.picture);
-        }
-    }
-    frame["picture"] = picture;
-    return frame;
-}
-
-// A replacement texture's file and the copy that keeps it.
-json copy_json(const ReplacementCopy& copy)
-{
-    json file = {{"file", shown_path(copy.file)}};
-    if (!copy.member.empty())
-        file["member"] = printable(copy.member);
-    file["copy"] = shown_path(copy.copy);
-    return file;
-}
-
-json fate_json(const MapFate& fate)
-{
-    switch (fate.kind) {
-    case MapFate::keeps:
-        return {{"action", "keeps"}};
-    case MapFate::renamed: {
-        json names = json::array();
-        for (const std::string& name : fate.new_names)
-            names.push_back(printable(name));
-        json copies = json::array();
-        for (const ReplacementCopy& copy : fate.copies)
-            copies.push_back(copy_json(copy));
-        return {{"action", "renamed"}, {"new_names", names}, {"replacements", copies}};
-    }
-    case MapFate::left:
-        return {{"action", "left"}, {"why", obstacle_text(fate.why)}};
-    }
-    return nullptr;
-}
-
 // The document as nlohmann's dump(2) writes a whole tree, made piece by
-// piece: the containers that grow with the scan are opened and closed here,
-// and each small value in them is dumped by the library itself, so that its
-// bytes (the escapes of every string) are the library's own.
+// piece: objects and arrays are opened and closed here, with the library's
+// indents, and each string, number, true and null in them is dumped by the
+// library itself, so that its bytes (the escapes of every string) are the
+// library's own. No tree of the library is built: destroying one allocates
+// (the library flattens it onto a stack of its own), which a destructor can
+// not report when memory has run out.
 class JsonStream {
 public:
     explicit JsonStream(ByteSink& out) : out_(out) {}
@@ -119,7 +54,7 @@ public:
     JsonStream& key(const char* name)
     {
         next();
-        dumped(json(name));
+        scalar(json(name));
         out_.put(": ");
         return *this;
     }
@@ -129,7 +64,17 @@ public:
         next();
         return *this;
     }
-    void value(const json& value) { dumped(value); }
+    // A string, number, true, false or null.
+    void value(const json& value) { scalar(value); }
+
+    // An array of strings.
+    void strings(const std::vector<std::string>& texts)
+    {
+        open_array();
+        for (const std::string& text : texts)
+            element().value(text);
+        close_array();
+    }
 
 private:
     void open(char bracket)
@@ -158,37 +103,109 @@ private:
         for (std::size_t level = 0; level < items_.size(); ++level)
             out_.put("  ");
     }
-    // A value dumped alone starts at the left: each of its lines but the
-    // first takes the indent of its place (no string in it holds a line end).
-    void dumped(const json& value)
-    {
-        const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
-        std::size_t from = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
-            out_.put(std::string_view(text).substr(from, end + 1 - from));
-            indent();
-            from = end + 1;
-        }
-        out_.put(std::string_view(text).substr(from));
-    }
+    // Names are shown as the text report shows them, so every string is
+    // valid UTF-8; a byte that is not still must not end the run.
+    void scalar(const json& value) { out_.put(value.dump(2, ' ', false, json::error_handler_t::replace)); }
 
     ByteSink& out_;
     std::vector<std::size_t> items_;  // the items so far of each open container
 };
 
+void write_map(JsonStream& doc, const ScanData& scan, std::size_t index)
+{
+    const ScannedMap& map = scan.maps[index];
+    doc.key("label").value(map_label(map));
+    doc.key("file").value(shown_path(map.file));
+    if (!map.member.empty())
+        doc.key("member").value(printable(map.member));
+}
+
+// One frame of a variant: its size and picture; null where the maps lack it.
+void write_frame(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant,
+                 std::size_t f)
+{
+    if (variant.rows[f] < 0) {
+        doc.value(nullptr);
+        return;
+    }
+    const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+    doc.open_object();
+    doc.key("name").value(printable(entry.frames[f].name));
+    if (row.size_known) {
+        doc.key("width").value(row.width);
+        doc.key("height").value(row.height);
+    } else {
+        doc.key("width").value(nullptr);
+        doc.key("height").value(nullptr);
+    }
+    json picture = nullptr;
+    if (row.pictured) {
+        picture = hash_text(row.pictured->picture);
+    } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
+        const ScannedMap& first = scan.maps[variant.maps.front()];
+        if (variant.slots[f] < first.textures.size()) {
+            const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
+            if (look.known)
+                picture = hash_text(look.picture);
+        }
+    }
+    doc.key("picture").value(picture);
+    doc.close_object();
+}
+
+// A replacement texture's file and the copy that keeps it, as members of the open object.
+void write_copy(JsonStream& doc, const ReplacementCopy& copy)
+{
+    doc.key("file").value(shown_path(copy.file));
+    if (!copy.member.empty())
+        doc.key("member").value(printable(copy.member));
+    doc.key("copy").value(shown_path(copy.copy));
+}
+
+void write_fate(JsonStream& doc, const MapFate& fate)
+{
+    doc.open_object();
+    switch (fate.kind) {
+    case MapFate::keeps:
+        doc.key("action").value("keeps");
+        break;
+    case MapFate::renamed: {
+        doc.key("action").value("renamed");
+        std::vector<std::string> names;
+        for (const std::string& name : fate.new_names)
+            names.push_back(printable(name));
+        doc.key("new_names").strings(names);
+        doc.key("replacements").open_array();
+        for (const ReplacementCopy& copy : fate.copies) {
+            doc.element().open_object();
+            write_copy(doc, copy);
+            doc.close_object();
+        }
+        doc.close_array();
+        break;
+    }
+    case MapFate::left:
+        doc.key("action").value("left");
+        doc.key("why").value(obstacle_text(fate.why));
+        break;
+    }
+    doc.close_object();
+}
+
 void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant)
 {
     doc.open_object();
-    json frames = json::array();
+    doc.key("frames").open_array();
     for (std::size_t f = 0; f < entry.frames.size(); ++f)
-        frames.push_back(frame_json(scan, entry, variant, f));
-    doc.key("frames").value(frames);
+        write_frame(doc.element(), scan, entry, variant, f);
+    doc.close_array();
     doc.key("maps").open_array();
     for (std::size_t m = 0; m < variant.maps.size(); ++m) {
-        json map = map_json(scan, variant.maps[m]);
+        doc.element().open_object();
+        write_map(doc, scan, variant.maps[m]);
         if (m < variant.fates.size())
-            map["plan"] = fate_json(variant.fates[m]);
-        doc.element().value(map);
+            write_fate(doc.key("plan"), variant.fates[m]);
+        doc.close_object();
     }
     doc.close_array();
     if (variant.engine)
@@ -199,10 +216,10 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
 void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entry)
 {
     doc.open_object();
-    json names = json::array();
+    std::vector<std::string> names;
     for (const FindingFrame& frame : entry.frames)
         names.push_back(printable(frame.name));
-    doc.key("names").value(names);
+    doc.key("names").strings(names);
     doc.key("animation").value(entry.animation);
     doc.key("consequence").value(consequence_word(entry.consequence));
     doc.key("variants").open_array();
@@ -212,9 +229,28 @@ void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entr
     doc.close_object();
 }
 
-json counts_json(const ClashCounts& counts)
+void write_counts(JsonStream& doc, const ClashCounts& counts)
 {
-    return {{"stopping", counts.stopping}, {"picture", counts.pictures}, {"harmless", counts.harmless}};
+    doc.open_object();
+    doc.key("stopping").value(counts.stopping);
+    doc.key("picture").value(counts.pictures);
+    doc.key("harmless").value(counts.harmless);
+    doc.close_object();
+}
+
+void write_totals(JsonStream& doc, const Findings& found, const ScanTotals& totals)
+{
+    doc.open_object();
+    doc.key("files").value(totals.files);
+    doc.key("maps").value(found.maps);
+    doc.key("textures").value(found.textures);
+    doc.key("errors").value(totals.errors);
+    doc.key("left_out").value(totals.left_out);
+    doc.key("damaged").value(totals.damaged());
+    doc.key("frames_along").value(found.frames_along);
+    write_counts(doc.key("names"), found.names);
+    write_counts(doc.key("entries"), found.counts);
+    doc.close_object();
 }
 
 void write_warnings(JsonStream& doc, const ScanData& scan, const Findings& found)
@@ -222,25 +258,35 @@ void write_warnings(JsonStream& doc, const ScanData& scan, const Findings& found
     doc.key("warnings").open_array();
     for (const LeftUse& use : found.left) {
         const std::string map = map_label(scan.maps[use.map]);
-        doc.element().value({{"map", map},
-                             {"name", printable(use.name)},
-                             {"why", obstacle_text(use.why)},
-                             {"text", left_text(map, use.name, use.why)}});
+        doc.element().open_object();
+        doc.key("map").value(map);
+        doc.key("name").value(printable(use.name));
+        doc.key("why").value(obstacle_text(use.why));
+        doc.key("text").value(left_text(map, use.name, use.why));
+        doc.close_object();
     }
     doc.close_array();
     doc.key("damaged").open_array();
-    for (const DamagedFile& file : scan.damaged)
-        doc.element().value({{"label", file.label}, {"archive", file.archive}, {"why", file.why}});
+    for (const DamagedFile& file : scan.damaged) {
+        doc.element().open_object();
+        doc.key("label").value(file.label);
+        doc.key("archive").value(file.archive);
+        doc.key("why").value(file.why);
+        doc.close_object();
+    }
     doc.close_array();
     doc.key("replacements_left_behind").open_array();
     for (const LostReplacement& one : found.lost) {
-        json maps = json::array();
+        std::vector<std::string> maps;
         for (const std::size_t map : one.maps)
             maps.push_back(map_label(scan.maps[map]));
-        json warning = {{"maps", maps}, {"old_name", printable(one.oldname)}, {"new_name", printable(one.newname)}};
-        warning.update(copy_json(one.copy));
-        warning["text"] = lost_text(one.oldname, one.newname, one.copy);
-        doc.element().value(warning);
+        doc.element().open_object();
+        doc.key("maps").strings(maps);
+        doc.key("old_name").value(printable(one.oldname));
+        doc.key("new_name").value(printable(one.newname));
+        write_copy(doc, one.copy);
+        doc.key("text").value(lost_text(one.oldname, one.newname, one.copy));
+        doc.close_object();
     }
     doc.close_array();
 }
@@ -272,9 +318,6 @@ private:
 void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& found, const ScanTotals& totals,
                          int status, const std::string& config)
 {
-    json archives = json::array();
-    for (const std::string& archive : found.archives)
-        archives.push_back(shown_path(archive));
     const char* outcome = status == 2                  ? "incomplete"
                           : found.counts.harmful() > 0 ? "clashes"
                           : status == 1                ? "damaged"
@@ -283,23 +326,23 @@ void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& fo
     doc.open_object();
     doc.key("format").value("mipscan findings");
     doc.key("version").value(json_format_version);
-    doc.key("result").value({{"outcome", outcome}, {"exit_status", status}});
-    doc.key("totals").value({{"files", totals.files},
-                             {"maps", found.maps},
-                             {"textures", found.textures},
-                             {"errors", totals.errors},
-                             {"left_out", totals.left_out},
-                             {"damaged", totals.damaged()},
-                             {"frames_along", found.frames_along},
-                             {"names", counts_json(found.names)},
-                             {"entries", counts_json(found.counts)}});
+    doc.key("result").open_object();
+    doc.key("outcome").value(outcome);
+    doc.key("exit_status").value(status);
+    doc.close_object();
+    write_totals(doc.key("totals"), found, totals);
     doc.key("entries").open_array();
     for (const FindingEntry& entry : found.entries)
         write_entry(doc.element(), scan, entry);
     doc.close_array();
-    doc.key("plan").value({{"planned", found.planned},
-                           {"configuration", config.empty() ? json(nullptr) : json(shown_path(config))},
-                           {"archives_renamed_inside", archives}});
+    doc.key("plan").open_object();
+    doc.key("planned").value(found.planned);
+    doc.key("configuration").value(config.empty() ? json(nullptr) : json(shown_path(config)));
+    std::vector<std::string> archives;
+    for (const std::string& archive : found.archives)
+        archives.push_back(shown_path(archive));
+    doc.key("archives_renamed_inside").strings(archives);
+    doc.close_object();
     write_warnings(doc, scan, found);
     doc.close_object();
     out.put("\n");
