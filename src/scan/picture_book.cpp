@@ -84,11 +84,21 @@ PictureBook::MapRead PictureBook::read_map_pictures(GameFile& file, std::size_t 
         std::size_t(order.present) != map.textures.size()) {
         return MapRead::unreadable;
     }
+    // Slots that name one header show one picture: it is read once (a map
+    // may name a header a million times, and -s hashed none of them).
+    std::map<std::size_t, int> read_header;  // header -> its picture's number
     for (const std::size_t slot : slots) {
+        const std::size_t header = std::size_t(order.header[slot]);
+        const auto known = read_header.find(header);
+        if (known != read_header.end()) {
+            if (known->second >= 0)
+                read_.emplace(Use{map_index, slot}, known->second);
+            continue;
+        }
         const TextureKind& kind = scan_.catalog.kind(map.textures[slot]);
         PictureSpan span;
         if (kind.width == 0 || kind.height == 0 || kind.width > largest || kind.height > largest ||
-            !picture_span(headers.slots[order.header[slot]], bsp.lump_start(), bsp.lump_length(), span))
+            !picture_span(headers.slots[header], bsp.lump_start(), bsp.lump_length(), span))
             continue;
         std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
         if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))
@@ -99,6 +109,7 @@ PictureBook::MapRead PictureBook::read_map_pictures(GameFile& file, std::size_t 
         if (kind.state == PictureState::read && !scan_.pictures.is(kind.picture, hash, indexes.data(), indexes.size()))
             return MapRead::changed;
         const int number = encode(indexes, kind, hash, style);
+        read_header.emplace(header, number);
         if (number >= 0)
             read_.emplace(Use{map_index, slot}, number);
     }
