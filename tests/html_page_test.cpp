@@ -300,6 +300,40 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
     EXPECT_EQ(outer.html(), "<p>" + escaped + "</p>") << "a fragment keeps what its writer escaped";
 }
 
+// A page's writer with a sink passes its text on in pieces as it grows, so
+// that a page is never held whole: what arrives, in order, is what a writer
+// without a sink holds, and its size counts what was passed on.
+TEST(HtmlPage, AWriterWithASinkPassesItsTextOnInPieces)
+{
+    struct Pieces : ByteSink {
+        using ByteSink::put;
+        void put(const char* data, std::size_t len) override
+        {
+            text.append(data, len);
+            ++count;
+            largest = std::max(largest, len);
+        }
+        std::string text;
+        std::size_t count = 0;
+        std::size_t largest = 0;
+    } pieces;
+    HtmlWriter held;
+    HtmlWriter passed(pieces);
+    const std::string long_rule(100000, 'r');
+    for (HtmlWriter* page : {&held, &passed}) {
+        for (int i = 0; i < 20000; ++i)
+            page->open("div", {{"class", "pic p" + std::to_string(i)}}).text("<" + std::to_string(i)).close("div");
+        page->style_rules(long_rule + "<").markup("\n");
+    }
+    EXPECT_LT(passed.html().size(), held.html().size()) << "the sink's writer holds only the text not passed on";
+    EXPECT_EQ(passed.size(), held.html().size());
+    passed.flush();
+    EXPECT_EQ(passed.html(), "");
+    EXPECT_EQ(pieces.text, held.html());
+    EXPECT_GT(pieces.count, 4U);
+    EXPECT_LT(pieces.largest, std::size_t(64 * 1024) + long_rule.size() + 10) << "a piece and one write at most";
+}
+
 // A name of markup characters where each name of a file shows: a loose map's
 // path, an archive's and its member's, a texture's (and the new name that
 // the plan makes of it) and the configuration's path. None reaches either

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -135,5 +136,50 @@ TEST(ScanOutputs, AGameFileTheScanReadsIsRefused)
         EXPECT_TRUE(read_bytes("game/maps/a.bsp") == map);
         EXPECT_TRUE(fs::is_symlink("map.html"));
         EXPECT_TRUE(fs::is_symlink("palette.json"));
+    }
+}
+
+// --json writes its document as it is made; every byte must still be what
+// the JSON library writes for the whole document at once: its indents, the
+// empty arrays, the escapes of every string, numbers, true and null. A
+// collection large enough that the document passes through many pieces, with
+// names and paths that need escapes, an animation, the engine's own texture,
+// a plan with replacement copies, a map of another game and a damaged map.
+TEST(ScanOutputs, TheJsonDocumentIsTheLibrarysOwnDumpWhereverItGoes)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    for (int m = 0; m < 400; ++m) {
+        const uint32_t size = m % 2 == 0 ? 64 : 32;
+        const auto look = static_cast<unsigned char>(m % 3);
+        dir.write("game/maps/m" + std::to_string(m) + (m % 7 == 0 ? " \"q\\\".bsp" : ".bsp"),
+                  make_bsp({{"wall1", size, size},
+                            {"+0slime", size, size},
+                            {"+1slime", size, size},
+                            {std::string("do\"o\\r\x01\xe9"), 16, 16, false, "", look},
+                            {"clip", 16, 16, false, "", look}})
+                      .data);
+    }
+    dir.write("game/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"charset", 64, 64}}).data}}).data);
+    dir.write("game/textures/wall1.tga", std::string("the picture of wall1"));
+    bytes cut = make_bsp({{"wall1", 64, 64}}).data;
+    cut.resize(150);
+    dir.write("game/maps/zz_cut.bsp", cut);
+    dir.write("game/maps/zz_other.bsp", make_bsp({{"wall1", 64, 64}}, 30).data);
+
+    const ScanRun printed = run_scan({"-q", "-w", "fix.ini", "--json", "-", "game"});
+    ASSERT_EQ(printed.status, 1) << printed.err;
+    const ScanRun written = run_scan({"-q", "-f", "-w", "fix.ini", "--json", "found.json", "game"});
+    ASSERT_EQ(written.status, 1) << written.err;
+    const std::string document = read_text("found.json");
+    EXPECT_EQ(document, printed.out) << "the same document on standard output and in the file";
+    EXPECT_GT(document.size(), std::size_t(300000)) << "a document of several pieces";
+    const nlohmann::ordered_json whole = nlohmann::ordered_json::parse(document);
+    EXPECT_EQ(whole.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", document);
+    // What the document had to hold for the comparison to mean something.
+    for (const char* part :
+         {"\"damaged\": [\n", "\"replacements_left_behind\": [\n", "\"engine\": ", "\"animation\": true",
+          "\"new_names\": [\n", "\\\"o\\\\\\\\r\\\\x01\\\\xe9", "\"configuration\": \"fix.ini\""}) {
+        EXPECT_NE(document.find(part), std::string::npos) << part;
     }
 }

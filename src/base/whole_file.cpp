@@ -1,7 +1,9 @@
 #include "base/whole_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "base/file_io.h"
@@ -124,23 +126,68 @@ int place_new(const std::string& temp, const std::string& path)
     return retry_interrupted([&] { return file_calls.rename(temp.c_str(), path.c_str()); });
 }
 
-}  // namespace
+// The new file as the writer's sink: the bytes gathered into pieces, each
+// written at its place as it fills. Without a file, or after a failed write,
+// they go nowhere, and only their count grows.
+class FileFeed final : public ByteSink {
+public:
+    explicit FileFeed(std::FILE* stream) : stream_(stream) {}
 
-WholeFileStatus write_whole_file(const std::string& path, const std::string& text, bool replace)
+    using ByteSink::put;
+    void put(const char* data, std::size_t len) override
+    {
+        size_ += len;
+        if (!stream_ || error_ != 0 || len == 0)
+            return;
+        if (held_ + len > piece) {
+            write_out(buffer_.get(), held_);
+            held_ = 0;
+            // A piece as large as the buffer goes out as it is.
+            if (len >= piece) {
+                write_out(data, len);
+                return;
+            }
+        }
+        if (!buffer_)
+            buffer_ = std::make_unique<char[]>(piece);
+        std::memcpy(buffer_.get() + held_, data, len);
+        held_ += len;
+    }
+
+    // Writes what is gathered: 0, or the errno value of the first failed write.
+    int finish()
+    {
+        write_out(buffer_.get(), held_);
+        held_ = 0;
+        return error_;
+    }
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+private:
+    static constexpr std::size_t piece = std::size_t(256) * 1024;
+
+    void write_out(const char* data, std::size_t len)
+    {
+        if (!stream_ || error_ != 0 || len == 0)
+            return;
+        error_ = write_at_position(stream_, position_, data, len).error;
+        position_ += static_cast<long long>(len);
+    }
+
+    std::FILE* stream_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t held_ = 0;
+    long long position_ = 0;
+    std::size_t size_ = 0;
+    int error_ = 0;
+};
+
+// The new file, once the writer is done with it: made the file at `path`, or removed.
+WholeFileStatus put_in_place(const std::string& path, const std::string& temp, std::FILE* stream, FileFeed& feed,
+                             bool replace, WholeFileStatus& status)
 {
-    WholeFileStatus status;
-    std::FILE* lock = nullptr;
-    if (retry_interrupted([&] { return file_calls.hold(path.c_str(), &lock); }) != 0)
-        return ended(status, errno == EWOULDBLOCK ? whole_file_result::held : whole_file_result::failed, last_error());
-    const LockKeeper keeper(lock);
-
-    std::string temp;
-    int mark = -1;
-    const Marked marked(mark);
-    std::FILE* stream = create_beside(path, temp, mark);
-    if (!stream)
-        return ended(status, whole_file_result::failed, last_error());
-    int error = write_at_position(stream, 0, text.data(), text.size()).error;
+    int error = feed.finish();
     if (error == 0)
         error = flush_to_device(stream);
     const int closed = close_stream(stream);
@@ -161,6 +208,70 @@ WholeFileStatus write_whole_file(const std::string& path, const std::string& tex
     if (retry_interrupted([&] { return file_calls.sync_folder(path.c_str()); }) != 0)
         return ended(status, whole_file_result::unsynced, last_error());
     return status;
+}
+
+// Closes and removes the new file that will not be put in place.
+void discard(std::FILE* stream, const std::string& temp, WholeFileStatus& status)
+{
+    if (!stream)
+        return;
+    // Its bytes are not wanted: a failed close loses nothing.
+    close_stream(stream);
+    interrupt_point();
+    remove_temp(temp, status);
+}
+
+}  // namespace
+
+WholeFileStatus write_whole_file(const std::string& path, const FileWriter& write, bool replace)
+{
+    WholeFileStatus status;
+    // The first failure, kept while the writer runs all the same.
+    whole_file_result failed_as = whole_file_result::written;
+    int failure = 0;
+    std::FILE* lock = nullptr;
+    if (retry_interrupted([&] { return file_calls.hold(path.c_str(), &lock); }) != 0) {
+        failed_as = errno == EWOULDBLOCK ? whole_file_result::held : whole_file_result::failed;
+        failure = last_error();
+    }
+    const LockKeeper keeper(lock);
+
+    std::string temp;
+    int mark = -1;
+    const Marked marked(mark);
+    std::FILE* stream = nullptr;
+    if (failure == 0) {
+        stream = create_beside(path, temp, mark);
+        if (!stream) {
+            failed_as = whole_file_result::failed;
+            failure = last_error();
+        }
+    }
+    FileFeed feed(stream);
+    bool kept = false;
+    try {
+        kept = write(feed);
+    } catch (...) {
+        discard(stream, temp, status);
+        throw;
+    }
+    status.size = feed.size();
+    if (!kept || failure != 0) {
+        discard(stream, temp, status);
+        return kept ? ended(status, failed_as, failure) : ended(status, whole_file_result::withdrawn, 0);
+    }
+    return put_in_place(path, temp, stream, feed, replace, status);
+}
+
+WholeFileStatus write_whole_file(const std::string& path, const std::string& text, bool replace)
+{
+    return write_whole_file(
+        path,
+        [&text](ByteSink& out) {
+            out.put(text);
+            return true;
+        },
+        replace);
 }
 
 FolderProbe probe_folder(const std::string& path)

@@ -1,5 +1,6 @@
 // The texture browser of --html -l: every map with its textures at 1:1, the
 // clashing names marked by what they do.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -37,10 +38,10 @@ class BrowserPage {
 public:
     explicit BrowserPage(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette) {}
 
-    std::string page();
+    std::size_t page(ByteSink& out);
 
 private:
-    void read_pictures();
+    void read_pictures(HtmlWriter& style);
     void write_index(HtmlWriter& page) const;
     void write_map(HtmlWriter& page, std::size_t map_index) const;
     void write_tile(HtmlWriter& page, std::size_t map_index, std::size_t slot) const;
@@ -57,7 +58,7 @@ std::string map_anchor(std::size_t map_index)
     return "map" + std::to_string(map_index);
 }
 
-void BrowserPage::read_pictures()
+void BrowserPage::read_pictures(HtmlWriter& style)
 {
     for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
         if (scan_.maps[i].source == MapSource::engine)
@@ -65,7 +66,7 @@ void BrowserPage::read_pictures()
         for (std::size_t s = 0; s < scan_.maps[i].textures.size(); ++s)
             book_.want(i, s);
     }
-    const int unread = book_.read_all();
+    const int unread = book_.read_all(&style);
     if (in_.unread_maps)
         *in_.unread_maps += unread;
 }
@@ -73,17 +74,19 @@ void BrowserPage::read_pictures()
 // An index of the maps first: a collection's page is long.
 void BrowserPage::write_index(HtmlWriter& page) const
 {
-    HtmlWriter items;
+    const auto map_shown = [](const ScannedMap& map) { return map.source != MapSource::engine; };
+    if (std::none_of(scan_.maps.begin(), scan_.maps.end(), map_shown))
+        return;
+    page.markup("<nav class=\"index\"><h2>Maps</h2>\n<ul>\n");
     for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
-        if (scan_.maps[i].source == MapSource::engine)
+        if (!map_shown(scan_.maps[i]))
             continue;
-        items.markup("<li>")
+        page.markup("<li>")
             .open("a", {{"href", "#" + map_anchor(i)}})
             .element("code", map_label(scan_.maps[i]))
             .markup("</a></li>\n");
     }
-    if (!items.html().empty())
-        page.markup("<nav class=\"index\"><h2>Maps</h2>\n<ul>\n").fragment(items).markup("</ul>\n</nav>\n");
+    page.markup("</ul>\n</nav>\n");
 }
 
 void BrowserPage::write_tile(HtmlWriter& page, std::size_t map_index, std::size_t slot) const
@@ -119,14 +122,16 @@ void BrowserPage::write_map(HtmlWriter& page, std::size_t map_index) const
     page.markup("</div>\n");
 }
 
-std::string BrowserPage::page()
+std::size_t BrowserPage::page(ByteSink& out)
 {
     for (const FindingEntry& entry : in_.found->entries) {
         for (const FindingFrame& frame : entry.frames)
             marks_[frame.name] = entry.consequence;
     }
-    read_pictures();
-    HtmlWriter body;
+    HtmlWriter body(out);
+    write_page_start(body, "mipscan: textures of the scanned maps");
+    read_pictures(body);
+    write_page_body_start(body);
     body.markup("<h1>Textures of the scanned maps</h1>\n");
     write_scan_summary(body, in_);
     body.markup(
@@ -138,12 +143,14 @@ std::string BrowserPage::page()
         if (scan_.maps[i].source != MapSource::engine)
             write_map(body, i);
     }
-    return page_document("mipscan: textures of the scanned maps", book_, body);
+    write_page_end(body);
+    body.flush();
+    return body.size();
 }
 
 }  // namespace
 
-std::string browser_page(const PageInput& input)
+std::size_t browser_page(const PageInput& input, ByteSink& out)
 {
-    return BrowserPage(input).page();
+    return BrowserPage(input).page(out);
 }

@@ -51,10 +51,10 @@ class ClashPage {
 public:
     explicit ClashPage(const PageInput& input) : in_(input), scan_(*input.scan), book_(scan_, *input.palette) {}
 
-    std::string page();
+    std::size_t page(ByteSink& out);
 
 private:
-    void read_pictures();
+    void read_pictures(HtmlWriter& style);
     void write_entry(HtmlWriter& page, const FindingEntry& entry);
     void write_variant(HtmlWriter& page, const FindingEntry& entry, const FindingVariant& variant);
     // The pictures of frame `f` of a variant; adds its size to `sizes`.
@@ -253,8 +253,8 @@ void ClashPage::write_entry(HtmlWriter& page, const FindingEntry& entry)
     page.markup("</div>\n</section>\n");
 }
 
-// The pictures of every variant's first map, read before the page is drawn.
-void ClashPage::read_pictures()
+// The pictures of every variant's first map, read before the page's body is drawn.
+void ClashPage::read_pictures(HtmlWriter& style)
 {
     for (const FindingEntry& entry : in_.found->entries) {
         for (const FindingVariant& variant : entry.variants) {
@@ -264,7 +264,7 @@ void ClashPage::read_pictures()
             }
         }
     }
-    const int unread = book_.read_all();
+    const int unread = book_.read_all(&style);
     if (in_.unread_maps)
         *in_.unread_maps += unread;
 }
@@ -299,11 +299,13 @@ void ClashPage::write_next_step(HtmlWriter& page) const
     }
 }
 
-std::string ClashPage::page()
+std::size_t ClashPage::page(ByteSink& out)
 {
-    read_pictures();
+    HtmlWriter body(out);
+    write_page_start(body, "mipscan: texture names that clash");
+    read_pictures(body);
+    write_page_body_start(body);
     const Findings& found = *in_.found;
-    HtmlWriter body;
     body.markup("<h1>Texture names that clash</h1>\n");
     write_scan_summary(body, in_);
     body.markup(
@@ -326,12 +328,14 @@ std::string ClashPage::page()
         }
     }
     write_next_step(body);
-    return page_document("mipscan: texture names that clash", book_, body);
+    write_page_end(body);
+    body.flush();
+    return body.size();
 }
 
 }  // namespace
 
-std::string clash_page(const PageInput& input)
+std::size_t clash_page(const PageInput& input, ByteSink& out)
 {
-    return ClashPage(input).page();
+    return ClashPage(input).page(out);
 }

@@ -59,10 +59,23 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
 bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what)
 {
-    const WholeFileStatus status = write_whole_file(target, text, replace);
+    return write_output_file(
+        target, shown, replace,
+        [&text](ByteSink& out) {
+            out.put(text);
+            return true;
+        },
+        what);
+}
+
+bool write_output_file(const std::string& target, const std::string& shown, bool replace, const FileWriter& write,
+                       const char* what)
+{
+    const WholeFileStatus status = write_whole_file(target, write, replace);
     const std::string name = shown_path(shown);
     switch (status.result) {
     case whole_file_result::written:
+    case whole_file_result::withdrawn:
         break;
     case whole_file_result::exists:
         scan_error(exists_message, what, name.c_str());
@@ -136,7 +149,7 @@ bool write_config_file(const std::string& target, const std::string& shown, bool
     return write_output_file(target, shown, replace, text, "configuration file");
 }
 
-bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text)
+bool write_page_file(const std::string& target, const std::string& shown, bool replace, const FileWriter& write)
 {
-    return write_output_file(target, shown, replace, text, "page");
+    return write_output_file(target, shown, replace, write, "page");
 }

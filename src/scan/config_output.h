@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/whole_file.h"
+
 // Checks before the scan whether `target` may be written: an existing file
 // only with `replace` (-f), and either only where its folder takes a file. False after reporting; `shown` is the name
 // as the user gave it; `what` names the file in messages (the -w file, or the page of --html).
@@ -18,11 +20,15 @@ bool config_target_usable(const std::string& target, const std::string& shown, b
 // there, or not certainly on the disk; `what` names the file in messages.
 bool write_output_file(const std::string& target, const std::string& shown, bool replace, const std::string& text,
                        const char* what);
+// The same with the bytes made by `write` as they are written (write_whole_file);
+// a file that `write` withdraws is not there, and `write` tells why.
+bool write_output_file(const std::string& target, const std::string& shown, bool replace, const FileWriter& write,
+                       const char* what);
 
 // The configuration of -w, and the page of --html, by the writer above (--json
 // uses it directly).
 bool write_config_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);
-bool write_page_file(const std::string& target, const std::string& shown, bool replace, const std::string& text);
+bool write_page_file(const std::string& target, const std::string& shown, bool replace, const FileWriter& write);
 
 // A file the run writes: the -w file or the page of --html.
 struct OutputFile {

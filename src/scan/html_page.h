@@ -7,8 +7,11 @@
 // (html_writer.h), so every name from a file is escaped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "base/whole_file.h"
 
 #include "scan/findings.h"
 #include "scan/palette.h"
@@ -30,8 +33,8 @@ struct PageInput {
     int* unread_maps = nullptr;
 };
 
-// The clash report page.
-std::string clash_page(const PageInput& input);
+// The clash report page, into `out` as it is made; returns its size in bytes.
+std::size_t clash_page(const PageInput& input, ByteSink& out);
 
-// The texture browser page (-l).
-std::string browser_page(const PageInput& input);
+// The texture browser page (-l), the same way.
+std::size_t browser_page(const PageInput& input, ByteSink& out);

@@ -86,24 +86,43 @@ void append_attributes(std::string& out, std::initializer_list<Attribute> attrib
     }
 }
 
+// The text a writer with a sink holds before it passes it on.
+constexpr std::size_t piece = std::size_t(64) * 1024;
+
 }  // namespace
+
+void HtmlWriter::flush()
+{
+    if (!out_ || html_.empty())
+        return;
+    out_->put(html_);
+    passed_ += html_.size();
+    html_.clear();
+}
+
+HtmlWriter& HtmlWriter::grown()
+{
+    if (out_ && html_.size() >= piece)
+        flush();
+    return *this;
+}
 
 HtmlWriter& HtmlWriter::markup(Markup markup)
 {
     html_ += markup.str();
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::text(const std::string& text)
 {
     append_escaped(html_, text);
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::name(const std::string& name)
 {
     append_escaped(html_, printable(name));
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::open(Markup tag, std::initializer_list<Attribute> attributes)
@@ -112,7 +131,7 @@ HtmlWriter& HtmlWriter::open(Markup tag, std::initializer_list<Attribute> attrib
     html_ += tag.str();
     append_attributes(html_, attributes);
     html_ += '>';
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::close(Markup tag)
@@ -120,7 +139,7 @@ HtmlWriter& HtmlWriter::close(Markup tag)
     html_ += "</";
     html_ += tag.str();
     html_ += '>';
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::element(Markup tag, const std::string& text, std::initializer_list<Attribute> attributes)
@@ -137,11 +156,11 @@ HtmlWriter& HtmlWriter::style_rules(const std::string& rules)
         from = at + 1;
     }
     html_.append(rules, from);
-    return *this;
+    return grown();
 }
 
 HtmlWriter& HtmlWriter::fragment(const HtmlWriter& other)
 {
     html_ += other.html_;
-    return *this;
+    return grown();
 }

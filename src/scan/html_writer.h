@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/whole_file.h"
+
 // The page's own markup: a string literal of the program (tags, entities,
 // the style sheet, the script), never a string made at run time.
 class Markup {
@@ -37,6 +39,12 @@ struct Attribute {
 
 class HtmlWriter {
 public:
+    HtmlWriter() = default;
+    // A writer whose text goes on to `out` in pieces as it grows, so that a
+    // page is written as it is made and never held whole; flush() passes on
+    // the rest.
+    explicit HtmlWriter(ByteSink& out) : out_(&out) {}
+
     // The page's own markup, as it is.
     HtmlWriter& markup(Markup markup);
     // Text: escaped (& < > " ' as entities, control bytes and bytes that are
@@ -62,6 +70,12 @@ public:
     // What another writer wrote: escaped as it went in.
     HtmlWriter& fragment(const HtmlWriter& other);
 
+    // Passes what is held on to the writer's sink, if it has one.
+    void flush();
+    // How many bytes were written, passed on or not.
+    [[nodiscard]] std::size_t size() const { return passed_ + html_.size(); }
+
+    // What is held: all that was written, for a writer without a sink.
     [[nodiscard]] const std::string& html() const { return html_; }
     // What was written, leaving the writer empty.
     std::string take()
@@ -72,5 +86,10 @@ public:
     }
 
 private:
+    // Passes the text on once a piece of it is held.
+    HtmlWriter& grown();
+
+    ByteSink* out_ = nullptr;
+    std::size_t passed_ = 0;
     std::string html_;
 };

@@ -112,21 +112,23 @@ std::string drawn_note(const std::string& name)
     return "";
 }
 
-std::string page_document(const std::string& title, const PictureBook& book, const HtmlWriter& body)
+void write_page_start(HtmlWriter& page, const std::string& title)
 {
-    HtmlWriter document;
-    document.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n")
+    page.markup("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n")
         .markup("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n")
         .element("title", title)
         .markup("\n<style>\n")
-        .markup(page_style)
-        .style_rules(book.style())
-        .markup("</style>\n<script>\n")
-        .markup(lazy_script)
-        .markup("</script>\n</head>\n<body>\n")
-        .fragment(body)
-        .markup("</body>\n</html>\n");
-    return document.take();
+        .markup(page_style);
+}
+
+void write_page_body_start(HtmlWriter& page)
+{
+    page.markup("</style>\n<script>\n").markup(lazy_script).markup("</script>\n</head>\n<body>\n");
+}
+
+void write_page_end(HtmlWriter& page)
+{
+    page.markup("</body>\n</html>\n");
 }
 
 void write_scan_summary(HtmlWriter& page, const PageInput& input)

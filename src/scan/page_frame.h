@@ -12,8 +12,13 @@
 #include "scan/html_writer.h"
 #include "scan/picture_book.h"
 
-// The whole document: its `title` (text) and its `body`.
-std::string page_document(const std::string& title, const PictureBook& book, const HtmlWriter& body);
+// A page is written in order as it is made: write_page_start() (the
+// document's head up to the pictures' rules, with its `title` as text), the
+// pictures' rules (PictureBook::read_all), write_page_body_start(), the body,
+// and write_page_end().
+void write_page_start(HtmlWriter& page, const std::string& title);
+void write_page_body_start(HtmlWriter& page);
+void write_page_end(HtmlWriter& page);
 
 // What was scanned, whether the result is complete, and where the colours come from.
 void write_scan_summary(HtmlWriter& page, const PageInput& input);

@@ -55,25 +55,27 @@ bool write_page(const ScanOptions& options, const std::string& target, const Sca
     input.write_file = shown_path(write_file);
     int unread = 0;
     input.unread_maps = &unread;
-    const std::string page = options.list ? browser_page(input) : clash_page(input);
-
     const std::string shown = shown_path(options.html_out);
-    if (unread > 0) {
+    std::size_t page_size = 0;
+    const auto page = [&](ByteSink& out) {
+        page_size = options.list ? browser_page(input, out) : clash_page(input, out);
+        if (unread == 0)
+            return true;
         scan_error(
             "page \"%s\" not written: it would miss the pictures of maps that can no longer be read (an "
             "existing file is left as it was)\n",
             shown.c_str());
         return false;
-    }
+    };
     if (!write_page_file(target, options.html_out, options.replace, page))
         return false;
     if (options.json_out == "-")
         return true;
     char size[32];
-    if (page.size() < 1000000)
-        std::snprintf(size, sizeof size, "%zu kB", (page.size() + 999) / 1000);
+    if (page_size < 1000000)
+        std::snprintf(size, sizeof size, "%zu kB", (page_size + 999) / 1000);
     else
-        std::snprintf(size, sizeof size, "%.1f MB", double(page.size()) / 1e6);
+        std::snprintf(size, sizeof size, "%.1f MB", double(page_size) / 1e6);
     scan_say("Page \"%s\" written: %s%s\n", shown.c_str(), size,
              palette.grey ? ", in grey levels (no palette found)" : "");
     return true;

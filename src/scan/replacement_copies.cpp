@@ -89,6 +89,7 @@ bool make_copy(const LineCopy& one, const std::string& label, const std::string&
         ++counts.blocked;
         scan_say("Not copied: %s appeared meanwhile; left as it is\n", shown(one.copy.copy).c_str());
         return status.left.empty();
+    case whole_file_result::withdrawn:  // a whole text is never withdrawn
     case whole_file_result::failed:
         scan_error("couldn't write %s: %s\n", shown(one.copy.copy).c_str(), system_reason(status.error));
         return false;

@@ -151,11 +151,15 @@ bool json_usable(const ScanOptions& options, const std::string& target)
 bool write_json(const ScanOptions& options, const std::string& target, const ScanData& scan, const Findings& found,
                 const ScanTotals& totals, int status, bool written)
 {
-    const std::string document = findings_json(scan, found, totals, status, written ? options.config_out : "");
+    const std::string config = written ? options.config_out : "";
     if (options.json_out == "-") {
-        scan_say_verbatim(document);
+        print_findings_json(scan, found, totals, status, config);
         return true;
     }
+    const auto document = [&](ByteSink& out) {
+        write_findings_json(out, scan, found, totals, status, config);
+        return true;
+    };
     if (!write_output_file(target, options.json_out, options.replace, document, json_word))
         return false;
     scan_say("JSON file \"%s\" written\n", shown_path(options.json_out).c_str());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/whole_file.h"
 #include "scan/findings.h"
 #include "scan/scan_model.h"
 #include "scan/scan_report.h"
@@ -11,8 +12,17 @@
 // The document's format version; raised when a field changes its meaning.
 constexpr int json_format_version = 1;
 
-// The findings of a scan as a JSON document (ending with a newline).
-// `status` is the exit status the run ends with; `config` the -w file as the
-// user named it, empty when none was written.
+// The findings of a scan as a JSON document (ending with a newline), into
+// `out` as it is made: no more of it is held at once than one entry's
+// frames or one map's plan. `status` is the exit status the run ends with;
+// `config` the -w file as the user named it, empty when none was written.
+void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& found, const ScanTotals& totals,
+                         int status, const std::string& config);
+
+// The same document whole, as a string.
 std::string findings_json(const ScanData& scan, const Findings& found, const ScanTotals& totals, int status,
                           const std::string& config);
+
+// The same document on standard output, written as it is made.
+void print_findings_json(const ScanData& scan, const Findings& found, const ScanTotals& totals, int status,
+                         const std::string& config);

@@ -39,9 +39,9 @@ struct Setting {
     std::vector<std::string> args;
     Files before;                   // the files at the start
     std::vector<std::string> made;  // files the run may create, complete or not at all
-    // A page is written after a scan that reported errors too, of the maps
-    // that could be read: such a run may leave a page of other content, but
-    // a whole one, ending in this text ("" for none).
+    // A page or a JSON document is written after a scan that reported errors
+    // too, of the maps that could be read: such a run may leave one of other
+    // content, but a whole one, ending in this text ("" for none).
     std::string whole_end;
 };
 
@@ -331,6 +331,15 @@ TEST(AllocFaults, MipscanBrowserPage)
            {"list.html"},
            "</html>\n"},
           1);
+}
+
+// The JSON document is written as it is made, its strings and numbers
+// dumped by the library one by one: memory that runs out halfway leaves no
+// document, and never ends the run in a destructor.
+TEST(AllocFaults, MipscanJson)
+{
+    sweep("mipscan --json",
+          {MIPSCAN_ALLOCFAIL_BINARY, {"--json", "found.json", "-d", "game"}, scan_files(), {"found.json"}, "\n}\n"}, 1);
 }
 
 // The copies of the replacement textures that the renames leave behind: each

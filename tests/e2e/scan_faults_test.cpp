@@ -39,6 +39,42 @@ Files scanned_maps()
     return files;
 }
 
+// Two maps of many names at two sizes, each name a clash: a JSON document
+// too large for one write.
+Files many_clashes()
+{
+    std::vector<TextureDef> small;
+    std::vector<TextureDef> large;
+    for (int n = 0; n < 600; ++n) {
+        const std::string name = "name" + std::to_string(n);
+        small.push_back({name, 8, 8});
+        large.push_back({name, 16, 16});
+    }
+    Files files;
+    files["maps/a.bsp"] = make_bsp(small).data;
+    files["maps/b.bsp"] = make_bsp(large).data;
+    return files;
+}
+
+// A map of many pictures of noise, which pack badly: a page of -l too large
+// for one write.
+Files many_pictures()
+{
+    std::vector<TextureDef> textures;
+    uint32_t noise = 12345;
+    for (int n = 0; n < 150; ++n) {
+        TextureDef texture{"pic" + std::to_string(n), 64, 64};
+        for (int i = 0; i < 64 * 64; ++i) {
+            noise = noise * 1103515245U + 12345U;
+            texture.picture.push_back(static_cast<unsigned char>(noise >> 16));
+        }
+        textures.push_back(texture);
+    }
+    Files files;
+    files["maps/many.bsp"] = make_bsp(textures).data;
+    return files;
+}
+
 bytes text_bytes(const std::string& text)
 {
     return bytes(text.begin(), text.end());
@@ -77,14 +113,14 @@ struct Verdict {
     std::string detail;
 };
 
-// The end of a whole page: a page is written after a scan that reported
-// errors too, of the maps that could be read.
-const std::string page_end = "</html>\n";
-
-bool whole_page(const bytes& content)
+// The end of a whole page or JSON document: each is written after a scan
+// that reported errors too, of the maps that could be read.
+bool whole_output(const std::string& name, const bytes& content)
 {
-    return content.size() >= page_end.size() &&
-           std::equal(page_end.begin(), page_end.end(), content.end() - static_cast<std::ptrdiff_t>(page_end.size()));
+    const std::string extension = fs::path(name).extension().string();
+    const std::string end = extension == ".html" ? "</html>\n" : extension == ".json" ? "\n}\n" : "";
+    return !end.empty() && content.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), content.end() - static_cast<std::ptrdiff_t>(end.size()));
 }
 
 // `config`: the file a run of -w or --html writes ("" for -c and -l).
@@ -108,9 +144,9 @@ Verdict judge(const Files& before, const Files& clean, const RunResult& clean_ru
         const bool as_before =
             old == before.end() ? now == after.end() : now != after.end() && now->second == old->second;
         const bool as_written = now != after.end() && now->second == clean.at(config);
-        const bool page_of_less = now != after.end() && fs::path(config).extension() == ".html" && run.status == 2 &&
-                                  run.err.find("Error") != std::string::npos && whole_page(now->second);
-        if (!as_before && !as_written && !page_of_less)
+        const bool output_of_less = now != after.end() && run.status == 2 &&
+                                    run.err.find("Error") != std::string::npos && whole_output(config, now->second);
+        if (!as_before && !as_written && !output_of_less)
             return {torn, now == after.end() ? config + " is gone" : config + " is neither the old nor the new file"};
     }
     const bool error_text = run.err.find("Error") != std::string::npos;
@@ -235,6 +271,29 @@ TEST(ScanSyscallFaults, EveryCallOfAPageFails)
     if (!why.empty())
         GTEST_SKIP() << why;
     sweep({"--html", "clashes.html", "."}, scanned_maps(), "clashes.html");
+}
+
+// The JSON document and the page written as they are made, over old files:
+// a failure before, during or after any of their writes leaves the old file
+// and is reported.
+TEST(ScanSyscallFaults, EveryCallOfAJsonDocumentWrittenOverAnOldOneFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    Files before = many_clashes();
+    before["found.json"] = text_bytes("{\"the old document\": true}\n");
+    sweep({"-f", "--json", "found.json", "maps"}, before, "found.json");
+}
+
+TEST(ScanSyscallFaults, EveryCallOfALongPageWrittenOverAnOldOneFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    Files before = many_pictures();
+    before["maps.html"] = text_bytes("<!DOCTYPE html>\n<p>the old page</p>\n</html>\n");
+    sweep({"-f", "-l", "--html", "maps.html", "maps"}, before, "maps.html");
 }
 
 // The copies of the replacement textures that the renames leave behind:
