@@ -63,7 +63,7 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const char* why;
         std::vector<Map> maps;  // in scan order
         const char* plan;
-        const char* unfixed;  // "map \"name\": why" per line
+        const char* left;  // "map \"name\": why" per line
     };
     const Case cases[] = {
         {"the first map's size keeps the name; each other size gets a name of its own",
@@ -176,10 +176,10 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const ScanData data = scan_of(c.maps);
         const RenamePlan plan = plan_renames(data, find_clashes(data));
         EXPECT_EQ(describe(plan), c.plan);
-        std::string unfixed;
-        for (const LeftUse& use : plan.unfixed)
-            unfixed += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + obstacle_text(use.why) + "\n";
-        EXPECT_EQ(unfixed, c.unfixed);
+        std::string left;
+        for (const LeftUse& use : plan.left)
+            left += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + left_reason_text(use.why) + "\n";
+        EXPECT_EQ(left, c.left);
         EXPECT_EQ(capture.err() + capture.out(), "") << "the planner prints nothing";
     }
 }

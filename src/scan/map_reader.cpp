@@ -236,7 +236,7 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
         // write in it, so the plan must leave it as it is.
         map.source = MapSource::overlapping;
         scan_warning("%s: %s; mipshift refuses to rename in it\n", map_label(map).c_str(),
-                     obstacle_text(Obstacle::overlapping));
+                     left_reason_text(LeftReason::overlapping));
     }
     // In lump order, as the textures are met: the catalog numbers names in
     // that order, and a damaged picture is warned about at each texture.

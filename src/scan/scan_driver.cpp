@@ -119,7 +119,7 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
              count_text(std::size_t(written.renames), "rename", "renames").c_str(),
              count_text(std::size_t(written.maps), "map", "maps").c_str(),
              count_text(std::size_t(written.files), "file", "files").c_str());
-    const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
+    const std::size_t left = plan.left.size() + std::size_t(written.skipped);
     if (left > 0)
         scan_say("Left as they are (see the warnings): %zu\n", left);
     if (copies > 0)
@@ -500,7 +500,7 @@ struct ScanOutcome {
     RenamePlan plan;
 };
 
-ScanOutcome find_and_plan(ScanData& scan)
+ScanOutcome find_and_plan(ScanData& scan, PlanDetail detail)
 {
     read_conback_size(scan);
     add_engine_textures(scan);
@@ -509,7 +509,7 @@ ScanOutcome find_and_plan(ScanData& scan)
     outcome.found = build_findings(scan, outcome.clashes);
     if (outcome.found.counts.harmful() > 0) {
         outcome.plan = plan_renames(scan, outcome.clashes);
-        add_plan(outcome.found, outcome.plan);
+        add_plan(outcome.found, outcome.plan, detail);
     }
     return outcome;
 }
@@ -597,7 +597,9 @@ int run_scan(int argc, char** argv)
     order_lumps(scan);
     if (options.json_out != "-")
         report_layout(layout, options.every_map);
-    const ScanOutcome outcome = find_and_plan(scan);
+    // Only the page and the JSON show each map's fate.
+    const bool fates = !options.json_out.empty() || !options.html_out.empty();
+    const ScanOutcome outcome = find_and_plan(scan, fates ? PlanDetail::fates : PlanDetail::summary);
     return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), errors,
                             suggested);
 }

@@ -39,7 +39,7 @@ json map_json(const ScanData& scan, std::size_t index)
 }
 
 // One frame of a variant: its size and picture; null where the maps lack it.
-json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
+json frame_json(const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
 {
     if (variant.rows[f] < 0)
         return nullptr;
@@ -53,16 +53,8 @@ json frame_json(const ScanData& scan, const FindingEntry& entry, const FindingVa
         frame["height"] = nullptr;
     }
     json picture = nullptr;
-    if (row.pictured) {
-        picture = hash_text(row.pictured->picture);
-    } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
-        const ScannedMap& first = scan.maps[variant.maps.front()];
-        if (variant.slots[f] < first.textures.size()) {
-            const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
-            if (look.known)
-                picture = hash_text(look.picture);
-        }
-    }
+    if (f < variant.pictures.size() && variant.pictures[f].known)
+        picture = hash_text(variant.pictures[f].hash);
     frame["picture"] = picture;
     return frame;
 }
@@ -92,7 +84,7 @@ json fate_json(const MapFate& fate)
         return {{"action", "renamed"}, {"new_names", names}, {"replacements", copies}};
     }
     case MapFate::left:
-        return {{"action", "left"}, {"why", obstacle_text(fate.why)}};
+        return {{"action", "left"}, {"why", left_reason_text(fate.why)}};
     }
     return nullptr;
 }
@@ -106,7 +98,7 @@ json entry_json(const ScanData& scan, const FindingEntry& entry)
     for (const FindingVariant& variant : entry.variants) {
         json frames = json::array();
         for (std::size_t f = 0; f < entry.frames.size(); ++f)
-            frames.push_back(frame_json(scan, entry, variant, f));
+            frames.push_back(frame_json(entry, variant, f));
         json maps = json::array();
         for (std::size_t m = 0; m < variant.maps.size(); ++m) {
             json map = map_json(scan, variant.maps[m]);
@@ -143,7 +135,7 @@ std::string findings_json(const ScanData& scan, const Findings& found, const Sca
         const std::string map = map_label(scan.maps[use.map]);
         warnings.push_back({{"map", map},
                             {"name", printable(use.name)},
-                            {"why", obstacle_text(use.why)},
+                            {"why", left_reason_text(use.why)},
                             {"text", left_text(map, use.name, use.why)}});
     }
     json lost = json::array();
