@@ -237,43 +237,71 @@ void join(Group& group, const Profile& profile, std::size_t index)
 }
 
 // Each map's names by their lower-cased spelling, with how often the map
-// holds it and its first exact spelling; each map indexed once, on first use.
+// holds it and its first exact spelling; each map indexed once, on first
+// use, by the catalog's numbers of the names, lower-cased once each.
 class HeldNames {
 public:
-    explicit HeldNames(const ScanData& scan) : scan_(scan) {}
-
-    // True when the map holds `name` once and no other spelling of it: the
-    // renamer, which takes the first texture whose name matches ignoring case,
-    // then renames exactly that texture, and the undo, which refuses a name that
-    // the map already holds in any case, can give it back.
-    bool renames_exactly(const std::string& name, std::size_t map)
+    explicit HeldNames(const ScanData& scan) : scan_(scan), maps_(scan.maps.size())
     {
-        auto [it, added] = maps_.try_emplace(map);
-        if (added) {
-            for (uint32_t k : scan_.maps[map].textures) {
-                const std::string held = scan_.catalog.name_of(k);
-                Spelling& entry = it->second[ascii_lowered(held)];
-                if (entry.count++ == 0)
-                    entry.first = held;
-            }
-        }
-        const auto found = it->second.find(ascii_lowered(name));
-        return found == it->second.end() || (found->second.count == 1 && found->second.first == name);
+        std::unordered_map<std::string, uint32_t> folded;
+        lowered_.reserve(scan.catalog.name_count());
+        for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
+            lowered_.push_back(
+                folded.emplace(ascii_lowered(scan.catalog.name(n).str()), uint32_t(folded.size())).first->second);
+    }
+
+    // True when the map holds the catalog's name `name` once and no other
+    // spelling of it: the renamer, which takes the first texture whose name
+    // matches ignoring case, then renames exactly that texture, and the undo,
+    // which refuses a name that the map already holds in any case, can give it back.
+    bool renames_exactly(uint32_t name, std::size_t map)
+    {
+        std::vector<Spelling>& held = maps_[map];
+        if (held.empty())
+            held = index(map);
+        const auto found = std::lower_bound(held.begin(), held.end(), Spelling{lowered_[name], 0, 0});
+        return found == held.end() || found->lowered != lowered_[name] || (found->count == 1 && found->first == name);
     }
 
 private:
     struct Spelling {
-        int count = 0;
-        std::string first;
+        uint32_t lowered = 0;  // the lower-cased name's number
+        uint32_t count = 0;
+        uint32_t first = 0;  // the catalog's number of its first spelling
+        bool operator<(const Spelling& other) const { return lowered < other.lowered; }
     };
+
+    // The map's names, sorted by their lower-cased number; one entry at least.
+    std::vector<Spelling> index(std::size_t map) const
+    {
+        std::vector<Spelling> held;
+        for (const uint32_t k : scan_.maps[map].textures) {
+            const uint32_t name = scan_.catalog.kind(k).name;
+            held.push_back({lowered_[name], 1, name});
+        }
+        // Stable: the first of equal lower-cased names stays first.
+        std::stable_sort(held.begin(), held.end());
+        std::vector<Spelling> merged;
+        for (const Spelling& one : held) {
+            if (!merged.empty() && merged.back().lowered == one.lowered)
+                ++merged.back().count;
+            else
+                merged.push_back(one);
+        }
+        if (merged.empty())
+            merged.push_back({UINT32_MAX, 0, 0});
+        return merged;
+    }
+
     const ScanData& scan_;
-    std::unordered_map<std::size_t, std::unordered_map<std::string, Spelling>> maps_;
+    std::vector<uint32_t> lowered_;            // per catalog name
+    std::vector<std::vector<Spelling>> maps_;  // per scanned map; empty until asked
 };
 
 // Why the renamer could not rename `name` exactly in the target; false when it can.
-bool rename_blocked(const std::string& name, const RenameTarget& target, const ScanData& scan, HeldNames& held,
-                    LeftReason& why)
+bool rename_blocked(uint32_t id, const RenameTarget& target, const ScanData& scan, HeldNames& held, LeftReason& why)
 {
+    const std::string name = scan.catalog.name(id).str();
     const ScannedMap& first = scan.maps[target.maps.front()];
     const std::string column = map_column(first.file, first.member);
     if (!survives_as_map_field(column)) {
@@ -285,7 +313,7 @@ bool rename_blocked(const std::string& name, const RenameTarget& target, const S
         return true;
     }
     for (std::size_t i : target.maps) {
-        if (!held.renames_exactly(name, i)) {
+        if (!held.renames_exactly(id, i)) {
             why = LeftReason::held_twice;
             return true;
         }
@@ -427,7 +455,7 @@ struct Planner {
         }
         for (const Use* u = profile.first; u != profile.last; u = name_end(u, profile.last)) {
             LeftReason why = LeftReason::map_field;
-            if (rename_blocked(name_of(u->rank), targets[t], scan, held, why)) {
+            if (rename_blocked(names.named[u->rank], targets[t], scan, held, why)) {
                 leave(t, u->rank, why);
                 return true;
             }
