@@ -57,7 +57,7 @@ std::string describe(const RenamePlan& plan)
 
 }  // namespace
 
-TEST(ScanPlan, GroupsNewNamesAndObstacles)
+TEST(ScanPlan, GroupsNewNamesAndLeftUses)
 {
     struct Case {
         const char* why;
@@ -143,6 +143,13 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
          "d.bsp: wall1->wall2 32x32\n",
          "b.bsp \"wall1\": the map holds it more than once, or also in another case\n"
          "c.bsp \"wall1\": the map holds it more than once, or also in another case\n"},
+        {"a map that holds the very name twice can not be renamed exactly; another case elsewhere in it counts too",
+         {{"a.bsp", "", {{"wall1", 64, 64}, {"+0slip", 8, 8}}},
+          {"b.bsp", "", {{"wall1", 32, 32}, {"floor", 8, 8}, {"wall1", 32, 32}}},
+          {"c.bsp", "", {{"+0SLIP", 4, 4}, {"wall1", 32, 32}, {"+0slip", 16, 16}}}},
+         "c.bsp: wall1->wall2 32x32\n",
+         "b.bsp \"wall1\": the map holds it more than once, or also in another case\n"
+         "c.bsp \"+0slip\": the map holds it more than once, or also in another case\n"},
         {"names that do not fit a configuration line",
          {{"a.bsp", "", {{"my tex", 64, 64}, {"wall1", 64, 64}, {"abcdefghijklmnop", 1, 1}}},
           {"my map.bsp", "", {{"wall1", 32, 32}}},
