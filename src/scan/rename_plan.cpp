@@ -272,7 +272,7 @@ private:
     };
 
     // The map's names, sorted by their lower-cased number; one entry at least.
-    std::vector<Spelling> index(std::size_t map) const
+    [[nodiscard]] std::vector<Spelling> index(std::size_t map) const
     {
         std::vector<Spelling> held;
         for (const uint32_t k : scan_.maps[map].textures) {
