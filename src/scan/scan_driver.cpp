@@ -352,9 +352,10 @@ ScanOutcome find_and_plan(ScanData& scan, PlanDetail detail)
     return outcome;
 }
 
-// The report, then -w, the page and the JSON; the exit status.
+// The report, then -w, the page and the JSON; the exit status. The errors
+// are counted in `totals` alone, an output not written among them.
 int report_and_write(const ScanOptions& options, const OutputPaths& paths, const ScanData& scan,
-                     const ScanOutcome& outcome, const Palette& palette, const ScanTotals& totals, int errors,
+                     const ScanOutcome& outcome, const Palette& palette, ScanTotals totals,
                      const SuggestedConfig& suggested)
 {
     const Findings& found = outcome.found;
@@ -368,23 +369,21 @@ int report_and_write(const ScanOptions& options, const OutputPaths& paths, const
     report_lost_replacements(scan, found, options.every_map, copies_command(options, suggested.name));
     if (text)
         report_totals(totals, found);
-    const bool written =
-        !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors, found.lost.size(),
-                                                     scan.damaged, copies_command(options, suggested.name));
+    const bool written = !options.config_out.empty() &&
+                         write_renames(options, paths.config, outcome.plan, totals.errors, found.lost.size(),
+                                       scan.damaged, copies_command(options, suggested.name));
     const bool renames = !outcome.plan.maps.empty();
     const std::string write_file = renames ? suggested.name : "";
     const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
                                                                      totals, check_command(options), write_file);
     const bool harmful = found.counts.harmful() > 0;
-    if (text && errors == 0 && harmful && (written || options.config_out.empty()))
+    if (text && totals.errors == 0 && harmful && (written || options.config_out.empty()))
         say_next_step(options, written, renames, suggested);
     if ((!options.config_out.empty() && !written) || !page_written)
-        ++errors;
+        ++totals.errors;
     // A damaged map left out: the result covers the rest, never the whole game.
-    const int status = errors > 0 ? 2 : harmful || totals.damaged() > 0 ? 1 : 0;
-    ScanTotals final_totals = totals;
-    final_totals.errors = errors;
-    if (!options.json_out.empty() && !write_json(options, paths.json, scan, found, final_totals, status, written))
+    const int status = totals.errors > 0 ? 2 : harmful || totals.damaged() > 0 ? 1 : 0;
+    if (!options.json_out.empty() && !write_json(options, paths.json, scan, found, totals, status, written))
         return 2;
     return status;
 }
@@ -438,8 +437,7 @@ int run_scan(int argc, char** argv)
     // Only the page and the JSON show each map's fate.
     const bool fates = !options.json_out.empty() || !options.html_out.empty();
     const ScanOutcome outcome = find_and_plan(scan, fates ? PlanDetail::fates : PlanDetail::summary);
-    return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), errors,
-                            suggested);
+    return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), suggested);
 }
 
 // Standard output that could not take the report: the user must not read
