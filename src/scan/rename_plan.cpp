@@ -130,20 +130,25 @@ PlannedLook representative(const Use* first, const Use* last)
     return known != last ? known->look : first->look;
 }
 
-// Why a target that uses one name with these looks can not be helped; false when it can.
+// Why a target that uses one name with these looks (distinct, sorted: a
+// size's unread look before its pictures) can not be helped; false when it
+// can. Said as a look compared with every other would say it, in one pass.
 bool looks_conflict(const Use* first, const Use* last, LeftReason& why)
 {
-    for (const Use* a = first; a != last; ++a) {
-        for (const Use* b = first; b != last; ++b) {
-            if (!same_size(a->look, b->look)) {
-                why = LeftReason::two_sizes;
-                return true;
-            }
-            if (!compatible(a->look, b->look)) {
-                why = LeftReason::two_pictures;
-                return true;
-            }
-        }
+    const Use* const same =
+        std::find_if(first, last, [&](const Use& use) { return !same_size(use.look, first->look); });
+    // The first look is a picture: every other of its size is another picture.
+    if (first->look.known && same - first > 1) {
+        why = LeftReason::two_pictures;
+        return true;
+    }
+    if (same != last) {
+        why = LeftReason::two_sizes;
+        return true;
+    }
+    if (std::count_if(first, last, [](const Use& use) { return use.look.known; }) > 1) {
+        why = LeftReason::two_pictures;
+        return true;
     }
     return false;
 }
