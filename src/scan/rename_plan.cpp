@@ -241,6 +241,45 @@ void join(Group& group, const Profile& profile, std::size_t index)
     group.profiles.push_back(index);
 }
 
+// The groups of one plain name by size and picture, so that a target finds
+// the first group it agrees with without asking every group: of one size,
+// only the first group can lack a picture (a target without one joins the
+// first group of its size), and every other holds a picture of its own.
+class PlainGroups {
+public:
+    // The first of `groups` that agrees with `look`; npos: none.
+    [[nodiscard]] std::size_t home(const std::vector<Group>& groups, const PlannedLook& look) const
+    {
+        const auto first = first_.find({look.width, look.height});
+        if (first == first_.end())
+            return std::string::npos;
+        if (compatible(groups[first->second].looks.begin()->second, look))
+            return first->second;
+        const auto same = pictured_.find({look.width, look.height, look.picture});
+        return same == pictured_.end() ? std::string::npos : same->second;
+    }
+
+    // Group `group` was joined and now has `look`.
+    void joined(std::size_t group, const PlannedLook& look)
+    {
+        first_.emplace(std::make_pair(look.width, look.height), group);
+        if (look.known)
+            pictured_.emplace(std::make_tuple(look.width, look.height, look.picture), group);
+    }
+
+private:
+    std::map<std::pair<uint32_t, uint32_t>, std::size_t> first_;
+    std::map<std::tuple<uint32_t, uint32_t, uint64_t>, std::size_t> pictured_;
+};
+
+// The first of `groups` that agrees with `profile`; npos: none.
+std::size_t first_agreeing(const std::vector<Group>& groups, const Profile& profile)
+{
+    const auto home =
+        std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
+    return home == groups.end() ? std::string::npos : std::size_t(home - groups.begin());
+}
+
 // Each map's names by their lower-cased spelling, with how often the map
 // holds it and its first exact spelling; each map indexed once, on first
 // use, by the catalog's numbers of the names, lower-cased once each.
@@ -397,9 +436,11 @@ struct Planner {
 
     // Splits the targets that use the key into groups; a target that uses one
     // of its names with two sizes or pictures can not be helped and joins none.
-    std::vector<Group> split(const std::vector<Profile>& profiles)
+    std::vector<Group> split(const ClashKey& key, const std::vector<Profile>& profiles)
     {
         std::vector<Group> groups;
+        PlainGroups index;
+        PlainGroups* const plain = key.animation ? nullptr : &index;
         for (std::size_t p = 0; p < profiles.size(); ++p) {
             const Profile& profile = profiles[p];
             LeftReason why = LeftReason::two_sizes;
@@ -414,9 +455,15 @@ struct Planner {
                 leave(profile.target, u->rank, why);
                 continue;
             }
-            const auto home =
-                std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
-            join(home != groups.end() ? *home : groups.emplace_back(), profile, p);
+            std::size_t home = plain ? plain->home(groups, representative(profile.first, profile.last))
+                                     : first_agreeing(groups, profile);
+            if (home == std::string::npos) {
+                home = groups.size();
+                groups.emplace_back();
+            }
+            join(groups[home], profile, p);
+            if (plain)
+                plain->joined(home, groups[home].looks.begin()->second);
         }
         return groups;
     }
@@ -490,7 +537,7 @@ struct Planner {
 
     void resolve(const ClashKey& key, const std::vector<Profile>& profiles)
     {
-        const std::vector<Group> groups = split(profiles);
+        const std::vector<Group> groups = split(key, profiles);
         for (std::size_t g = 1; g < groups.size(); ++g) {
             const std::map<uint32_t, std::string> renames = new_names(key, groups[g], profiles);
             for (const std::size_t p : groups[g].profiles)
