@@ -57,13 +57,13 @@ std::string describe(const RenamePlan& plan)
 
 }  // namespace
 
-TEST(ScanPlan, GroupsNewNamesAndObstacles)
+TEST(ScanPlan, GroupsNewNamesAndLeftUses)
 {
     struct Case {
         const char* why;
         std::vector<Map> maps;  // in scan order
         const char* plan;
-        const char* unfixed;  // "map \"name\": why" per line
+        const char* left;  // "map \"name\": why" per line
     };
     const Case cases[] = {
         {"the first map's size keeps the name; each other size gets a name of its own",
@@ -135,6 +135,14 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
          {{"a.bsp", "", {{"wall1", 64, 64, 1}}}, {"b.bsp", "", {{"wall1", 64, 64, 2}, {"wall1", 64, 64, 3}}}},
          "",
          "b.bsp \"wall1\": the map uses it with two pictures\n"},
+        {"a second size in one map outweighs its pictures; an unread picture beside two read ones does not hide them",
+         {{"a.bsp", "", {{"wall1", 8, 8}}},
+          {"b.bsp", "", {{"wall1", 64, 64}, {"wall1", 64, 64, 2}, {"wall1", 32, 32}}},
+          {"c.bsp", "", {{"wall1", 64, 64, 3}, {"wall1", 64, 64}, {"wall1", 64, 64, 2}}},
+          {"d.bsp", "", {{"wall1", 64, 64, 4}}}},
+         "d.bsp: wall1->wall2 64x64\n",
+         "b.bsp \"wall1\": the map uses it with two sizes\n"
+         "c.bsp \"wall1\": the map uses it with two pictures\n"},
         {"the renamer would take a name in another case that comes first; after it, the undo would refuse it",
          {{"a.bsp", "", {{"wall1", 64, 64}}},
           {"b.bsp", "", {{"Wall1", 8, 8}, {"wall1", 32, 32}}},
@@ -143,6 +151,13 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
          "d.bsp: wall1->wall2 32x32\n",
          "b.bsp \"wall1\": the map holds it more than once, or also in another case\n"
          "c.bsp \"wall1\": the map holds it more than once, or also in another case\n"},
+        {"a map that holds the very name twice can not be renamed exactly; another case elsewhere in it counts too",
+         {{"a.bsp", "", {{"wall1", 64, 64}, {"+0slip", 8, 8}}},
+          {"b.bsp", "", {{"wall1", 32, 32}, {"floor", 8, 8}, {"wall1", 32, 32}}},
+          {"c.bsp", "", {{"+0SLIP", 4, 4}, {"wall1", 32, 32}, {"+0slip", 16, 16}}}},
+         "c.bsp: wall1->wall2 32x32\n",
+         "b.bsp \"wall1\": the map holds it more than once, or also in another case\n"
+         "c.bsp \"+0slip\": the map holds it more than once, or also in another case\n"},
         {"names that do not fit a configuration line",
          {{"a.bsp", "", {{"my tex", 64, 64}, {"wall1", 64, 64}, {"abcdefghijklmnop", 1, 1}}},
           {"my map.bsp", "", {{"wall1", 32, 32}}},
@@ -176,10 +191,10 @@ TEST(ScanPlan, GroupsNewNamesAndObstacles)
         const ScanData data = scan_of(c.maps);
         const RenamePlan plan = plan_renames(data, find_clashes(data));
         EXPECT_EQ(describe(plan), c.plan);
-        std::string unfixed;
-        for (const LeftUse& use : plan.unfixed)
-            unfixed += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + obstacle_text(use.why) + "\n";
-        EXPECT_EQ(unfixed, c.unfixed);
+        std::string left;
+        for (const LeftUse& use : plan.left)
+            left += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + left_reason_text(use.why) + "\n";
+        EXPECT_EQ(left, c.left);
         EXPECT_EQ(capture.err() + capture.out(), "") << "the planner prints nothing";
     }
 }

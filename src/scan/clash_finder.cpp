@@ -97,6 +97,11 @@ bool Clash::by_picture() const
     return std::any_of(sizes.begin(), sizes.end(), [](const SizeGroup& size) { return !size.pictures.empty(); });
 }
 
+bool Clash::harmful() const
+{
+    return by_size() || !is_tool_texture(name);
+}
+
 std::vector<Clash> find_clashes(const ScanData& scan)
 {
     std::vector<Clash> clashes;

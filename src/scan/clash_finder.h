@@ -42,6 +42,9 @@ struct Clash {
 
     [[nodiscard]] bool by_size() const { return sizes.size() > 1; }
     [[nodiscard]] bool by_picture() const;
+    // False for a tool texture that clashes only by picture: it is never
+    // drawn, so only a second size harms. The one place this rule is made.
+    [[nodiscard]] bool harmful() const;
 };
 
 // Every clashing name, sorted by its bytes. Names are compared exactly, byte

@@ -36,7 +36,7 @@ Consequence consequence_of(const std::vector<const Clash*>& frames)
 {
     if (std::any_of(frames.begin(), frames.end(), [](const Clash* c) { return c->by_size(); }))
         return Consequence::stopping;
-    return is_tool_texture(frames.front()->name) ? Consequence::harmless : Consequence::picture;
+    return frames.front()->harmful() ? Consequence::picture : Consequence::harmless;
 }
 
 // A row of maps: the engine's own texture apart from the maps it stands beside.
@@ -48,7 +48,8 @@ FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGrou
     row.width = size.width;
     row.height = size.height;
     row.picture = number;
-    row.pictured = picture;
+    if (picture)
+        row.pictured = {true, picture->picture};
     row.unread = unread;
     for (const std::size_t i : unread ? size.unread : picture ? picture->maps : size.maps) {
         if (scan.maps[i].source == MapSource::engine)
@@ -102,16 +103,36 @@ public:
             const TextureKind& kind = scan_.catalog.kind(scan_.maps[map].textures[s]);
             const bool read = kind.state == PictureState::read;
             if (kind.width == row.width && kind.height == row.height && (!row.unread || !read) &&
-                (!row.pictured || (read && kind.picture == row.pictured->picture)))
+                (!row.pictured.known || (read && kind.picture == row.pictured.hash)))
                 return s;
         }
         return std::string::npos;
     }
 
+    [[nodiscard]] const ScanData& scan() const { return scan_; }
+
 private:
     const ScanData& scan_;
     std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> maps_;
 };
+
+// The picture of a variant's frame as its first map holds it at `slot`.
+KnownPicture picture_at(const ScanData& scan, const FindingFrame& frame, const FindingVariant& variant, std::size_t f)
+{
+    const std::size_t slot = variant.slots[f];
+    if (variant.rows[f] < 0)
+        return {};
+    const FindingRow& row = frame.rows[std::size_t(variant.rows[f])];
+    if (row.pictured.known)
+        return row.pictured;
+    if (variant.maps.empty() || slot == std::string::npos)
+        return {};
+    const ScannedMap& first = scan.maps[variant.maps.front()];
+    if (slot >= first.textures.size())
+        return {};
+    const TextureLook look = look_of(scan.catalog.kind(first.textures[slot]));
+    return {look.known, look.known ? look.picture : 0};
+}
 
 // The maps that agree on every frame, each with the row it has in each frame.
 std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& slots)
@@ -158,6 +179,7 @@ std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& sl
                 slot = slots.slot_of(variant.maps.front(), entry.frames[f].name,
                                      entry.frames[f].rows[std::size_t(variant.rows[f])]);
             variant.slots.push_back(slot);
+            variant.pictures.push_back(picture_at(slots.scan(), entry.frames[f], variant, f));
         }
     }
     return variants;
@@ -167,7 +189,7 @@ std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& sl
 struct PlanIndex {
     std::map<std::size_t, const MapPlan*> plans;
     std::map<std::pair<const MapPlan*, std::string>, std::vector<const PlannedRename*>> renames;  // by old name
-    std::map<std::pair<std::size_t, std::string>, Obstacle> left;
+    std::map<std::pair<std::size_t, std::string>, LeftReason> left;
 };
 
 PlanIndex index_plan(const RenamePlan& plan)
@@ -179,7 +201,7 @@ PlanIndex index_plan(const RenamePlan& plan)
         for (const PlannedRename& rename : map.renames)
             index.renames[{&map, rename.oldname}].push_back(&rename);
     }
-    for (const LeftUse& use : plan.unfixed)
+    for (const LeftUse& use : plan.left)
         index.left.emplace(std::make_pair(use.map, use.name), use.why);
     return index;
 }
@@ -216,9 +238,9 @@ MapFate fate_of(const FindingEntry& entry, std::size_t map, const PlanIndex& ind
 
 }  // namespace
 
-std::string left_text(const std::string& map, const std::string& name, Obstacle why)
+std::string left_text(const std::string& map, const std::string& name, LeftReason why)
 {
-    return map + ": can not rename \"" + printable(name) + "\": " + obstacle_text(why);
+    return map + ": can not rename \"" + printable(name) + "\": " + left_reason_text(why);
 }
 
 std::string replacement_label(const ReplacementCopy& copy)
@@ -302,10 +324,10 @@ Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
     return found;
 }
 
-void add_plan(Findings& found, const RenamePlan& plan)
+void add_plan(Findings& found, const RenamePlan& plan, PlanDetail detail)
 {
     found.planned = true;
-    found.left = plan.unfixed;
+    found.left = plan.left;
     found.archives.clear();
     for (std::size_t i = 0; i < plan.maps.size(); ++i) {
         const MapPlan& map = plan.maps[i];
@@ -313,6 +335,8 @@ void add_plan(Findings& found, const RenamePlan& plan)
             found.archives.push_back(map.file);
     }
     found.lost = lost_replacements(plan);
+    if (detail == PlanDetail::summary)
+        return;
     const PlanIndex index = index_plan(plan);
     for (FindingEntry& entry : found.entries) {
         // A harmless clash is never planned.

@@ -22,14 +22,20 @@ enum class Consequence : uint8_t {
     harmless,  // picture clashes of tool textures, which are never drawn
 };
 
+// A picture as the scan knows it: its hash, when it was read.
+struct KnownPicture {
+    bool known = false;
+    uint64_t hash = 0;
+};
+
 // The maps that use one frame with one size, and one picture where the
 // size holds several.
 struct FindingRow {
     uint32_t width = 0;
     uint32_t height = 0;
-    bool size_known = true;                  // false only for the engine's console background of an unknown size
-    int picture = 0;                         // 1, 2, ... when the size holds several pictures, else 0
-    const PictureGroup* pictured = nullptr;  // that picture's group, else nullptr
+    bool size_known = true;  // false only for the engine's console background of an unknown size
+    int picture = 0;         // 1, 2, ... when the size holds several pictures, else 0
+    KnownPicture pictured;   // that picture, when `picture` > 0
     // The maps whose picture of this size could not be read, where the size
     // holds several pictures: a row of their own (picture 0).
     bool unread = false;
@@ -56,9 +62,9 @@ struct ReplacementCopy {
 struct MapFate {
     enum Kind : uint8_t { keeps, renamed, left };
     Kind kind = keeps;
-    std::vector<std::string> new_names;   // renamed: one per frame the map holds, in frame order
-    Obstacle why = Obstacle::map_field;   // left
-    std::vector<ReplacementCopy> copies;  // renamed: the replacement textures its renames leave behind
+    std::vector<std::string> new_names;      // renamed: one per frame the map holds, in frame order
+    LeftReason why = LeftReason::map_field;  // left
+    std::vector<ReplacementCopy> copies;     // renamed: the replacement textures its renames leave behind
 };
 
 // The maps that agree on every frame of an entry.
@@ -67,7 +73,10 @@ struct FindingVariant {
     bool engine = false;             // the engine's own textures (no map)
     std::vector<std::size_t> maps;   // the scanned maps, in the order met
     std::vector<std::size_t> slots;  // per frame, the texture's place in the first map (npos: none)
-    std::vector<MapFate> fates;      // per map, with a plan; else empty
+    // Per frame, the picture as the first map holds it: its row's picture,
+    // else the one read at its slot.
+    std::vector<KnownPicture> pictures;
+    std::vector<MapFate> fates;  // per map, with a plan; else empty
 };
 
 // One reported name: a plain name, or the clashing frames of one animation.
@@ -90,7 +99,7 @@ struct ClashCounts {
 struct LeftUse {
     std::size_t map = 0;  // index of the scanned map
     std::string name;
-    Obstacle why = Obstacle::map_field;
+    LeftReason why = LeftReason::map_field;
 };
 
 // A replacement texture that renames leave behind, with the maps renamed.
@@ -119,13 +128,18 @@ struct Findings {
 // The model of a scan's clashes.
 Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes);
 
-// Adds to `found` what `plan` does to each map of each variant, what it
-// leaves, and the archives it renames inside.
-void add_plan(Findings& found, const RenamePlan& plan);
+// How much of the plan the printers read: the text report only what it
+// leaves, the replacements lost and the archives; the page and the JSON
+// also each map's fate.
+enum class PlanDetail : uint8_t { summary, fates };
+
+// Adds to `found` what `plan` leaves, the replacements it loses and the
+// archives it renames inside; with `fates`, what it does to each map of each variant.
+void add_plan(Findings& found, const RenamePlan& plan, PlanDetail detail = PlanDetail::fates);
 
 // The warning that a map's use of a name is left as it is, in the one
 // wording that -w and -c share: "e1m1.bsp: can not rename "wall1": ...".
-std::string left_text(const std::string& map, const std::string& name, Obstacle why);
+std::string left_text(const std::string& map, const std::string& name, LeftReason why);
 
 // The replacement file as the user reads it: "id1/textures/wall1.tga" or
 // "id1/pak0.pak(textures/wall1.tga)".

@@ -227,7 +227,7 @@ void note_map_source(const MapTextures& bsp, ScannedMap& map)
         // write in it, so the plan must leave it as it is.
         map.source = MapSource::overlapping;
         scan_warning("%s: %s; mipshift refuses to rename in it\n", map_label(map).c_str(),
-                     obstacle_text(Obstacle::overlapping));
+                     left_reason_text(LeftReason::overlapping));
     }
 }
 

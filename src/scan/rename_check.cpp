@@ -127,8 +127,8 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
     TextureCatalog& catalog = scan_.catalog;
     // mipshift stops at a map it can not edit, whatever the line asks.
     if (!target.editable()) {
-        const Obstacle why = not_editable_obstacle(target.source);
-        const std::string ends = renamer_ends(why == Obstacle::bsp2 ? texdir_bsp_version : texdir_texture_headers);
+        const LeftReason why = not_editable_reason(target.source);
+        const std::string ends = renamer_ends(why == LeftReason::bsp2 ? texdir_bsp_version : texdir_texture_headers);
         for (const texentry* tex = entry.textures; tex; tex = tex->next)
             findings.push_back({tex->line, left_text(map_label(target), tex->oldname, why) + ends});
         return;
@@ -163,7 +163,7 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
             // The first is renamed; the other still holds the old name, so
             // the reverse run finds it there and refuses to give it back.
             if (held > 1)
-                findings.push_back({tex->line, left_text(map_label(target), oldname, Obstacle::held_twice) +
+                findings.push_back({tex->line, left_text(map_label(target), oldname, LeftReason::held_twice) +
                                                    ": mipshift renames the first, and mipshift -u could not "
                                                    "rename it back"});
             before_.emplace(map, target.textures);

@@ -91,145 +91,274 @@ std::vector<RenameTarget> group_targets(const std::vector<ScannedMap>& maps)
     return targets;
 }
 
-// The names of a key that one target uses, each with every look it has there.
-using Profile = std::map<std::string, std::set<PlannedLook>>;
+// One use of a clashing name by one target, as the planner compares it.
+struct Use {
+    uint32_t key = 0;     // its clash, in key order
+    uint32_t target = 0;  // in the order targets claim names
+    uint32_t rank = 0;    // its name's place among the clashing names, in byte order
+    PlannedLook look;
+    [[nodiscard]] auto fields() const
+    {
+        return std::tie(key, target, rank, look.width, look.height, look.known, look.picture);
+    }
+    bool operator<(const Use& other) const { return fields() < other.fields(); }
+    bool operator==(const Use& other) const { return fields() == other.fields(); }
+};
+
+// The names of a key that one target uses, each with every look it has
+// there: a run of the sorted uses, by name, then by look.
+struct Profile {
+    std::size_t target = 0;
+    const Use* first = nullptr;
+    const Use* last = nullptr;
+};
+
+// The end of the run of uses of `from`'s name.
+const Use* name_end(const Use* from, const Use* last)
+{
+    const Use* end = from;
+    while (end != last && end->rank == from->rank)
+        ++end;
+    return end;
+}
 
 // The look that stands for all of a name's looks in one target: a
 // read picture where there is one.
-PlannedLook representative(const std::set<PlannedLook>& looks)
+PlannedLook representative(const Use* first, const Use* last)
 {
-    for (const PlannedLook& v : looks) {
-        if (v.known)
-            return v;
-    }
-    return *looks.begin();
+    const Use* known = std::find_if(first, last, [](const Use& use) { return use.look.known; });
+    return known != last ? known->look : first->look;
 }
 
-// Why a target that uses one name with these looks can not be helped; false when it can.
-bool looks_conflict(const std::set<PlannedLook>& looks, Obstacle& why)
+// Why a target that uses one name with these looks (distinct, sorted: a
+// size's unread look before its pictures) can not be helped; false when it
+// can. Said as a look compared with every other would say it, in one pass.
+bool looks_conflict(const Use* first, const Use* last, LeftReason& why)
 {
-    for (const PlannedLook& a : looks) {
-        for (const PlannedLook& b : looks) {
-            if (!same_size(a, b)) {
-                why = Obstacle::two_sizes;
-                return true;
-            }
-            if (!compatible(a, b)) {
-                why = Obstacle::two_pictures;
-                return true;
-            }
-        }
+    const Use* const same =
+        std::find_if(first, last, [&](const Use& use) { return !same_size(use.look, first->look); });
+    // The first look is a picture: every other of its size is another picture.
+    if (first->look.known && same - first > 1) {
+        why = LeftReason::two_pictures;
+        return true;
+    }
+    if (same != last) {
+        why = LeftReason::two_sizes;
+        return true;
+    }
+    if (std::count_if(first, last, [](const Use& use) { return use.look.known; }) > 1) {
+        why = LeftReason::two_pictures;
+        return true;
     }
     return false;
 }
 
-// Per clashing key, the profile of every target that uses it, by target
-// index (so in scan order); built in one pass over every texture.
-std::map<ClashKey, std::map<std::size_t, Profile>>
-collect_profiles(const std::set<ClashKey>& keys, const std::vector<RenameTarget>& targets, const ScanData& scan)
+// The clashing names, each decided once: the clash it belongs to and its
+// place in byte order.
+struct ClashingNames {
+    static constexpr uint32_t none = UINT32_MAX;
+    std::vector<ClashKey> keys;   // sorted
+    std::vector<uint32_t> key;    // per catalog name: its index in `keys`, or none
+    std::vector<uint32_t> rank;   // per catalog name that clashes: its place in byte order
+    std::vector<uint32_t> named;  // per rank: the catalog name
+};
+
+ClashingNames clashing_names(const std::vector<ClashKey>& keys, const TextureCatalog& catalog)
 {
-    // Which names belong to a clashing key, decided once per distinct name.
-    std::vector<const ClashKey*> key_of_name(scan.catalog.name_count(), nullptr);
-    for (uint32_t n = 0; n < key_of_name.size(); ++n) {
-        const auto it = keys.find(key_of(scan.catalog.name(n).str()));
-        if (it != keys.end())
-            key_of_name[n] = &*it;
+    ClashingNames names;
+    names.keys = keys;
+    names.key.assign(catalog.name_count(), ClashingNames::none);
+    names.rank.assign(catalog.name_count(), ClashingNames::none);
+    for (uint32_t n = 0; n < catalog.name_count(); ++n) {
+        const ClashKey key = key_of(catalog.name(n).str());
+        const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+        if (it != keys.end() && !(key < *it)) {
+            names.key[n] = uint32_t(it - keys.begin());
+            names.named.push_back(n);
+        }
     }
-    std::map<ClashKey, std::map<std::size_t, Profile>> profiles;
+    std::sort(names.named.begin(), names.named.end(),
+              [&](uint32_t a, uint32_t b) { return catalog.name(a).str() < catalog.name(b).str(); });
+    for (uint32_t r = 0; r < names.named.size(); ++r)
+        names.rank[names.named[r]] = r;
+    return names;
+}
+
+// Every use of a clashing name by every target, sorted by key, target, name
+// and look, each once: one flat list, built in one pass over every texture.
+std::vector<Use> collect_uses(const ClashingNames& names, const std::vector<RenameTarget>& targets,
+                              const ScanData& scan)
+{
+    std::vector<bool> tool(names.named.size());
+    for (uint32_t r = 0; r < names.named.size(); ++r)
+        tool[r] = is_tool_texture(scan.catalog.name(names.named[r]).str());
+    std::vector<Use> uses;
     for (std::size_t t = 0; t < targets.size(); ++t) {
         for (std::size_t i : targets[t].maps) {
             for (uint32_t k : scan.maps[i].textures) {
                 const TextureKind& kind = scan.catalog.kind(k);
-                if (const ClashKey* key = key_of_name[kind.name]) {
-                    const std::string name = scan.catalog.name(kind.name).str();
-                    profiles[*key][t][name].insert(planned_look(kind, is_tool_texture(name)));
-                }
+                const uint32_t rank = names.rank[kind.name];
+                if (rank != ClashingNames::none)
+                    uses.push_back({names.key[kind.name], uint32_t(t), rank, planned_look(kind, tool[rank])});
             }
         }
     }
-    return profiles;
+    std::sort(uses.begin(), uses.end());
+    uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
+    return uses;
 }
 
 // Maps that agree on the size and picture of every name they share.
 struct Group {
-    std::map<std::string, PlannedLook> looks;
-    std::vector<std::size_t> targets;
+    std::map<uint32_t, PlannedLook> looks;  // by the name's rank
+    std::vector<std::size_t> profiles;      // the key's profiles of its targets
 };
 
 bool agrees(const Group& group, const Profile& profile)
 {
-    for (const auto& [name, looks] : profile) {
-        const auto it = group.looks.find(name);
-        if (it != group.looks.end() && !compatible(it->second, representative(looks)))
+    for (const Use* u = profile.first; u != profile.last;) {
+        const Use* const end = name_end(u, profile.last);
+        const auto it = group.looks.find(u->rank);
+        if (it != group.looks.end() && !compatible(it->second, representative(u, end)))
             return false;
+        u = end;
     }
     return true;
 }
 
 // A group that only knew a name's size learns its picture from the first
 // member that has one, so that later members are held to it.
-void join(Group& group, const Profile& profile, std::size_t target)
+void join(Group& group, const Profile& profile, std::size_t index)
 {
-    for (const auto& [name, looks] : profile) {
-        const PlannedLook v = representative(looks);
-        const auto [it, added] = group.looks.emplace(name, v);
+    for (const Use* u = profile.first; u != profile.last;) {
+        const Use* const end = name_end(u, profile.last);
+        const PlannedLook v = representative(u, end);
+        const auto [it, added] = group.looks.emplace(u->rank, v);
         if (!added && !it->second.known && v.known)
             it->second = v;
+        u = end;
     }
-    group.targets.push_back(target);
+    group.profiles.push_back(index);
+}
+
+// The groups of one plain name by size and picture, so that a target finds
+// the first group it agrees with without asking every group: of one size,
+// only the first group can lack a picture (a target without one joins the
+// first group of its size), and every other holds a picture of its own.
+class PlainGroups {
+public:
+    // The first of `groups` that agrees with `look`; npos: none.
+    [[nodiscard]] std::size_t home(const std::vector<Group>& groups, const PlannedLook& look) const
+    {
+        const auto first = first_.find({look.width, look.height});
+        if (first == first_.end())
+            return std::string::npos;
+        if (compatible(groups[first->second].looks.begin()->second, look))
+            return first->second;
+        const auto same = pictured_.find({look.width, look.height, look.picture});
+        return same == pictured_.end() ? std::string::npos : same->second;
+    }
+
+    // Group `group` was joined and now has `look`.
+    void joined(std::size_t group, const PlannedLook& look)
+    {
+        first_.emplace(std::make_pair(look.width, look.height), group);
+        if (look.known)
+            pictured_.emplace(std::make_tuple(look.width, look.height, look.picture), group);
+    }
+
+private:
+    std::map<std::pair<uint32_t, uint32_t>, std::size_t> first_;
+    std::map<std::tuple<uint32_t, uint32_t, uint64_t>, std::size_t> pictured_;
+};
+
+// The first of `groups` that agrees with `profile`; npos: none.
+std::size_t first_agreeing(const std::vector<Group>& groups, const Profile& profile)
+{
+    const auto home =
+        std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
+    return home == groups.end() ? std::string::npos : std::size_t(home - groups.begin());
 }
 
 // Each map's names by their lower-cased spelling, with how often the map
-// holds it and its first exact spelling; each map indexed once, on first use.
+// holds it and its first exact spelling; each map indexed once, on first
+// use, by the catalog's numbers of the names, lower-cased once each.
 class HeldNames {
 public:
-    explicit HeldNames(const ScanData& scan) : scan_(scan) {}
-
-    // True when the map holds `name` once and no other spelling of it: the
-    // renamer, which takes the first texture whose name matches ignoring case,
-    // then renames exactly that texture, and the undo, which refuses a name that
-    // the map already holds in any case, can give it back.
-    bool renames_exactly(const std::string& name, std::size_t map)
+    explicit HeldNames(const ScanData& scan) : scan_(scan), maps_(scan.maps.size())
     {
-        auto [it, added] = maps_.try_emplace(map);
-        if (added) {
-            for (uint32_t k : scan_.maps[map].textures) {
-                const std::string held = scan_.catalog.name_of(k);
-                Spelling& entry = it->second[ascii_lowered(held)];
-                if (entry.count++ == 0)
-                    entry.first = held;
-            }
-        }
-        const auto found = it->second.find(ascii_lowered(name));
-        return found == it->second.end() || (found->second.count == 1 && found->second.first == name);
+        std::unordered_map<std::string, uint32_t> folded;
+        lowered_.reserve(scan.catalog.name_count());
+        for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
+            lowered_.push_back(
+                folded.emplace(ascii_lowered(scan.catalog.name(n).str()), uint32_t(folded.size())).first->second);
+    }
+
+    // True when the map holds the catalog's name `name` once and no other
+    // spelling of it: the renamer, which takes the first texture whose name
+    // matches ignoring case, then renames exactly that texture, and the undo,
+    // which refuses a name that the map already holds in any case, can give it back.
+    bool renames_exactly(uint32_t name, std::size_t map)
+    {
+        std::vector<Spelling>& held = maps_[map];
+        if (held.empty())
+            held = index(map);
+        const auto found = std::lower_bound(held.begin(), held.end(), Spelling{lowered_[name], 0, 0});
+        return found == held.end() || found->lowered != lowered_[name] || (found->count == 1 && found->first == name);
     }
 
 private:
     struct Spelling {
-        int count = 0;
-        std::string first;
+        uint32_t lowered = 0;  // the lower-cased name's number
+        uint32_t count = 0;
+        uint32_t first = 0;  // the catalog's number of its first spelling
+        bool operator<(const Spelling& other) const { return lowered < other.lowered; }
     };
+
+    // The map's names, sorted by their lower-cased number; one entry at least.
+    [[nodiscard]] std::vector<Spelling> index(std::size_t map) const
+    {
+        std::vector<Spelling> held;
+        for (const uint32_t k : scan_.maps[map].textures) {
+            const uint32_t name = scan_.catalog.kind(k).name;
+            held.push_back({lowered_[name], 1, name});
+        }
+        // Stable: the first of equal lower-cased names stays first.
+        std::stable_sort(held.begin(), held.end());
+        std::vector<Spelling> merged;
+        for (const Spelling& one : held) {
+            if (!merged.empty() && merged.back().lowered == one.lowered)
+                ++merged.back().count;
+            else
+                merged.push_back(one);
+        }
+        if (merged.empty())
+            merged.push_back({UINT32_MAX, 0, 0});
+        return merged;
+    }
+
     const ScanData& scan_;
-    std::unordered_map<std::size_t, std::unordered_map<std::string, Spelling>> maps_;
+    std::vector<uint32_t> lowered_;            // per catalog name
+    std::vector<std::vector<Spelling>> maps_;  // per scanned map; empty until asked
 };
 
 // Why the renamer could not rename `name` exactly in the target; false when it can.
-bool rename_obstacle(const std::string& name, const RenameTarget& target, const ScanData& scan, HeldNames& held,
-                     Obstacle& why)
+bool rename_blocked(uint32_t id, const RenameTarget& target, const ScanData& scan, HeldNames& held, LeftReason& why)
 {
+    const std::string name = scan.catalog.name(id).str();
     const ScannedMap& first = scan.maps[target.maps.front()];
     const std::string column = map_column(first.file, first.member);
     if (!survives_as_map_field(column)) {
-        why = Obstacle::map_field;
+        why = LeftReason::map_field;
         return true;
     }
     if (!survives_as_field(name) || name.size() > std::size_t(max_texname_length)) {
-        why = Obstacle::name_field;
+        why = LeftReason::name_field;
         return true;
     }
     for (std::size_t i : target.maps) {
-        if (!held.renames_exactly(name, i)) {
-            why = Obstacle::held_twice;
+        if (!held.renames_exactly(id, i)) {
+            why = LeftReason::held_twice;
             return true;
         }
     }
@@ -262,6 +391,7 @@ void take_replacement_names(const ReplacementIndex& index, NamePool& pool)
 struct Planner {
     const ScanData& scan;
     std::vector<RenameTarget> targets;
+    ClashingNames names;
     NamePool pool;
     HeldNames held;
     std::vector<std::size_t> plan_of;  // target -> index into plan.maps, or npos
@@ -296,97 +426,122 @@ struct Planner {
         return plan.maps[plan_of[target]];
     }
 
-    void unfixed(std::size_t target, const std::string& name, Obstacle why)
+    // The name of a rank, as its maps hold it.
+    [[nodiscard]] std::string name_of(uint32_t rank) const { return scan.catalog.name(names.named[rank]).str(); }
+
+    void leave(std::size_t target, uint32_t rank, LeftReason why)
     {
-        plan.unfixed.push_back({targets[target].maps.front(), name, why});
+        plan.left.push_back({targets[target].maps.front(), name_of(rank), why});
     }
 
-    // Splits the targets that use the key into groups; targets that use one
-    // of its names with two sizes or pictures can not be helped and are
-    // dropped from `profiles`.
-    std::vector<Group> split(std::map<std::size_t, Profile>& profiles)
+    // Splits the targets that use the key into groups; a target that uses one
+    // of its names with two sizes or pictures can not be helped and joins none.
+    std::vector<Group> split(const ClashKey& key, const std::vector<Profile>& profiles)
     {
         std::vector<Group> groups;
-        for (auto it = profiles.begin(); it != profiles.end();) {
-            const std::size_t t = it->first;
-            const Profile& profile = it->second;
-            Obstacle why = Obstacle::two_sizes;
-            const auto name = std::find_if(profile.begin(), profile.end(),
-                                           [&](const auto& entry) { return looks_conflict(entry.second, why); });
-            if (name != profile.end()) {
+        PlainGroups index;
+        PlainGroups* const plain = key.animation ? nullptr : &index;
+        for (std::size_t p = 0; p < profiles.size(); ++p) {
+            const Profile& profile = profiles[p];
+            LeftReason why = LeftReason::two_sizes;
+            const Use* u = profile.first;
+            while (u != profile.last && !looks_conflict(u, name_end(u, profile.last), why))
+                u = name_end(u, profile.last);
+            if (u != profile.last) {
                 // Two members of one name: the one line can not part them.
-                if (targets[t].maps.size() > 1)
-                    why = why == Obstacle::two_sizes ? Obstacle::members_two_sizes : Obstacle::members_two_pictures;
-                unfixed(t, name->first, why);
-                it = profiles.erase(it);
+                if (targets[profile.target].maps.size() > 1)
+                    why =
+                        why == LeftReason::two_sizes ? LeftReason::members_two_sizes : LeftReason::members_two_pictures;
+                leave(profile.target, u->rank, why);
                 continue;
             }
-            const auto home =
-                std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return agrees(group, profile); });
-            join(home != groups.end() ? *home : groups.emplace_back(), profile, t);
-            ++it;
+            std::size_t home = plain ? plain->home(groups, representative(profile.first, profile.last))
+                                     : first_agreeing(groups, profile);
+            if (home == std::string::npos) {
+                home = groups.size();
+                groups.emplace_back();
+            }
+            join(groups[home], profile, p);
+            if (plain)
+                plain->joined(home, groups[home].looks.begin()->second);
         }
         return groups;
     }
 
-    // The new name of each old name of the group; empty when none is free.
-    // No new name stands for a replacement texture of a map that takes it.
-    std::map<std::string, std::string> new_names(const ClashKey& key, const Group& group)
+    // The new name of each old name of the group, by rank; empty when none is
+    // free. No new name stands for a replacement texture of a map that takes it.
+    std::map<uint32_t, std::string> new_names(const ClashKey& key, const Group& group,
+                                              const std::vector<Profile>& profiles)
     {
         std::vector<std::string> maps;  // those of the group's maps that have replacements of their own
-        for (const std::size_t t : group.targets) {
-            for (std::string& map : replacement_maps(targets[t], scan)) {
+        for (const std::size_t p : group.profiles) {
+            for (std::string& map : replacement_maps(targets[profiles[p].target], scan)) {
                 if (pool.map_names.count(map) != 0 && std::find(maps.begin(), maps.end(), map) == maps.end())
                     maps.push_back(std::move(map));
             }
         }
-        std::map<std::string, std::string> renames;
+        std::map<uint32_t, std::string> renames;
         if (!key.animation) {
-            renames[key.text] = make_new_name(pool, key.text, maps);
+            const std::string made = make_new_name(pool, key.text, maps);
+            for (const auto& entry : group.looks)
+                renames[entry.first] = made;
             return renames;
         }
         std::string frames;
         for (const auto& entry : group.looks)
-            frames += entry.first[1];
+            frames += name_of(entry.first)[1];
         const std::string stem = make_new_stem(pool, key.text, frames, maps);
         for (const auto& entry : group.looks)
-            renames[entry.first] = stem.empty() ? "" : entry.first.substr(0, 2) + stem;
+            renames[entry.first] = stem.empty() ? "" : name_of(entry.first).substr(0, 2) + stem;
         return renames;
     }
 
-    // Adds the renames of one target of a renamed group, all of them or none.
-    void rename_target(std::size_t t, const Profile& profile, const std::map<std::string, std::string>& renames)
+    // Why a target can not take the group's renames; false when it can.
+    bool rename_refused(const Profile& profile, const std::map<uint32_t, std::string>& renames)
     {
-        if (!scan.maps[targets[t].maps.front()].editable()) {
-            unfixed(t, profile.begin()->first, not_editable_obstacle(scan.maps[targets[t].maps.front()].source));
+        const std::size_t t = profile.target;
+        const ScannedMap& first = scan.maps[targets[t].maps.front()];
+        if (!first.editable()) {
+            leave(t, profile.first->rank, not_editable_reason(first.source));
+            return true;
+        }
+        for (const Use* u = profile.first; u != profile.last; u = name_end(u, profile.last)) {
+            LeftReason why = LeftReason::map_field;
+            if (rename_blocked(names.named[u->rank], targets[t], scan, held, why)) {
+                leave(t, u->rank, why);
+                return true;
+            }
+            if (renames.at(u->rank).empty()) {
+                leave(t, u->rank, LeftReason::no_free_name);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Adds the renames of one target of a renamed group, all of them or none.
+    void rename_target(const Profile& profile, const std::map<uint32_t, std::string>& renames)
+    {
+        if (rename_refused(profile, renames))
             return;
-        }
-        for (const auto& entry : profile) {
-            Obstacle why = Obstacle::map_field;
-            if (rename_obstacle(entry.first, targets[t], scan, held, why)) {
-                unfixed(t, entry.first, why);
-                return;
-            }
-            if (renames.at(entry.first).empty()) {
-                unfixed(t, entry.first, Obstacle::no_free_name);
-                return;
-            }
-        }
-        MapPlan& map = map_plan(t);
-        for (const auto& [name, looks] : profile) {
-            const PlannedLook v = representative(looks);
-            const std::string& newname = renames.at(name);
-            map.renames.push_back({name, newname, v.width, v.height, copies(t, name, newname)});
+        MapPlan& map = map_plan(profile.target);
+        for (const Use* u = profile.first; u != profile.last;) {
+            const Use* const end = name_end(u, profile.last);
+            const PlannedLook v = representative(u, end);
+            const std::string name = name_of(u->rank);
+            const std::string& newname = renames.at(u->rank);
+            map.renames.push_back({name, newname, v.width, v.height, copies(profile.target, name, newname)});
+            u = end;
         }
     }
 
-    void resolve(const ClashKey& key, std::map<std::size_t, Profile>& profiles)
+    void resolve(const ClashKey& key, const std::vector<Profile>& profiles)
     {
-        const std::vector<Group> groups = split(profiles);
+        const std::vector<Group> groups = split(key, profiles);
         for (std::size_t g = 1; g < groups.size(); ++g) {
-            const std::map<std::string, std::string> renames = new_names(key, groups[g]);
-            for (std::size_t t : groups[g].targets)
-                rename_target(t, profiles.at(t), renames);
+            const std::map<uint32_t, std::string> renames = new_names(key, groups[g], profiles);
+            for (const std::size_t p : groups[g].profiles)
+                rename_target(profiles[p], renames);
         }
     }
 };
@@ -471,20 +626,36 @@ ReplacementCopy replacement_copy(const ReplacementFile& file, const ReplacementN
 
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
 {
-    Planner planner{scan, group_targets(scan.maps), {}, HeldNames(scan), {}, {}, {}};
+    std::vector<ClashKey> keys;
+    for (const Clash& clash : clashes) {
+        if (clash.harmful())
+            keys.push_back(key_of(clash.name));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const ClashKey& a, const ClashKey& b) { return !(a < b) && !(b < a); }),
+               keys.end());
+    Planner planner{scan, group_targets(scan.maps), clashing_names(keys, scan.catalog), {}, HeldNames(scan), {}, {},
+                    {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
     planner.replacements = index_replacements(scan);
     take_replacement_names(planner.replacements, planner.pool);
     for (uint32_t n = 0; n < scan.catalog.name_count(); ++n)
         pool_add(planner.pool, scan.catalog.name(n).str());
-    std::set<ClashKey> keys;
-    for (const Clash& clash : clashes) {
-        // A tool texture is never drawn: only a second size harms.
-        if (clash.by_size() || !is_tool_texture(clash.name))
-            keys.insert(key_of(clash.name));
+    const std::vector<Use> uses = collect_uses(planner.names, planner.targets, scan);
+    // Each key's uses, one profile per target in the order targets claim names.
+    std::vector<Profile> profiles;
+    for (std::size_t u = 0; u < uses.size();) {
+        const uint32_t key = uses[u].key;
+        profiles.clear();
+        for (; u < uses.size() && uses[u].key == key;) {
+            const std::size_t first = u;
+            while (u < uses.size() && uses[u].key == key && uses[u].target == uses[first].target)
+                ++u;
+            profiles.push_back({uses[first].target, uses.data() + first, uses.data() + u});
+        }
+        planner.resolve(planner.names.keys[key], profiles);
     }
-    for (auto& [key, profiles] : collect_profiles(keys, planner.targets, scan))
-        planner.resolve(key, profiles);
     // Maps in scan order, whatever order the keys were resolved in (only
     // editable targets get renames, and those stand in scan order).
     std::vector<MapPlan> ordered;

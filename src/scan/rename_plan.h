@@ -28,8 +28,8 @@ struct MapPlan {
 };
 
 struct RenamePlan {
-    std::vector<MapPlan> maps;     // in scan order
-    std::vector<LeftUse> unfixed;  // for the caller to warn about; `map` is the first scanned map it reaches
+    std::vector<MapPlan> maps;  // in scan order
+    std::vector<LeftUse> left;  // for the caller to warn about; `map` is the first scanned map it reaches
 };
 
 // Plans the renames that remove every clash, of sizes and of pictures. A
@@ -47,7 +47,7 @@ struct RenamePlan {
 // could not address or could not rename exactly (a name that does not fit a
 // configuration line, two spellings of the name in one map, one name with
 // two sizes or pictures in one map, no free new name, a map mipshift can not
-// edit) is listed in `unfixed` with the reason. A new name is never one that
+// edit) is listed in `left` with the reason. A new name is never one that
 // a replacement texture of the scan stands for in a map that takes it; a
 // rename of a name that has one lists it in its `copies`. Nothing is printed.
 RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes);

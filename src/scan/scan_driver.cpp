@@ -19,9 +19,11 @@
 #include "scan/game_folders.h"
 #include "scan/game_lumps.h"
 #include "scan/map_reader.h"
+#include "scan/next_step.h"
 #include "scan/page_output.h"
 #include "scan/rename_plan.h"
 #include "scan/replacement_copies.h"
+#include "scan/run_messages.h"
 #include "scan/scan_console.h"
 #include "scan/scan_help.h"
 #include "scan/scan_json.h"
@@ -55,8 +57,7 @@ public:
             return true;
         fs::current_path(dir, ec_);
         if (ec_) {
-            scan_error("can not enter the start directory \"%s\": %s\n", shown_path(dir).c_str(),
-                       ec_.message().c_str());
+            say_start_not_entered(dir, ec_.message());
             return false;
         }
         entered_ = true;
@@ -74,15 +75,14 @@ bool settings_usable(const ScanOptions& options, const std::string& config_out)
 {
     std::error_code ec;
     if (!options.start_dir.empty() && !fs::is_directory(options.start_dir, ec)) {
-        scan_error("start directory \"%s\" is not a folder\n", shown_path(options.start_dir).c_str());
+        say_start_not_folder(options.start_dir);
         return false;
     }
     if (options.config_out.empty())
         return true;
     // The scanned files are all .bsp or .pak files: this keeps -w off every one of them.
     if (chk_extension(options.config_out.c_str()) != type_unusable) {
-        scan_error("the configuration file \"%s\" would overwrite a map file\n",
-                   shown_path(options.config_out).c_str());
+        say_output_over_map("configuration file", options.config_out);
         return false;
     }
     return config_target_usable(config_out, options.config_out, options.replace);
@@ -96,8 +96,7 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
 {
     const char* const shown = options.config_out.c_str();
     if (errors > 0) {
-        scan_error("\"%s\" not written: the scan reported errors (an existing file is left as it was)\n",
-                   shown_path(shown).c_str());
+        say_config_not_written(shown, NotWritten::scan_errors);
         return false;
     }
     // Checked again: the target may have changed during the scan.
@@ -106,8 +105,7 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
     WrittenConfig written;
     const std::string text = config_text(plan, "", written, damaged);
     if (written.failed) {
-        scan_error("\"%s\" not written: its text is incomplete (an existing file is left as it was)\n",
-                   shown_path(shown).c_str());
+        say_config_not_written(shown, NotWritten::text_incomplete);
         return false;
     }
     // Line ends as the system's editors expect them; mipshift reads either.
@@ -115,18 +113,7 @@ bool write_renames(const ScanOptions& options, const std::string& target, const 
         return false;
     if (options.json_out == "-")
         return true;
-    scan_say("Configuration \"%s\" written: %s in %s of %s\n", shown_path(shown).c_str(),
-             count_text(std::size_t(written.renames), "rename", "renames").c_str(),
-             count_text(std::size_t(written.maps), "map", "maps").c_str(),
-             count_text(std::size_t(written.files), "file", "files").c_str());
-    const std::size_t left = plan.unfixed.size() + std::size_t(written.skipped);
-    if (left > 0)
-        scan_say("Left as they are (see the warnings): %zu\n", left);
-    if (copies > 0)
-        scan_say(
-            "Replacement textures to copy under their new names: %zu; after mipshift, run\n"
-            "  %s\n",
-            copies, command.c_str());
+    say_config_written(options.config_out, written, plan.left.size() + std::size_t(written.skipped), copies, command);
     return true;
 }
 
@@ -138,9 +125,8 @@ bool json_usable(const ScanOptions& options, const std::string& target)
 {
     if (options.json_out.empty() || options.json_out == "-")
         return true;
-    const std::string shown = shown_path(options.json_out);
     if (chk_extension(options.json_out.c_str()) != type_unusable) {
-        scan_error("the JSON file \"%s\" would overwrite a map file\n", shown.c_str());
+        say_output_over_map(json_word, options.json_out);
         return false;
     }
     return config_target_usable(target, options.json_out, options.replace, json_word);
@@ -162,70 +148,9 @@ bool write_json(const ScanOptions& options, const std::string& target, const Sca
     };
     if (!write_output_file(target, options.json_out, options.replace, document, json_word))
         return false;
-    scan_say("JSON file \"%s\" written\n", shown_path(options.json_out).c_str());
+    say_json_written(options.json_out);
     return true;
 }
-
-// An argument as a shell takes it back: shown as every output shows it, but
-// a "\" is left as it is: it separates folders on Windows, and a POSIX path
-// seldom holds one.
-std::string shell_word(const std::string& arg)
-{
-    std::string shown;
-    for (const char c : arg)
-        shown += c == '\\' ? std::string(1, c) : printable(std::string(1, c));
-    if (!shown.empty() && shown.find_first_of(" \t\"'$`;&|<>()*?[]#~") == std::string::npos)
-        return shown;
-    std::string quoted = "\"";
-    for (const char c : shown) {
-        if (c == '"' || c == '$' || c == '`')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// The start directory and what was scanned, as the next command repeats them.
-std::string scanned_args(const ScanOptions& options)
-{
-    std::string args;
-    if (!options.start_dir.empty())
-        args += " -d " + shell_word(options.start_dir);
-    if (options.sizes_only)
-        args += " -s";
-    bool dashed = false;
-    for (const std::string& input : options.inputs) {
-        if (!dashed && !input.empty() && input[0] == '-') {
-            args += " --";
-            dashed = true;
-        }
-        args += " " + shell_word(input);
-    }
-    return args;
-}
-
-// The command that checks the -w file on the maps scanned.
-std::string check_command(const ScanOptions& options)
-{
-    return "mipscan -c " + shell_word(options.config_out) + scanned_args(options);
-}
-
-// The command that makes the copies of the replacement textures that the
-// renames of the -w file (else `suggested`, the one the next step names) leave behind.
-std::string copies_command(const ScanOptions& options, const std::string& suggested)
-{
-    const std::string config = shell_word(options.config_out.empty() ? suggested : options.config_out);
-    return "mipscan --copy-replacements " + config + scanned_args(options);
-}
-
-// The configuration file that the next step suggests: "glfix.ini", or the
-// first of "glfix2.ini", "glfix3.ini", ... that is not there, in the folder
-// mipscan was started in (where -w names its file). An existing one may be
-// the only way back from the renames it made: -w must never replace it.
-struct SuggestedConfig {
-    std::string name;
-    std::vector<std::string> existing;  // the names before it, which are taken
-};
 
 SuggestedConfig suggested_config()
 {
@@ -239,56 +164,6 @@ SuggestedConfig suggested_config()
             return suggested;
         suggested.existing.push_back(suggested.name);
     }
-}
-
-// What to do with the result: write the renames (into a file not there yet),
-// or check and apply those written. `renames`: the plan renames in some map;
-// without a rename no configuration can help.
-void say_next_step(const ScanOptions& options, bool written, bool renames, const SuggestedConfig& suggested)
-{
-    if (!written && !renames) {
-        scan_say("No rename can remove these clashes (see the warnings): -w would write none\n");
-        return;
-    }
-    if (!written) {
-        scan_say(
-            "Next: mipscan -w %s%s\n"
-            "      writes the renames that remove these clashes, for mipshift to apply\n",
-            shell_word(suggested.name).c_str(), scanned_args(options).c_str());
-        const std::vector<std::string>& taken = suggested.existing;
-        if (taken.size() == 1)
-            scan_say(
-                "      (%s is there already: keep it, since mipshift -c %s -u\n"
-                "      undoes the renames it made)\n",
-                taken.front().c_str(), taken.front().c_str());
-        else if (taken.size() > 1)
-            scan_say(
-                "      (%s to %s are there already: keep them; mipshift -c FILE -u undoes the\n"
-                "      renames that FILE made)\n",
-                taken.front().c_str(), taken.back().c_str());
-        return;
-    }
-    const std::string config = shell_word(options.config_out);
-    const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
-    scan_say(
-        "Next: %s\n"
-        "      checks every line; then mipshift -c %s%s -t shows each rename without writing, "
-        "and mipshift -c %s%s applies them\n",
-        check_command(options).c_str(), config.c_str(), start.c_str(), config.c_str(), start.c_str());
-}
-
-// After a scan of the start folder that found no map: how to give mipscan
-// the game. A window of its own was opened by a double click or a drop.
-void say_where_to_start()
-{
-    if (window_closes_with_program(console_facts()))
-        scan_pass_on(
-            "Given nothing to scan, mipscan scans the folder it is in. Put it in the game folder (the one that "
-            "holds id1) and start it there, or drop the game folder, or a mod's folder, onto mipscan.exe.\n");
-    else
-        scan_pass_on(
-            "Given nothing to scan, mipscan scans the folder it is started in. Start it in the game folder (the one "
-            "that holds id1), or name the folders to scan: mipscan id1 mymod\n");
 }
 
 // The maps of every file, read with the progress line; -l lists each file's
@@ -321,39 +196,6 @@ int read_files(const ScanOptions& options, const GameLayout& layout, ScanData& s
     return read;
 }
 
-// The closing line of -c, and the next step when nothing stands in the way.
-// `damaged`: maps and archives scanned alongside that were left out as damaged.
-int report_check(const ScanOptions& options, const CheckedConfig& config, std::size_t problems, std::size_t applied,
-                 int errors, std::size_t damaged)
-{
-    std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
-    if (applied > 0)
-        outcome = std::to_string(applied) + " already applied, " + outcome;
-    if (damaged > 0)
-        outcome += " (" + count_text(damaged, "damaged file", "damaged files") + " left out)";
-    scan_say("Checked \"%s\"%s: %s under %s, %s\n", shown_path(options.config_in).c_str(),
-             options.undo ? " in the undo direction" : "", count_text(config.renames, "rename", "renames").c_str(),
-             count_text(config.paths, "path", "paths").c_str(), outcome.c_str());
-    if (errors > 0)
-        return 2;
-    if (problems > 0)
-        return 1;
-    const int status = damaged > 0 ? 1 : 0;
-    const std::string file = shell_word(options.config_in);
-    const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
-    if (config.renames > 0 && applied >= config.renames) {
-        // Nothing is left to apply: running mipshift again would only report every line.
-        scan_say("Every rename is %s already: nothing is left for mipshift to do\n",
-                 options.undo ? "undone" : "applied");
-        return status;
-    }
-    scan_say(
-        "Next: mipshift -c %s%s -t\n"
-        "      shows each rename without writing; then mipshift -c %s%s%s applies them\n",
-        file.c_str(), start.c_str(), file.c_str(), start.c_str(), options.undo ? " -u" : "");
-    return status;
-}
-
 // mipscan -c: the configuration file is named relative to the folder mipscan
 // was started in, as mipshift's -c is; its paths relative to the start
 // directory. Read, then the maps scanned alongside, then each usable target
@@ -363,7 +205,7 @@ int run_check(const ScanOptions& options, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
     if (!stream) {
-        scan_error("can not read the configuration file \"%s\"\n", shown_path(options.config_in).c_str());
+        say_config_unreadable(options.config_in);
         return 2;
     }
     if (!start.enter(options.start_dir)) {
@@ -407,13 +249,11 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     report_archive_renames(played.archives, options.every_map);
     if (alongside) {
         report_clashes(scan, found);
-        scan_say("After the renames, with %s scanned alongside: %s\n",
-                 count_text(std::size_t(read), "file", "files").c_str(),
-                 found.counts.harmful() == 0 ? "no clashing texture names" : "texture names still clash");
+        say_after_renames(std::size_t(read), found.counts.harmful() > 0);
     }
     // Each finding counts once: a clash that a line wrote is that line's finding.
-    return report_check(options, config, config.findings.size() + unwritten, played.applied, errors + reader.errors(),
-                        scan.damaged.size());
+    return report_check_outcome(options, config, config.findings.size() + unwritten, played.applied,
+                                errors + reader.errors(), scan.damaged.size());
 }
 
 // mipscan --copy-replacements: the configuration read as -c reads it, in
@@ -426,7 +266,7 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.copy_config.c_str());
     if (!stream) {
-        scan_error("can not read the configuration file \"%s\"\n", shown_path(options.copy_config).c_str());
+        say_config_unreadable(options.copy_config);
         return 2;
     }
     if (!start.enter(options.start_dir)) {
@@ -459,13 +299,11 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
     std::vector<LineCopy> copies;
     play_configuration(config, check, reader, scan, files, false, &copies);
     if (errors + reader.errors() > 0) {
-        scan_error("no copy %s: the game's files could not all be read (see above)\n",
-                   options.undo ? "removed" : "made");
+        say_copies_refused(options.undo);
         return 2;
     }
     if (copies.empty()) {
-        scan_say("The renames of \"%s\" leave no replacement texture behind: nothing to %s\n",
-                 shown_path(options.copy_config).c_str(), options.undo ? "remove" : "copy");
+        say_nothing_to_copy(options.copy_config, options.undo);
         return 0;
     }
     return make_replacement_copies(scan, copies, options.undo);
@@ -504,7 +342,7 @@ struct ScanOutcome {
     RenamePlan plan;
 };
 
-ScanOutcome find_and_plan(ScanData& scan)
+ScanOutcome find_and_plan(ScanData& scan, PlanDetail detail)
 {
     read_conback_size(scan);
     add_engine_textures(scan);
@@ -513,14 +351,15 @@ ScanOutcome find_and_plan(ScanData& scan)
     outcome.found = build_findings(scan, outcome.clashes);
     if (outcome.found.counts.harmful() > 0) {
         outcome.plan = plan_renames(scan, outcome.clashes);
-        add_plan(outcome.found, outcome.plan);
+        add_plan(outcome.found, outcome.plan, detail);
     }
     return outcome;
 }
 
-// The report, then -w, the page and the JSON; the exit status.
+// The report, then -w, the page and the JSON; the exit status. The errors
+// are counted in `totals` alone, an output not written among them.
 int report_and_write(const ScanOptions& options, const OutputPaths& paths, const ScanData& scan,
-                     const ScanOutcome& outcome, const Palette& palette, const ScanTotals& totals, int errors,
+                     const ScanOutcome& outcome, const Palette& palette, ScanTotals totals,
                      const SuggestedConfig& suggested)
 {
     const Findings& found = outcome.found;
@@ -534,23 +373,21 @@ int report_and_write(const ScanOptions& options, const OutputPaths& paths, const
     report_lost_replacements(scan, found, options.every_map, copies_command(options, suggested.name));
     if (text)
         report_totals(totals, found);
-    const bool written =
-        !options.config_out.empty() && write_renames(options, paths.config, outcome.plan, errors, found.lost.size(),
-                                                     scan.damaged, copies_command(options, suggested.name));
+    const bool written = !options.config_out.empty() &&
+                         write_renames(options, paths.config, outcome.plan, totals.errors, found.lost.size(),
+                                       scan.damaged, copies_command(options, suggested.name));
     const bool renames = !outcome.plan.maps.empty();
     const std::string write_file = renames ? suggested.name : "";
     const bool page_written = options.html_out.empty() || write_page(options, paths.html, scan, found, written, palette,
                                                                      totals, check_command(options), write_file);
     const bool harmful = found.counts.harmful() > 0;
-    if (text && errors == 0 && harmful && (written || options.config_out.empty()))
+    if (text && totals.errors == 0 && harmful && (written || options.config_out.empty()))
         say_next_step(options, written, renames, suggested);
     if ((!options.config_out.empty() && !written) || !page_written)
-        ++errors;
+        ++totals.errors;
     // A damaged map left out: the result covers the rest, never the whole game.
-    const int status = errors > 0 ? 2 : harmful || totals.damaged() > 0 ? 1 : 0;
-    ScanTotals final_totals = totals;
-    final_totals.errors = errors;
-    if (!options.json_out.empty() && !write_json(options, paths.json, scan, found, final_totals, status, written))
+    const int status = totals.errors > 0 ? 2 : harmful || totals.damaged() > 0 ? 1 : 0;
+    if (!options.json_out.empty() && !write_json(options, paths.json, scan, found, totals, status, written))
         return 2;
     return status;
 }
@@ -566,7 +403,7 @@ int run_scan(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        scan_say("mipscan %s\n", MIPSHIFT_VERSION_TEXT);
+        say_version(MIPSHIFT_VERSION_TEXT);
         return 0;
     }
     const OutputPaths paths = output_paths(options);
@@ -601,9 +438,10 @@ int run_scan(int argc, char** argv)
     order_lumps(scan);
     if (options.json_out != "-")
         report_layout(layout, options.every_map);
-    const ScanOutcome outcome = find_and_plan(scan);
-    return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), errors,
-                            suggested);
+    // Only the page and the JSON show each map's fate.
+    const bool fates = !options.json_out.empty() || !options.html_out.empty();
+    const ScanOutcome outcome = find_and_plan(scan, fates ? PlanDetail::fates : PlanDetail::summary);
+    return report_and_write(options, paths, scan, outcome, palette, scan_totals(scan, files, errors), suggested);
 }
 
 // Standard output that could not take the report: the user must not read
@@ -617,7 +455,7 @@ int output_checked(int status)
     const bool reader_gone = (!flushed && errno == EPIPE) || console_write_error(console_out) == EPIPE;
     if ((flushed && !std::ferror(console_out) && !closed) || (reader_gone && !closed))
         return status;
-    scan_error("could not write to standard output%s; the results are lost\n", closed ? " (it was closed)" : "");
+    say_output_lost(closed);
     return 2;
 }
 
@@ -633,7 +471,7 @@ int mipscan_main(int argc, char** argv)
     try {
         status = output_checked(run_scan(argc, argv));
     } catch (const std::exception& failure) {
-        scan_error("%s\n", failure.what());
+        say_run_failed(failure.what());
     }
     keep_window_until_read();
     return status;

@@ -121,8 +121,7 @@ void write_map(JsonStream& doc, const ScanData& scan, std::size_t index)
 }
 
 // One frame of a variant: its size and picture; null where the maps lack it.
-void write_frame(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant,
-                 std::size_t f)
+void write_frame(JsonStream& doc, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
 {
     if (variant.rows[f] < 0) {
         doc.value(nullptr);
@@ -139,16 +138,8 @@ void write_frame(JsonStream& doc, const ScanData& scan, const FindingEntry& entr
         doc.key("height").value(nullptr);
     }
     json picture = nullptr;
-    if (row.pictured) {
-        picture = hash_text(row.pictured->picture);
-    } else if (!variant.maps.empty() && f < variant.slots.size() && variant.slots[f] != std::size_t(-1)) {
-        const ScannedMap& first = scan.maps[variant.maps.front()];
-        if (variant.slots[f] < first.textures.size()) {
-            const TextureLook look = look_of(scan.catalog.kind(first.textures[variant.slots[f]]));
-            if (look.known)
-                picture = hash_text(look.picture);
-        }
-    }
+    if (f < variant.pictures.size() && variant.pictures[f].known)
+        picture = hash_text(variant.pictures[f].hash);
     doc.key("picture").value(picture);
     doc.close_object();
 }
@@ -186,7 +177,7 @@ void write_fate(JsonStream& doc, const MapFate& fate)
     }
     case MapFate::left:
         doc.key("action").value("left");
-        doc.key("why").value(obstacle_text(fate.why));
+        doc.key("why").value(left_reason_text(fate.why));
         break;
     }
     doc.close_object();
@@ -197,7 +188,7 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
     doc.open_object();
     doc.key("frames").open_array();
     for (std::size_t f = 0; f < entry.frames.size(); ++f)
-        write_frame(doc.element(), scan, entry, variant, f);
+        write_frame(doc.element(), entry, variant, f);
     doc.close_array();
     doc.key("maps").open_array();
     for (std::size_t m = 0; m < variant.maps.size(); ++m) {
@@ -261,7 +252,7 @@ void write_warnings(JsonStream& doc, const ScanData& scan, const Findings& found
         doc.element().open_object();
         doc.key("map").value(map);
         doc.key("name").value(printable(use.name));
-        doc.key("why").value(obstacle_text(use.why));
+        doc.key("why").value(left_reason_text(use.why));
         doc.key("text").value(left_text(map, use.name, use.why));
         doc.close_object();
     }

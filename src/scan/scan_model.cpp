@@ -142,48 +142,48 @@ bool is_tool_texture(const std::string& name)
     return false;
 }
 
-const char* obstacle_text(Obstacle why)
+const char* left_reason_text(LeftReason why)
 {
     switch (why) {
-    case Obstacle::map_field:
+    case LeftReason::map_field:
         return "the map's name can not be written in a configuration";
-    case Obstacle::name_field:
+    case LeftReason::name_field:
         return "the name can not be written in a configuration";
-    case Obstacle::held_twice:
+    case LeftReason::held_twice:
         return "the map holds it more than once, or also in another case";
-    case Obstacle::two_sizes:
+    case LeftReason::two_sizes:
         return "the map uses it with two sizes";
-    case Obstacle::two_pictures:
+    case LeftReason::two_pictures:
         return "the map uses it with two pictures";
-    case Obstacle::members_two_sizes:
+    case LeftReason::members_two_sizes:
         return "the archive's members of this name (one line renames them all) use it with two sizes";
-    case Obstacle::members_two_pictures:
+    case LeftReason::members_two_pictures:
         return "the archive's members of this name (one line renames them all) use it with two pictures";
-    case Obstacle::no_free_name:
+    case LeftReason::no_free_name:
         return "no free new name fits in its length";
-    case Obstacle::bsp2:
+    case LeftReason::bsp2:
         return "mipshift can not rename textures in BSP2 maps";
-    case Obstacle::overlapping:
+    case LeftReason::overlapping:
         return "its texture headers share bytes with what leads to them, another header or another member "
                "of its archive";
-    case Obstacle::engine:
+    case LeftReason::engine:
         return "the engine makes these textures itself";
     }
     return "";
 }
 
-Obstacle not_editable_obstacle(MapSource source)
+LeftReason not_editable_reason(MapSource source)
 {
     switch (source) {
     case MapSource::bsp2:
-        return Obstacle::bsp2;
+        return LeftReason::bsp2;
     case MapSource::overlapping:
-        return Obstacle::overlapping;
+        return LeftReason::overlapping;
     case MapSource::engine:
     case MapSource::quake:
         break;
     }
-    return Obstacle::engine;
+    return LeftReason::engine;
 }
 
 const char* game_lump_name(const std::string& path)

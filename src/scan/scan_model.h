@@ -99,7 +99,7 @@ struct ScannedMap {
 
 // Why a map's use of a name is left as it is (by the plan of -w, or as -c
 // finds a line that mipshift would not carry out, or not give back).
-enum class Obstacle : uint8_t {
+enum class LeftReason : uint8_t {
     map_field,     // the map's name can not be written in a configuration
     name_field,    // the texture's name can not be written in one
     held_twice,    // the map holds the name twice, or in two cases: -u could not give it back
@@ -115,11 +115,11 @@ enum class Obstacle : uint8_t {
     engine,        // the engine's own textures
 };
 
-// The one wording of each obstacle: "the map uses it with two sizes".
-const char* obstacle_text(Obstacle why);
+// The one wording of each reason: "the map uses it with two sizes".
+const char* left_reason_text(LeftReason why);
 
 // Why mipshift can not rename in a map of this source (one that is not editable).
-Obstacle not_editable_obstacle(MapSource source);
+LeftReason not_editable_reason(MapSource source);
 
 // A lump of the game met in the scan: an archive's member, or a loose file
 // under a scanned folder (member -1).
