@@ -16,11 +16,11 @@
 #include <stb_image.h>
 
 #include "mapbuilder.h"
-#include "scan/game_lumps.h"
-#include "scan/html_page.h"
-#include "scan/html_writer.h"
-#include "scan/palette.h"
-#include "scan/png_picture.h"
+#include "scan/print/html_page.h"
+#include "scan/print/html_writer.h"
+#include "scan/print/png_picture.h"
+#include "scan/read/game_lumps.h"
+#include "scan/read/palette.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
 #include "support/scan_run.h"

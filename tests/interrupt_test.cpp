@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/platform.h"
-#include "scan/scan_console.h"
+#include "scan/model/scan_console.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "mapbuilder.h"
-#include "scan/map_reader.h"
-#include "scan/palette.h"
-#include "scan/picture_book.h"
+#include "scan/print/picture_book.h"
+#include "scan/read/map_reader.h"
+#include "scan/read/palette.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
 

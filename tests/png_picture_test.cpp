@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/palette.h"
-#include "scan/png_picture.h"
+#include "scan/print/png_picture.h"
+#include "scan/read/palette.h"
 
 namespace {
 

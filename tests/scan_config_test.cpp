@@ -19,8 +19,8 @@
 #include "renamelist/cfgreader.h"
 #include "renamelist/renamelist.h"
 #include "run/runstate.h"
-#include "scan/config_output.h"
-#include "scan/config_writer.h"
+#include "scan/plan/config_output.h"
+#include "scan/plan/config_writer.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
 

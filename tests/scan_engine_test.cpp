@@ -9,12 +9,12 @@
 
 #include "mapbuilder.h"
 #include "mapfiles/binfile.h"
-#include "scan/clash_finder.h"
-#include "scan/map_reader.h"
-#include "scan/picture_check.h"
-#include "scan/picture_hash.h"
-#include "scan/picture_reader.h"
-#include "scan/scan_console.h"
+#include "scan/clash/clash_finder.h"
+#include "scan/model/picture_check.h"
+#include "scan/model/scan_console.h"
+#include "scan/read/map_reader.h"
+#include "scan/read/picture_hash.h"
+#include "scan/read/picture_reader.h"
 #include "support/console_capture.h"
 #include "support/scratch.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
-#include "scan/game_folders.h"
+#include "scan/read/game_folders.h"
 #include "support/console_capture.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"

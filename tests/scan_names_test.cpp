@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/text.h"
-#include "scan/name_generator.h"
+#include "scan/clash/name_generator.h"
 
 namespace {
 

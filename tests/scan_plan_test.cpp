@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/clash_finder.h"
-#include "scan/findings.h"
-#include "scan/rename_plan.h"
+#include "scan/clash/clash_finder.h"
+#include "scan/clash/findings.h"
+#include "scan/plan/plan_findings.h"
+#include "scan/plan/rename_plan.h"
 #include "support/console_capture.h"
 
 namespace {

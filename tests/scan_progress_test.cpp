@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "scan/scan_console.h"
-#include "scan/scan_progress.h"
+#include "scan/model/scan_console.h"
+#include "scan/print/scan_progress.h"
 #include "support/console_capture.h"
 
 TEST(ScanProgress, AppearsAfterHalfASecondUpdatesInPlaceAndIsErased)

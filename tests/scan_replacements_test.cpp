@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "scan/clash_finder.h"
-#include "scan/findings.h"
-#include "scan/name_generator.h"
-#include "scan/rename_plan.h"
-#include "scan/replacement_textures.h"
+#include "scan/clash/clash_finder.h"
+#include "scan/clash/findings.h"
+#include "scan/clash/name_generator.h"
+#include "scan/plan/plan_findings.h"
+#include "scan/plan/rename_plan.h"
+#include "scan/read/replacement_textures.h"
 
 namespace {
 

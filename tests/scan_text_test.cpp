@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapbuilder.h"
-#include "scan/scan_console.h"
+#include "scan/model/scan_console.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
 

@@ -1,6 +1,6 @@
 // The console streams and the one formatted writer that every program text
 // goes through. mipshift's echo rule (report.h) and mipscan's stream rule
-// (scan/scan_console.h) are both built on it. Formats are always literals
+// (scan/model/scan_console.h) are both built on it. Formats are always literals
 // checked by the compiler; user data is only ever passed as an argument.
 #pragma once
 

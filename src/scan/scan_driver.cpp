@@ -11,25 +11,26 @@
 #include "base/startup.h"
 #include "mapfiles/formats.h"
 #include "mipshift_version.h"
-#include "scan/clash_finder.h"
-#include "scan/config_check.h"
-#include "scan/config_output.h"
-#include "scan/config_writer.h"
-#include "scan/findings.h"
-#include "scan/game_folders.h"
-#include "scan/game_lumps.h"
-#include "scan/map_reader.h"
-#include "scan/next_step.h"
-#include "scan/page_output.h"
-#include "scan/rename_plan.h"
-#include "scan/replacement_copies.h"
-#include "scan/run_messages.h"
-#include "scan/scan_console.h"
-#include "scan/scan_help.h"
-#include "scan/scan_json.h"
-#include "scan/scan_options.h"
-#include "scan/scan_progress.h"
-#include "scan/scan_report.h"
+#include "scan/clash/clash_finder.h"
+#include "scan/model/scan_console.h"
+#include "scan/model/scan_help.h"
+#include "scan/model/scan_options.h"
+#include "scan/plan/config_check.h"
+#include "scan/plan/config_output.h"
+#include "scan/plan/config_writer.h"
+#include "scan/plan/plan_findings.h"
+#include "scan/plan/rename_plan.h"
+#include "scan/plan/replacement_copies.h"
+#include "scan/print/check_report.h"
+#include "scan/print/next_step.h"
+#include "scan/print/page_output.h"
+#include "scan/print/run_messages.h"
+#include "scan/print/scan_json.h"
+#include "scan/print/scan_progress.h"
+#include "scan/print/scan_report.h"
+#include "scan/read/game_folders.h"
+#include "scan/read/game_lumps.h"
+#include "scan/read/map_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -221,17 +222,19 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     ScanData scan;
     MapReader reader(scan, alongside && !options.sizes_only);
     ScannedFiles files;
+    if (options.list)
+        files.on_read = [&scan](std::size_t first, std::size_t past) { list_maps(scan, first, past); };
     int errors = 0;
     int read = 0;
     const GameLayout layout = lay_out_game(options.inputs, scan, errors);
     reader.skip(&layout.skipped);
     for (const std::string& file : layout.map_files) {
-        files.read(file, reader, scan, options.list, path_spelling::as_named);
+        files.read(file, reader, scan, path_spelling::as_named);
         ++read;
     }
     report_layout(layout, options.every_map);
     RenameCheck check(scan);
-    PlayedConfig played = play_configuration(config, check, reader, scan, files, options.list);
+    PlayedConfig played = play_configuration(config, check, reader, scan, files);
     std::size_t unwritten = 0;
     std::vector<Clash> clashes;
     Findings found;
@@ -294,10 +297,10 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
     const GameLayout layout = lay_out_game(inputs, scan, errors);
     reader.skip(&layout.skipped);
     for (const std::string& file : layout.map_files)
-        files.read(file, reader, scan, false, path_spelling::as_named);
+        files.read(file, reader, scan, path_spelling::as_named);
     RenameCheck check(scan);
     std::vector<LineCopy> copies;
-    play_configuration(config, check, reader, scan, files, false, &copies);
+    play_configuration(config, check, reader, scan, files, &copies);
     if (errors + reader.errors() > 0) {
         say_copies_refused(options.undo);
         return 2;

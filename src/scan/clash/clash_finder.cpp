@@ -1,0 +1,135 @@
+#include "scan/clash/clash_finder.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+// The kinds that some map uses; a kind that renames left unused clashes with nothing.
+std::vector<uint32_t> kinds_in_use(const ScanData& scan)
+{
+    std::vector<bool> used(scan.catalog.kind_count());
+    for (const ScannedMap& map : scan.maps) {
+        for (uint32_t kind : map.textures)
+            used[kind] = true;
+    }
+    std::vector<uint32_t> kinds;
+    for (uint32_t k = 0; k < used.size(); ++k) {
+        if (used[k])
+            kinds.push_back(k);
+    }
+    return kinds;
+}
+
+// True when the kinds of one name, sorted by size and picture, hold two
+// sizes, or two pictures read at one size.
+bool kinds_clash(const TextureCatalog& catalog, const uint32_t* first, const uint32_t* last)
+{
+    for (const uint32_t* k = first + 1; k < last; ++k) {
+        if (!compatible(look_of(catalog.kind(*(k - 1))), look_of(catalog.kind(*k))))
+            return true;
+    }
+    return false;
+}
+
+// The names whose kinds clash, each with the number of its entry in `clashes`.
+std::unordered_map<uint32_t, std::size_t> clashing_names(const ScanData& scan, std::vector<Clash>& clashes)
+{
+    const TextureCatalog& catalog = scan.catalog;
+    std::vector<uint32_t> kinds = kinds_in_use(scan);
+    // Within a size the read pictures stand together, sorted, so that neighbours tell whether they differ.
+    std::sort(kinds.begin(), kinds.end(), [&](uint32_t x, uint32_t y) {
+        const TextureKind& a = catalog.kind(x);
+        const TextureKind& b = catalog.kind(y);
+        return std::tie(a.name, a.width, a.height, a.state, a.picture) <
+               std::tie(b.name, b.width, b.height, b.state, b.picture);
+    });
+    std::unordered_map<uint32_t, std::size_t> index;
+    for (std::size_t first = 0; first < kinds.size();) {
+        const uint32_t name = catalog.kind(kinds[first]).name;
+        std::size_t last = first + 1;
+        while (last < kinds.size() && catalog.kind(kinds[last]).name == name)
+            ++last;
+        const std::string text = catalog.name(name).str();
+        if (!never_cached(text) && kinds_clash(catalog, &kinds[first], &kinds[first] + (last - first))) {
+            index.emplace(name, clashes.size());
+            clashes.push_back({text, {}});
+        }
+        first = last;
+    }
+    return index;
+}
+
+// Adds `map` to the list unless it is already its last entry (an map is
+// listed once however often it holds the texture).
+void add_map(std::vector<std::size_t>& maps, std::size_t map)
+{
+    if (maps.empty() || maps.back() != map)
+        maps.push_back(map);
+}
+
+// `known`: false for the engine's console background of unknown size, which
+// stands apart from every size, 0x0 included.
+void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t map)
+{
+    auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
+        return group.width == kind.width && group.height == kind.height && group.known == known;
+    });
+    if (size == clash.sizes.end())
+        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, {}, known});
+    add_map(size->maps, map);
+    if (kind.state != PictureState::read) {
+        add_map(size->unread, map);
+        return;
+    }
+    auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
+                                [&](const PictureGroup& group) { return group.picture == kind.picture; });
+    if (picture == size->pictures.end())
+        picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}});
+    add_map(picture->maps, map);
+}
+
+}  // namespace
+
+bool Clash::by_picture() const
+{
+    return std::any_of(sizes.begin(), sizes.end(), [](const SizeGroup& size) { return !size.pictures.empty(); });
+}
+
+bool Clash::harmful() const
+{
+    return by_size() || !is_tool_texture(name);
+}
+
+std::vector<Clash> find_clashes(const ScanData& scan)
+{
+    std::vector<Clash> clashes;
+    const std::unordered_map<uint32_t, std::size_t> index = clashing_names(scan, clashes);
+    if (clashes.empty())
+        return clashes;
+    // The engine loads its own textures before any map's, so their sizes come first.
+    for (const bool engine : {true, false}) {
+        for (std::size_t i = 0; i < scan.maps.size(); ++i) {
+            if ((scan.maps[i].source == MapSource::engine) != engine)
+                continue;
+            for (uint32_t k : scan.maps[i].textures) {
+                const TextureKind& kind = scan.catalog.kind(k);
+                const auto found = index.find(kind.name);
+                if (found != index.end())
+                    add_use(clashes[found->second], kind, k != scan.unknown_size_kind, i);
+            }
+        }
+    }
+    // One picture at a size is no picture clash.
+    for (Clash& clash : clashes) {
+        for (SizeGroup& size : clash.sizes) {
+            if (size.pictures.size() < 2) {
+                size.pictures.clear();
+                size.unread.clear();
+            }
+        }
+    }
+    std::sort(clashes.begin(), clashes.end(), [](const Clash& a, const Clash& b) { return a.name < b.name; });
+    return clashes;
+}

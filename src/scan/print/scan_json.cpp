@@ -1,0 +1,356 @@
+#include "scan/print/scan_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "scan/model/scan_console.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const char* consequence_word(Consequence consequence)
+{
+    switch (consequence) {
+    case Consequence::stopping:
+        return "stopping";
+    case Consequence::picture:
+        return "picture";
+    case Consequence::harmless:
+        return "harmless";
+    }
+    return "";
+}
+
+// A 64-bit hash as 16 hex digits: a number that large loses digits in
+// JavaScript and in many JSON readers.
+std::string hash_text(uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The document as nlohmann's dump(2) writes a whole tree, made piece by
+// piece: objects and arrays are opened and closed here, with the library's
+// indents, and each string, number, true and null in them is dumped by the
+// library itself, so that its bytes (the escapes of every string) are the
+// library's own. No tree of the library is built: destroying one allocates
+// (the library flattens it onto a stack of its own), which a destructor can
+// not report when memory has run out.
+class JsonStream {
+public:
+    explicit JsonStream(ByteSink& out) : out_(out) {}
+
+    void open_object() { open('{'); }
+    void open_array() { open('['); }
+    void close_object() { close('}'); }
+    void close_array() { close(']'); }
+
+    // A member of the open object: its key, then its value (a call above, or value()).
+    JsonStream& key(const char* name)
+    {
+        next();
+        scalar(json(name));
+        out_.put(": ");
+        return *this;
+    }
+    // An element of the open array.
+    JsonStream& element()
+    {
+        next();
+        return *this;
+    }
+    // A string, number, true, false or null.
+    void value(const json& value) { scalar(value); }
+
+    // An array of strings.
+    void strings(const std::vector<std::string>& texts)
+    {
+        open_array();
+        for (const std::string& text : texts)
+            element().value(text);
+        close_array();
+    }
+
+private:
+    void open(char bracket)
+    {
+        out_.put(&bracket, 1);
+        items_.push_back(0);
+    }
+    void close(char bracket)
+    {
+        const bool empty = items_.back() == 0;
+        items_.pop_back();
+        if (!empty) {
+            out_.put("\n");
+            indent();
+        }
+        out_.put(&bracket, 1);
+    }
+    // Before each member or element: the end of the one before, and the indent.
+    void next()
+    {
+        out_.put(items_.back()++ == 0 ? "\n" : ",\n");
+        indent();
+    }
+    void indent()
+    {
+        for (std::size_t level = 0; level < items_.size(); ++level)
+            out_.put("  ");
+    }
+    // Names are shown as the text report shows them, so every string is
+    // valid UTF-8; a byte that is not still must not end the run.
+    void scalar(const json& value) { out_.put(value.dump(2, ' ', false, json::error_handler_t::replace)); }
+
+    ByteSink& out_;
+    std::vector<std::size_t> items_;  // the items so far of each open container
+};
+
+void write_map(JsonStream& doc, const ScanData& scan, std::size_t index)
+{
+    const ScannedMap& map = scan.maps[index];
+    doc.key("label").value(map_label(map));
+    doc.key("file").value(shown_path(map.file));
+    if (!map.member.empty())
+        doc.key("member").value(printable(map.member));
+}
+
+// One frame of a variant: its size and picture; null where the maps lack it.
+void write_frame(JsonStream& doc, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
+{
+    if (variant.rows[f] < 0) {
+        doc.value(nullptr);
+        return;
+    }
+    const FindingRow& row = entry.frames[f].rows[std::size_t(variant.rows[f])];
+    doc.open_object();
+    doc.key("name").value(printable(entry.frames[f].name));
+    if (row.size_known) {
+        doc.key("width").value(row.width);
+        doc.key("height").value(row.height);
+    } else {
+        doc.key("width").value(nullptr);
+        doc.key("height").value(nullptr);
+    }
+    json picture = nullptr;
+    if (f < variant.pictures.size() && variant.pictures[f].known)
+        picture = hash_text(variant.pictures[f].hash);
+    doc.key("picture").value(picture);
+    doc.close_object();
+}
+
+// A replacement texture's file and the copy that keeps it, as members of the open object.
+void write_copy(JsonStream& doc, const ReplacementCopy& copy)
+{
+    doc.key("file").value(shown_path(copy.file));
+    if (!copy.member.empty())
+        doc.key("member").value(printable(copy.member));
+    doc.key("copy").value(shown_path(copy.copy));
+}
+
+void write_fate(JsonStream& doc, const MapFate& fate)
+{
+    doc.open_object();
+    switch (fate.kind) {
+    case MapFate::keeps:
+        doc.key("action").value("keeps");
+        break;
+    case MapFate::renamed: {
+        doc.key("action").value("renamed");
+        std::vector<std::string> names;
+        for (const std::string& name : fate.new_names)
+            names.push_back(printable(name));
+        doc.key("new_names").strings(names);
+        doc.key("replacements").open_array();
+        for (const ReplacementCopy& copy : fate.copies) {
+            doc.element().open_object();
+            write_copy(doc, copy);
+            doc.close_object();
+        }
+        doc.close_array();
+        break;
+    }
+    case MapFate::left:
+        doc.key("action").value("left");
+        doc.key("why").value(left_reason_text(fate.why));
+        break;
+    }
+    doc.close_object();
+}
+
+void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant)
+{
+    doc.open_object();
+    doc.key("frames").open_array();
+    for (std::size_t f = 0; f < entry.frames.size(); ++f)
+        write_frame(doc.element(), entry, variant, f);
+    doc.close_array();
+    doc.key("maps").open_array();
+    for (std::size_t m = 0; m < variant.maps.size(); ++m) {
+        doc.element().open_object();
+        write_map(doc, scan, variant.maps[m]);
+        if (m < variant.fates.size())
+            write_fate(doc.key("plan"), variant.fates[m]);
+        doc.close_object();
+    }
+    doc.close_array();
+    if (variant.engine)
+        doc.key("engine").value(engine_texture_role(entry.frames.front().name));
+    doc.close_object();
+}
+
+void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entry)
+{
+    doc.open_object();
+    std::vector<std::string> names;
+    for (const FindingFrame& frame : entry.frames)
+        names.push_back(printable(frame.name));
+    doc.key("names").strings(names);
+    doc.key("animation").value(entry.animation);
+    doc.key("consequence").value(consequence_word(entry.consequence));
+    doc.key("variants").open_array();
+    for (const FindingVariant& variant : entry.variants)
+        write_variant(doc.element(), scan, entry, variant);
+    doc.close_array();
+    doc.close_object();
+}
+
+void write_counts(JsonStream& doc, const ClashCounts& counts)
+{
+    doc.open_object();
+    doc.key("stopping").value(counts.stopping);
+    doc.key("picture").value(counts.pictures);
+    doc.key("harmless").value(counts.harmless);
+    doc.close_object();
+}
+
+void write_totals(JsonStream& doc, const Findings& found, const ScanTotals& totals)
+{
+    doc.open_object();
+    doc.key("files").value(totals.files);
+    doc.key("maps").value(found.maps);
+    doc.key("textures").value(found.textures);
+    doc.key("errors").value(totals.errors);
+    doc.key("left_out").value(totals.left_out);
+    doc.key("damaged").value(totals.damaged());
+    doc.key("frames_along").value(found.frames_along);
+    write_counts(doc.key("names"), found.names);
+    write_counts(doc.key("entries"), found.counts);
+    doc.close_object();
+}
+
+void write_warnings(JsonStream& doc, const ScanData& scan, const Findings& found)
+{
+    doc.key("warnings").open_array();
+    for (const LeftUse& use : found.left) {
+        const std::string map = map_label(scan.maps[use.map]);
+        doc.element().open_object();
+        doc.key("map").value(map);
+        doc.key("name").value(printable(use.name));
+        doc.key("why").value(left_reason_text(use.why));
+        doc.key("text").value(left_text(map, use.name, use.why));
+        doc.close_object();
+    }
+    doc.close_array();
+    doc.key("damaged").open_array();
+    for (const DamagedFile& file : scan.damaged) {
+        doc.element().open_object();
+        doc.key("label").value(file.label);
+        doc.key("archive").value(file.archive);
+        doc.key("why").value(file.why);
+        doc.close_object();
+    }
+    doc.close_array();
+    doc.key("replacements_left_behind").open_array();
+    for (const LostReplacement& one : found.lost) {
+        std::vector<std::string> maps;
+        for (const std::size_t map : one.maps)
+            maps.push_back(map_label(scan.maps[map]));
+        doc.element().open_object();
+        doc.key("maps").strings(maps);
+        doc.key("old_name").value(printable(one.oldname));
+        doc.key("new_name").value(printable(one.newname));
+        write_copy(doc, one.copy);
+        doc.key("text").value(lost_text(one.oldname, one.newname, one.copy));
+        doc.close_object();
+    }
+    doc.close_array();
+}
+
+// A piece of the document on standard output as it is made.
+class ConsoleSink final : public ByteSink {
+public:
+    using ByteSink::put;
+    void put(const char* data, std::size_t len) override
+    {
+        text_.append(data, len);
+        if (text_.size() >= piece)
+            flush();
+    }
+    void flush()
+    {
+        if (!text_.empty())
+            scan_say_verbatim(text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t piece = std::size_t(64) * 1024;
+    std::string text_;
+};
+
+}  // namespace
+
+void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& found, const ScanTotals& totals,
+                         int status, const std::string& config)
+{
+    const char* outcome = status == 2                  ? "incomplete"
+                          : found.counts.harmful() > 0 ? "clashes"
+                          : status == 1                ? "damaged"
+                                                       : "clean";
+    JsonStream doc(out);
+    doc.open_object();
+    doc.key("format").value("mipscan findings");
+    doc.key("version").value(json_format_version);
+    doc.key("result").open_object();
+    doc.key("outcome").value(outcome);
+    doc.key("exit_status").value(status);
+    doc.close_object();
+    write_totals(doc.key("totals"), found, totals);
+    doc.key("entries").open_array();
+    for (const FindingEntry& entry : found.entries)
+        write_entry(doc.element(), scan, entry);
+    doc.close_array();
+    doc.key("plan").open_object();
+    doc.key("planned").value(found.planned);
+    doc.key("configuration").value(config.empty() ? json(nullptr) : json(shown_path(config)));
+    std::vector<std::string> archives;
+    for (const std::string& archive : found.archives)
+        archives.push_back(shown_path(archive));
+    doc.key("archives_renamed_inside").strings(archives);
+    doc.close_object();
+    write_warnings(doc, scan, found);
+    doc.close_object();
+    out.put("\n");
+}
+
+std::string findings_json(const ScanData& scan, const Findings& found, const ScanTotals& totals, int status,
+                          const std::string& config)
+{
+    StringSink out;
+    write_findings_json(out, scan, found, totals, status, config);
+    return std::move(out.text);
+}
+
+void print_findings_json(const ScanData& scan, const Findings& found, const ScanTotals& totals, int status,
+                         const std::string& config)
+{
+    ConsoleSink out;
+    write_findings_json(out, scan, found, totals, status, config);
+    out.flush();
+}
