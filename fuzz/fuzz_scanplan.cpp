@@ -30,13 +30,13 @@
 #include "mapfiles/pak_walk.h"
 #include "renamelist/cfgreader.h"
 #include "run/runstate.h"
-#include "scan/clash_finder.h"
-#include "scan/config_writer.h"
-#include "scan/file_finder.h"
-#include "scan/map_reader.h"
-#include "scan/name_generator.h"
-#include "scan/rename_plan.h"
-#include "scan/scan_console.h"
+#include "scan/clash/clash_finder.h"
+#include "scan/clash/name_generator.h"
+#include "scan/model/scan_console.h"
+#include "scan/plan/config_writer.h"
+#include "scan/plan/rename_plan.h"
+#include "scan/read/file_finder.h"
+#include "scan/read/map_reader.h"
 
 namespace fs = std::filesystem;
 
