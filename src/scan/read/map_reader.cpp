@@ -332,8 +332,8 @@ bool read_one_map(GameFile& file, int32_t member, ScannedMap& map, ScanData& sca
     MapTextures bsp;
     HeaderRecords records(bsp);
     TextureOrder order;
-    // Only the pictures need the whole lump; -s reads the directory alone.
-    const texdir_result result = read_map(file, member, bsp, records, order, pictures ? &lump : nullptr);
+    // The lump at once also for -s: one read costs less than one per header.
+    const texdir_result result = read_map(file, member, bsp, records, order, &lump);
     if (!accept_read(result, bsp, map, scan, unread))
         return false;
     order.distinct.reset();
