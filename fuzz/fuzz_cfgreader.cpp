@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "mapfiles/formats.h"
 #include "mapfiles/pak_walk.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "run/runstate.h"
 

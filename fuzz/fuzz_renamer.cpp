@@ -57,8 +57,8 @@ std::string run_renamer(const std::string& path, mapentry* map, bool test)
 {
     begin_run();
     flag_test = test ? 1 : 0;
-    bool refused = false;
-    unique_file data = open_target(path.c_str(), refused);
+    OpenStatus status;
+    unique_file data = open_target(path.c_str(), status);
     if (!data)
         violation("cannot open the scratch map");
     // A file listed without texture lines has no map at all.

@@ -28,6 +28,7 @@
 #include "base/platform.h"
 #include "fuzz_support.h"
 #include "mapfiles/pak_walk.h"
+#include "renamelist/cfgfile.h"
 #include "renamelist/cfgreader.h"
 #include "run/runstate.h"
 #include "scan/clash/clash_finder.h"
@@ -246,7 +247,7 @@ std::string key_of(const std::string& name)
 void check_rescan(const RenamePlan& plan, const ScanData& rescan)
 {
     std::set<std::string> given_up;
-    for (const LeftUse& use : plan.unfixed)
+    for (const LeftUse& use : plan.left)
         given_up.insert(key_of(use.name));
     std::set<std::string> unnamed_files;
     for (const MapPlan& map : plan.maps) {
