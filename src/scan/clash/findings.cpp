@@ -128,41 +128,55 @@ KnownPicture picture_at(const ScanData& scan, const FindingFrame& frame, const F
     return {look.known, look.known ? look.picture : 0};
 }
 
-// The maps that agree on every frame, each with the row it has in each frame.
-std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& slots)
+// Each user of an entry's names with its row in each frame (-1: it lacks
+// the frame): the engine's own textures, and each map.
+struct UserRows {
+    std::vector<int> engine;
+    std::map<std::size_t, std::vector<int>> maps;
+    std::vector<std::size_t> order;  // the maps in the order met
+};
+
+UserRows user_rows(const FindingEntry& entry)
 {
     const std::size_t frames = entry.frames.size();
     const auto take_row = [](std::vector<int>& rows, std::size_t f, std::size_t r) {
         if (rows[f] < 0)
             rows[f] = int(r);
     };
-    std::vector<int> engine_rows(frames, -1);  // per frame, the engine's own texture's row
-    std::map<std::size_t, std::vector<int>> row_of_map;
-    std::vector<std::size_t> order;  // the maps in the order met
+    UserRows users;
+    users.engine.assign(frames, -1);
     for (std::size_t f = 0; f < frames; ++f) {
         const std::vector<FindingRow>& rows = entry.frames[f].rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (rows[r].engine)
-                take_row(engine_rows, f, r);
+                take_row(users.engine, f, r);
             for (const std::size_t map : rows[r].maps) {
-                auto [it, added] = row_of_map.emplace(map, std::vector<int>(frames, -1));
+                auto [it, added] = users.maps.emplace(map, std::vector<int>(frames, -1));
                 if (added)
-                    order.push_back(map);
+                    users.order.push_back(map);
                 take_row(it->second, f, r);
             }
         }
     }
+    return users;
+}
+
+// The maps that agree on every frame, each with the row it has in each frame.
+std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& slots)
+{
+    const std::size_t frames = entry.frames.size();
+    UserRows users = user_rows(entry);
     std::vector<FindingVariant> variants;
     // The engine's textures are a variant of their own, their pictures being
     // like no map's, and stand first, as the engine loads them first.
-    if (std::any_of(engine_rows.begin(), engine_rows.end(), [](int row) { return row >= 0; })) {
+    if (std::any_of(users.engine.begin(), users.engine.end(), [](int row) { return row >= 0; })) {
         variants.emplace_back();
-        variants.back().rows = engine_rows;
+        variants.back().rows = users.engine;
         variants.back().engine = true;
     }
     std::map<std::vector<int>, std::size_t> index;
-    for (const std::size_t map : order) {
-        const std::vector<int>& key = row_of_map[map];
+    for (const std::size_t map : users.order) {
+        const std::vector<int>& key = users.maps[map];
         const auto [it, added] = index.emplace(key, variants.size());
         if (added) {
             variants.emplace_back();
