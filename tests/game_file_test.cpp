@@ -11,9 +11,43 @@
 
 #include "mapbuilder.h"
 #include "mapfiles/game_file.h"
+#include "mapfiles/image_overlap.h"
+#include "mapfiles/renamer_rules.h"
+#include "mapfiles/texdir.h"
 #include "support/scratch.h"
 
 namespace {
+
+// What mipshift's renamer reads of the map at `member`, whatever its
+// version: its table of texture headers (read_texture_table) and whether it
+// would rename in it (headers_verdict). The reference the scan's reader is
+// held to.
+struct RenamerRead {
+    texdir_result result = texdir_ok;
+    TextureTable table;
+    bool apart = false;
+};
+
+RenamerRead renamer_read(GameFile& file, int32_t member)
+{
+    RenamerRead read;
+    int32_t bspofs = 0;
+    int32_t bsplen = 0;
+    std::vector<KeptRange> kept;
+    if (member != no_member) {
+        const packfile_t entry = file.member(member);
+        bspofs = entry.filepos;
+        bsplen = entry.filelen;
+        kept = kept_for_member(entry, file.header(), file.members());
+    }
+    dheader_t header;
+    read.result = read_any_bsp_image_header(file.data(), bspofs, header);
+    if (read.result == texdir_ok)
+        read.result = read_texture_table(file.data(), bspofs, bsplen, header, read.table);
+    if (read.result == texdir_ok)
+        read.apart = headers_verdict(read.table, bspofs, header, kept) == texdir_ok;
+    return read;
+}
 
 // Every header handed over, and whether there was room for them.
 class CollectedHeaders : public TextureHeaderSink {
@@ -51,6 +85,7 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         texdir_result result;
         bool apart;
         int32_t distinct;  // headers handed over
+        map_family family = map_family::quake;
     };
     const Case cases[] = {
         {"as made", [](bytes&) {}, true, texdir_ok, true, 3},
@@ -61,8 +96,9 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
          true, 3},
         {"a count beyond the lump", [&](bytes& d) { put_le32(d, lump, lump_len); }, true, texdir_texture_count, true,
          3},
-        {"another game's map", [](bytes& d) { put_le32(d, 0, 30); }, true, texdir_bsp_version, true, 3},
-        {"a BSP2 map", [](bytes& d) { std::memcpy(d.data(), "BSP2", 4); }, true, texdir_ok, true, 3},
+        {"another game's map", [](bytes& d) { put_le32(d, 0, 30); }, true, texdir_bsp_version, true, 3,
+         map_family::other},
+        {"a BSP2 map", [](bytes& d) { std::memcpy(d.data(), "BSP2", 4); }, true, texdir_ok, true, 3, map_family::bsp2},
         {"no room for the headers", [](bytes&) {}, false, texdir_headers_memory, true, 3},
     };
     ScratchDir dir;
@@ -73,17 +109,16 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         const std::string path = dir.write("map.bsp", data);
         GameFile file;
         ASSERT_EQ(file.open(path), game_file_ok);
-        MapTextures table;
-        const texdir_result table_result = read_map(file, no_member, table);
+        const RenamerRead renamer = renamer_read(file, no_member);
         MapTextures streamed;
         CollectedHeaders sink(c.room);
         TextureOrder order;
         EXPECT_EQ(read_map(file, no_member, streamed, sink, order), c.result);
-        if (c.room) {
-            EXPECT_EQ(table_result, c.result);
+        EXPECT_EQ(streamed.family, c.family);
+        // This reference reads another game's map as any other; the scan stops at its version.
+        if (c.room && c.family != map_family::other) {
+            EXPECT_EQ(renamer.result, c.result);
         }
-        EXPECT_EQ(streamed.family, table.family);
-        EXPECT_EQ(streamed.table.used, 0) << "the headers went to the sink only";
         if (c.result == texdir_bsp_version || c.result == texdir_texture_count) {
             EXPECT_EQ(sink.expected, -1) << "stopped before the headers";
             continue;
@@ -92,17 +127,17 @@ TEST(GameFile, HeadersOneAtATimeSayWhatTheTableSays)
         if (c.result != texdir_ok)
             continue;
         EXPECT_EQ(streamed.headers_apart, c.apart);
-        EXPECT_EQ(table.headers_apart, c.apart);
-        EXPECT_EQ(streamed.table.absent, table.table.absent);
+        EXPECT_EQ(renamer.apart, c.apart);
+        EXPECT_EQ(streamed.absent, renamer.table.absent);
         // Each texture of the table is the header its number names.
-        ASSERT_EQ(order.present, table.table.used);
+        ASSERT_EQ(order.present, renamer.table.used);
         ASSERT_EQ(sink.slots.size(), std::size_t(c.distinct));
         for (int32_t i = 0; i < order.present; ++i) {
             const TextureSlot& slot = sink.slots[order.header[i]];
-            EXPECT_EQ(slot.pos, table.table.slots[i].pos);
-            EXPECT_EQ(std::memcmp(slot.tex.name, table.table.slots[i].tex.name, 16), 0);
-            EXPECT_EQ(slot.tex.width, table.table.slots[i].tex.width);
-            EXPECT_EQ(slot.tex.offsets[0], table.table.slots[i].tex.offsets[0]);
+            EXPECT_EQ(slot.pos, renamer.table.slots[i].pos);
+            EXPECT_EQ(std::memcmp(slot.tex.name, renamer.table.slots[i].tex.name, 16), 0);
+            EXPECT_EQ(slot.tex.width, renamer.table.slots[i].tex.width);
+            EXPECT_EQ(slot.tex.offsets[0], renamer.table.slots[i].tex.offsets[0]);
         }
         for (std::size_t i = 1; i < sink.slots.size(); ++i)
             EXPECT_LT(sink.slots[i - 1].pos, sink.slots[i].pos) << "each header once, in offset order";
@@ -150,7 +185,7 @@ TEST(GameFile, ALumpReadWholeSaysWhatALumpReadInPartsSays)
         if (parts_result != texdir_ok)
             continue;
         EXPECT_EQ(whole.headers_apart, parts.headers_apart);
-        EXPECT_EQ(whole.table.absent, parts.table.absent);
+        EXPECT_EQ(whole.absent, parts.absent);
         ASSERT_EQ(whole_order.present, parts_order.present);
         for (int32_t i = 0; i < parts_order.present; ++i)
             EXPECT_EQ(whole_order.header[i], parts_order.header[i]);
@@ -173,15 +208,15 @@ TEST(GameFile, AMemberInsideAnotherIsRefusedReadEitherWay)
     ASSERT_EQ(file.open(dir.write("b.pak", pak.data)), game_file_ok);
     for (const int32_t member : {0, 1}) {
         SCOPED_TRACE(member);
-        MapTextures table;
-        ASSERT_EQ(read_map(file, member, table), texdir_ok);
+        const RenamerRead renamer = renamer_read(file, member);
+        ASSERT_EQ(renamer.result, texdir_ok);
         MapTextures streamed;
         CollectedHeaders sink(true);
         TextureOrder order;
         ASSERT_EQ(read_map(file, member, streamed, sink, order), texdir_ok);
         EXPECT_EQ(streamed.headers_apart, member == 0);
-        EXPECT_EQ(table.headers_apart, member == 0);
+        EXPECT_EQ(renamer.apart, member == 0);
         ASSERT_EQ(sink.slots.size(), 1u);
-        EXPECT_EQ(sink.slots[0].pos, table.table.slots[0].pos);
+        EXPECT_EQ(sink.slots[0].pos, renamer.table.slots[0].pos);
     }
 }

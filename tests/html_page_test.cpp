@@ -180,6 +180,27 @@ TEST(HtmlPage, BrowserShowsEachPictureOnceAndMarksTheClashes)
     EXPECT_NE(page.find("no usable gfx/palette.lmp was found"), std::string::npos);
 }
 
+TEST(HtmlPage, TheBrowserListsTheMapsAloneAndMarksAnEngineNameInThem)
+{
+    // The engine's own textures are users of their names, no map: the
+    // index and the headings list the one map, whose "charset" of another
+    // size is marked as stopping the engine.
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    dir.write("a.bsp", make_bsp({{"charset", 64, 64}, {"crosshair", 8, 8}, {"door", 16, 16}}).data);
+    const ScanRun run = run_scan({"-l", "--html", "list.html", "a.bsp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("can no longer be read"), std::string::npos) << run.err;
+    const std::string page = read_text("list.html");
+    EXPECT_EQ(occurrences(page, "<li><a href=\"#"), 1u);
+    EXPECT_EQ(occurrences(page, "<h2 id=\"map"), 1u);
+    EXPECT_NE(page.find("<li><a href=\"#map0\"><code>a.bsp</code></a></li>"), std::string::npos);
+    EXPECT_NE(page.find("<h2 id=\"map0\"><code>a.bsp</code>: 3 textures</h2>"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-stops\">"), 1u) << "charset";
+    EXPECT_EQ(occurrences(page, "<figure class=\"tile clash-wrong\">"), 1u) << "crosshair";
+    EXPECT_EQ(occurrences(page, "<figure class=\"tile\">"), 1u) << "door";
+}
+
 TEST(HtmlPage, ColoursFromTheScannedGameOrTheGivenPalette)
 {
     ScratchDir dir;

@@ -220,6 +220,20 @@ TEST(ScanPlan, TheEnginesOwnTexturesKeepTheirNames)
               "b.bsp: charset->charse2 128x128\n"
               "c.bsp: charset->charse1 64x64\n");
 
+    // The engine is a user of its names beside the maps, never one of them:
+    // no row lists it among its maps, and it stands first.
+    for (const Clash& clash : clashes) {
+        SCOPED_TRACE(clash.name);
+        ASSERT_FALSE(clash.sizes.empty());
+        EXPECT_TRUE(clash.sizes.front().engine) << "the engine's size comes first";
+        for (const SizeGroup& size : clash.sizes) {
+            for (const std::size_t map : size.maps)
+                EXPECT_LT(map, data.maps.size());
+            for (const PictureGroup& picture : size.pictures)
+                EXPECT_EQ(picture.engine, picture.maps.empty()) << "the engine's picture is like no map's";
+        }
+    }
+
     ScanData sized = scan_of({{"a.bsp", "", {{"conback", 320, 200, 1}, {"crosshair", 8, 8, 1}}}});
     sized.conback_known = true;
     sized.conback_width = 320;
@@ -229,6 +243,45 @@ TEST(ScanPlan, TheEnginesOwnTexturesKeepTheirNames)
     ASSERT_EQ(clashes.size(), 2u);
     EXPECT_FALSE(clashes[0].by_size()) << "the game's own size: the wrong picture";
     EXPECT_EQ(describe(plan_renames(sized, clashes)), "a.bsp: conback->conbac1 320x200 crosshair->crosshai1 8x8\n");
+}
+
+TEST(ScanPlan, TheEngineKeepsItsNamesBeforeMapsMipshiftCanNotEdit)
+{
+    // A BSP2 map that uses an engine's name at another size is left, as
+    // mipshift can not edit it; the engine, loaded first, keeps the name,
+    // and nothing the plan leaves points at it. A version-29 map takes the
+    // next new name.
+    ScanData data = scan_of({{"b.bsp", "", {{"charset", 32, 32, 3}}},
+                             {"a2.bsp", "", {{"charset", 64, 64, 2}, {"wall1", 16, 16}}, MapSource::bsp2},
+                             {"c2.bsp", "", {{"crosshair", 8, 8, 4}}, MapSource::overlapping}});
+    add_engine_textures(data);
+    const std::vector<Clash> clashes = find_clashes(data);
+    const RenamePlan plan = plan_renames(data, clashes);
+    EXPECT_EQ(describe(plan), "b.bsp: charset->charse2 32x32\n");
+    std::string left;
+    for (const LeftUse& use : plan.left) {
+        ASSERT_LT(use.map, data.maps.size());
+        left += map_label(data.maps[use.map]) + " \"" + use.name + "\": " + left_reason_text(use.why) + "\n";
+    }
+    EXPECT_EQ(left,
+              "a2.bsp \"charset\": mipshift can not rename textures in BSP2 maps\n"
+              "c2.bsp \"crosshair\": its texture headers share bytes with what leads to them, another header or "
+              "another member of its archive\n");
+
+    // The findings: the engine's variant first and apart from the maps; each map's fate by its own index.
+    Findings found = build_findings(data, clashes);
+    EXPECT_EQ(found.maps, 3u);
+    EXPECT_EQ(found.textures, 4u);
+    add_plan(found, plan);
+    for (const FindingEntry& entry : found.entries) {
+        SCOPED_TRACE(entry.frames.front().name);
+        ASSERT_GE(entry.variants.size(), 2u);
+        EXPECT_TRUE(entry.variants.front().engine);
+        EXPECT_TRUE(entry.variants.front().maps.empty());
+        EXPECT_TRUE(entry.variants.front().fates.empty()) << "the engine has no fate: it keeps its names";
+        for (std::size_t v = 1; v < entry.variants.size(); ++v)
+            EXPECT_FALSE(entry.variants[v].engine);
+    }
 }
 
 namespace {

@@ -102,18 +102,6 @@ texdir_result read_map_header(GameFile& file, int32_t member, MapTextures& map, 
 
 }  // namespace
 
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map)
-{
-    std::vector<KeptRange> kept;
-    texdir_result result = read_map_header(file, member, map, kept);
-    if (result != texdir_ok)
-        return result;
-    result = read_texture_table(file.data(), map.bspofs, map.bsplen, map.header, map.table);
-    if (result == texdir_ok)
-        map.headers_apart = headers_verdict(map.table, map.bspofs, map.header, kept) == texdir_ok;
-    return result;
-}
-
 unsigned char* LumpBuffer::room(std::size_t len)
 {
     if (len > size_) {
@@ -159,12 +147,11 @@ texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, Texture
             lump->release();
         }
     }
-    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.table.absent,
+    result = read_texture_headers(file.data(), map.bspofs, map.bsplen, map.header, sink, order, map.absent,
                                   map.lump_bytes, &map.read_error);
-    map.table.used = 0;
     if (result == texdir_ok)
         map.headers_apart =
             headers_verdict(order.distinct.get(), std::size_t(order.distinct_count),
-                            int64_t(order.present) + map.table.absent, map.bspofs, map.header, kept) == texdir_ok;
+                            int64_t(order.present) + map.absent, map.bspofs, map.header, kept) == texdir_ok;
     return result;
 }

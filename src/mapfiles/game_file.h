@@ -106,7 +106,7 @@ private:
 // One map's texture directory as read.
 struct MapTextures {
     dheader_t header;
-    TextureTable table;
+    int32_t absent = 0;  // offsets of -1 in the directory
     int32_t bspofs = 0;  // where the map starts in its file
     int32_t bsplen = 0;  // its length; 0 with bspofs 0 for a loose map
     map_family family = map_family::quake;
@@ -127,21 +127,19 @@ struct MapTextures {
     [[nodiscard]] int32_t lump_length() const { return header.lumps[lump_textures].filelen; }
 };
 
-// Reads the map at `member` of `file` (no_member for a loose map). A map of
-// another game stops after its header: texdir_bsp_version, with its version
-// in `map.header` and `map.family` other. Any other failure is the reading
-// step where it stopped, as the renamer reports it.
-texdir_result read_map(GameFile& file, int32_t member, MapTextures& map);
-
-// The same, with the same checks and results, handing each distinct present
-// texture header to `sink` once, in offset order, instead of keeping them in
-// `map.table` (which stays empty but for its count of absent offsets), and
+// Reads the texture directory of the map at `member` of `file` (no_member
+// for a loose map) with every check of the renamer's read_texture_table and
+// the same results, handing each distinct present texture header to `sink`
+// once, in offset order, counting the absent offsets in `map.absent`, and
 // each present texture's header number, in lump order, to `order`: while a
-// map is read, the reader then holds 4 bytes per offset and 4 per distinct
-// header beyond what the sink keeps.
-// As with the table, `map.headers_apart` tells of the headers only once the
-// result is texdir_ok; on a failure the sink holds what was read before it.
-// With `lump`, a lump of at most its limit() that lies inside the
-// map and the file is read at once into it (`map.lump_bytes`).
+// map is read, the reader holds 4 bytes per offset and 4 per distinct header
+// beyond what the sink keeps. A map of another game stops after its header:
+// texdir_bsp_version, with its version in `map.header` and `map.family`
+// other. Any other failure is the reading step where it stopped, as the
+// renamer reports it. `map.headers_apart` tells of the headers (as
+// headers_verdict does) only once the result is texdir_ok; on a failure the
+// sink holds what was read before it. With `lump`, a lump of at most its
+// limit() that lies inside the map and the file is read at once into it
+// (`map.lump_bytes`).
 texdir_result read_map(GameFile& file, int32_t member, MapTextures& map, TextureHeaderSink& sink, TextureOrder& order,
                        LumpBuffer* lump = nullptr);

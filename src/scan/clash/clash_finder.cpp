@@ -6,7 +6,7 @@
 
 namespace {
 
-// The kinds that some map uses; a kind that renames left unused clashes with nothing.
+// The kinds that some map or the engine uses; a kind that renames left unused clashes with nothing.
 std::vector<uint32_t> kinds_in_use(const ScanData& scan)
 {
     std::vector<bool> used(scan.catalog.kind_count());
@@ -14,6 +14,8 @@ std::vector<uint32_t> kinds_in_use(const ScanData& scan)
         for (uint32_t kind : map.textures)
             used[kind] = true;
     }
+    for (const EngineTexture& texture : scan.engine)
+        used[texture.kind] = true;
     std::vector<uint32_t> kinds;
     for (uint32_t k = 0; k < used.size(); ++k) {
         if (used[k])
@@ -61,7 +63,13 @@ std::unordered_map<uint32_t, std::size_t> clashing_names(const ScanData& scan, s
     return index;
 }
 
-// Adds `map` to the list unless it is already its last entry (an map is
+// A user of a name: one of the scanned maps, or the engine itself.
+struct User {
+    bool engine = false;
+    std::size_t map = 0;  // when not the engine
+};
+
+// Adds `map` to the list unless it is already its last entry (a map is
 // listed once however often it holds the texture).
 void add_map(std::vector<std::size_t>& maps, std::size_t map)
 {
@@ -69,25 +77,36 @@ void add_map(std::vector<std::size_t>& maps, std::size_t map)
         maps.push_back(map);
 }
 
+// Adds `user` to a group's users: a map to its maps, the engine to its flag.
+void add_user(std::vector<std::size_t>& maps, bool& engine, User user)
+{
+    if (user.engine)
+        engine = true;
+    else
+        add_map(maps, user.map);
+}
+
 // `known`: false for the engine's console background of unknown size, which
 // stands apart from every size, 0x0 included.
-void add_use(Clash& clash, const TextureKind& kind, bool known, std::size_t map)
+void add_use(Clash& clash, const TextureKind& kind, bool known, User user)
 {
     auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
         return group.width == kind.width && group.height == kind.height && group.known == known;
     });
     if (size == clash.sizes.end())
-        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, {}, {}, known});
-    add_map(size->maps, map);
+        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, false, {}, {}, known});
+    add_user(size->maps, size->engine, user);
     if (kind.state != PictureState::read) {
-        add_map(size->unread, map);
+        // Only a map's picture can be unread: the engine's count as read.
+        if (!user.engine)
+            add_map(size->unread, user.map);
         return;
     }
     auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
                                 [&](const PictureGroup& group) { return group.picture == kind.picture; });
     if (picture == size->pictures.end())
-        picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}});
-    add_map(picture->maps, map);
+        picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}, false});
+    add_user(picture->maps, picture->engine, user);
 }
 
 }  // namespace
@@ -109,16 +128,18 @@ std::vector<Clash> find_clashes(const ScanData& scan)
     if (clashes.empty())
         return clashes;
     // The engine loads its own textures before any map's, so their sizes come first.
-    for (const bool engine : {true, false}) {
-        for (std::size_t i = 0; i < scan.maps.size(); ++i) {
-            if ((scan.maps[i].source == MapSource::engine) != engine)
-                continue;
-            for (uint32_t k : scan.maps[i].textures) {
-                const TextureKind& kind = scan.catalog.kind(k);
-                const auto found = index.find(kind.name);
-                if (found != index.end())
-                    add_use(clashes[found->second], kind, k != scan.unknown_size_kind, i);
-            }
+    for (const EngineTexture& texture : scan.engine) {
+        const TextureKind& kind = scan.catalog.kind(texture.kind);
+        const auto found = index.find(kind.name);
+        if (found != index.end())
+            add_use(clashes[found->second], kind, texture.size_known, {true, 0});
+    }
+    for (std::size_t i = 0; i < scan.maps.size(); ++i) {
+        for (uint32_t k : scan.maps[i].textures) {
+            const TextureKind& kind = scan.catalog.kind(k);
+            const auto found = index.find(kind.name);
+            if (found != index.end())
+                add_use(clashes[found->second], kind, true, {false, i});
         }
     }
     // One picture at a size is no picture clash.

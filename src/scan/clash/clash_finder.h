@@ -13,10 +13,12 @@
 
 #include "scan/model/scan_model.h"
 
-// The maps that use a name with one picture.
+// The maps that use a name with one picture. The engine's own texture of
+// the name is a user beside them, told by a flag: it is no map.
 struct PictureGroup {
     uint64_t picture = 0;
     std::vector<std::size_t> maps;  // indices into the scanned maps, in scan order
+    bool engine = false;            // the engine's own texture has this picture (one like no map's)
 };
 
 // The maps that use a name with one size.
@@ -24,6 +26,7 @@ struct SizeGroup {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<std::size_t> maps;  // in scan order
+    bool engine = false;            // the engine's own texture of this name has this size
     // Two or more when the maps of this size hold different pictures (in the
     // order they were first met), else empty. Pictures that were not read or
     // are damaged belong to no group.

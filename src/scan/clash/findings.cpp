@@ -38,10 +38,9 @@ Consequence consequence_of(const std::vector<const Clash*>& frames)
     return frames.front()->harmful() ? Consequence::picture : Consequence::harmless;
 }
 
-// A row of maps: the engine's own texture apart from the maps it stands beside.
+// A row of maps, with the engine's own texture where it stands beside them.
 // `unread`: the row of the maps whose picture of this size was not read.
-FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGroup* picture, int number,
-                  bool unread = false)
+FindingRow row_of(const SizeGroup& size, const PictureGroup* picture, int number, bool unread = false)
 {
     FindingRow row;
     row.width = size.width;
@@ -50,31 +49,27 @@ FindingRow row_of(const ScanData& scan, const SizeGroup& size, const PictureGrou
     if (picture)
         row.pictured = {true, picture->picture};
     row.unread = unread;
-    for (const std::size_t i : unread ? size.unread : picture ? picture->maps : size.maps) {
-        if (scan.maps[i].source == MapSource::engine)
-            row.engine = true;
-        else
-            row.maps.push_back(i);
-    }
+    row.maps = unread ? size.unread : picture ? picture->maps : size.maps;
+    row.engine = !unread && (picture ? picture->engine : size.engine);
     // Only the engine's console background can be of a size nobody knows:
     // no gfx/conback.lmp was scanned.
     row.size_known = size.known;
     return row;
 }
 
-FindingFrame frame_of(const ScanData& scan, const Clash& clash)
+FindingFrame frame_of(const Clash& clash)
 {
     FindingFrame frame{clash.name, clash.by_size(), {}};
     for (const SizeGroup& size : clash.sizes) {
         if (size.pictures.empty()) {
-            frame.rows.push_back(row_of(scan, size, nullptr, 0));
+            frame.rows.push_back(row_of(size, nullptr, 0));
             continue;
         }
         for (std::size_t p = 0; p < size.pictures.size(); ++p)
-            frame.rows.push_back(row_of(scan, size, &size.pictures[p], int(p + 1)));
+            frame.rows.push_back(row_of(size, &size.pictures[p], int(p + 1)));
         // A map whose picture could not be read still uses the name at this size.
         if (!size.unread.empty())
-            frame.rows.push_back(row_of(scan, size, nullptr, 0, true));
+            frame.rows.push_back(row_of(size, nullptr, 0, true));
     }
     return frame;
 }
@@ -133,43 +128,61 @@ KnownPicture picture_at(const ScanData& scan, const FindingFrame& frame, const F
     return {look.known, look.known ? look.picture : 0};
 }
 
+// Each user of an entry's names with its row in each frame (-1: it lacks
+// the frame): the engine's own textures, and each map.
+struct UserRows {
+    std::vector<int> engine;
+    std::map<std::size_t, std::vector<int>> maps;
+    std::vector<std::size_t> order;  // the maps in the order met
+};
+
+UserRows user_rows(const FindingEntry& entry)
+{
+    const std::size_t frames = entry.frames.size();
+    const auto take_row = [](std::vector<int>& rows, std::size_t f, std::size_t r) {
+        if (rows[f] < 0)
+            rows[f] = int(r);
+    };
+    UserRows users;
+    users.engine.assign(frames, -1);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::vector<FindingRow>& rows = entry.frames[f].rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].engine)
+                take_row(users.engine, f, r);
+            for (const std::size_t map : rows[r].maps) {
+                auto [it, added] = users.maps.emplace(map, std::vector<int>(frames, -1));
+                if (added)
+                    users.order.push_back(map);
+                take_row(it->second, f, r);
+            }
+        }
+    }
+    return users;
+}
+
 // The maps that agree on every frame, each with the row it has in each frame.
 std::vector<FindingVariant> variants_of(const FindingEntry& entry, SlotIndex& slots)
 {
     const std::size_t frames = entry.frames.size();
-    const std::size_t engine = std::string::npos;  // the key of the engine's own textures
-    std::map<std::size_t, std::vector<int>> row_of_map;
-    std::vector<std::size_t> order;
-    const auto place = [&](std::size_t map, std::size_t f, std::size_t r) {
-        auto [it, added] = row_of_map.emplace(map, std::vector<int>(frames, -1));
-        if (added)
-            order.push_back(map);
-        if (it->second[f] < 0)
-            it->second[f] = int(r);
-    };
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::vector<FindingRow>& rows = entry.frames[f].rows;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            // The engine stands before every map, as it loads its textures first.
-            if (rows[r].engine)
-                place(engine, f, r);
-            for (const std::size_t map : rows[r].maps)
-                place(map, f, r);
-        }
-    }
+    UserRows users = user_rows(entry);
     std::vector<FindingVariant> variants;
-    std::map<std::pair<bool, std::vector<int>>, std::size_t> index;
-    for (const std::size_t map : order) {
-        const std::vector<int>& key = row_of_map[map];
-        // The engine's textures are a variant of their own: their pictures are like no map's.
-        const auto [it, added] = index.emplace(std::make_pair(map == engine, key), variants.size());
+    // The engine's textures are a variant of their own, their pictures being
+    // like no map's, and stand first, as the engine loads them first.
+    if (std::any_of(users.engine.begin(), users.engine.end(), [](int row) { return row >= 0; })) {
+        variants.emplace_back();
+        variants.back().rows = users.engine;
+        variants.back().engine = true;
+    }
+    std::map<std::vector<int>, std::size_t> index;
+    for (const std::size_t map : users.order) {
+        const std::vector<int>& key = users.maps[map];
+        const auto [it, added] = index.emplace(key, variants.size());
         if (added) {
             variants.emplace_back();
             variants.back().rows = key;
-            variants.back().engine = map == engine;
         }
-        if (map != engine)
-            variants[it->second].maps.push_back(map);
+        variants[it->second].maps.push_back(map);
     }
     for (FindingVariant& variant : variants) {
         for (std::size_t f = 0; f < frames; ++f) {
@@ -205,12 +218,9 @@ std::string lost_text(const std::string& oldname, const std::string& newname, co
 Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
 {
     Findings found;
-    for (const ScannedMap& map : scan.maps) {
-        if (map.source == MapSource::engine)
-            continue;
-        ++found.maps;
+    found.maps = scan.maps.size();
+    for (const ScannedMap& map : scan.maps)
         found.textures += map.textures.size();
-    }
     std::vector<bool> animation;
     const std::vector<std::vector<const Clash*>> groups = group_frames(clashes, animation);
     SlotIndex slots(scan);
@@ -219,7 +229,7 @@ Findings build_findings(const ScanData& scan, const std::vector<Clash>& clashes)
         entry.animation = animation[g];
         entry.consequence = consequence_of(groups[g]);
         for (const Clash* clash : groups[g])
-            entry.frames.push_back(frame_of(scan, *clash));
+            entry.frames.push_back(frame_of(*clash));
         entry.variants = variants_of(entry, slots);
         switch (entry.consequence) {
         case Consequence::stopping:

@@ -52,7 +52,7 @@ uint32_t TextureCatalog::renamed(uint32_t kind, const std::string& name)
 
 namespace {
 
-struct EngineTexture {
+struct EngineTextureDef {
     const char* name;
     const char* role;
     uint32_t width;
@@ -60,7 +60,7 @@ struct EngineTexture {
 };
 
 // The engine's own textures, with their fixed sizes; conback takes the lump's.
-constexpr EngineTexture engine_textures[] = {
+constexpr EngineTextureDef engine_textures[] = {
     {"charset", "the engine's console font", 128, 128},
     {"conback", "the engine's console background", 0, 0},
     {"crosshair", "the QuakeWorld client's crosshair", 8, 8},
@@ -74,22 +74,19 @@ constexpr uint64_t engine_picture = 0x454E47494E45ull;
 
 void add_engine_textures(ScanData& scan)
 {
-    ScannedMap engine;
-    engine.source = MapSource::engine;
-    for (const EngineTexture& tex : engine_textures) {
+    scan.engine.clear();
+    for (const EngineTextureDef& tex : engine_textures) {
         const bool conback = std::strcmp(tex.name, "conback") == 0;
         const uint32_t width = conback ? scan.conback_width : tex.width;
         const uint32_t height = conback ? scan.conback_height : tex.height;
-        engine.textures.push_back(scan.catalog.add(tex.name, width, height, PictureState::read, engine_picture));
-        if (conback && !scan.conback_known)
-            scan.unknown_size_kind = engine.textures.back();
+        const uint32_t kind = scan.catalog.add(tex.name, width, height, PictureState::read, engine_picture);
+        scan.engine.push_back({kind, !conback || scan.conback_known});
     }
-    scan.maps.push_back(std::move(engine));
 }
 
 std::string engine_texture_role(const std::string& name)
 {
-    for (const EngineTexture& tex : engine_textures) {
+    for (const EngineTextureDef& tex : engine_textures) {
         if (name == tex.name)
             return tex.role;
     }
@@ -166,24 +163,13 @@ const char* left_reason_text(LeftReason why)
     case LeftReason::overlapping:
         return "its texture headers share bytes with what leads to them, another header or another member "
                "of its archive";
-    case LeftReason::engine:
-        return "the engine makes these textures itself";
     }
     return "";
 }
 
 LeftReason not_editable_reason(MapSource source)
 {
-    switch (source) {
-    case MapSource::bsp2:
-        return LeftReason::bsp2;
-    case MapSource::overlapping:
-        return LeftReason::overlapping;
-    case MapSource::engine:
-    case MapSource::quake:
-        break;
-    }
-    return LeftReason::engine;
+    return source == MapSource::bsp2 ? LeftReason::bsp2 : LeftReason::overlapping;
 }
 
 const char* game_lump_name(const std::string& path)

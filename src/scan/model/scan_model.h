@@ -80,7 +80,6 @@ enum class MapSource : uint8_t {
     // a version-29 map whose texture headers share bytes with what leads to
     // them, another header, or another member of its archive: mipshift refuses it
     overlapping,
-    engine,  // the textures the engine makes for itself (see add_engine_textures)
 };
 
 struct ScannedMap {
@@ -112,13 +111,12 @@ enum class LeftReason : uint8_t {
     no_free_name,  // no new name fits in the old one's length
     bsp2,          // a BSP2 map, which mipshift does not edit
     overlapping,   // a map whose texture headers share bytes with what leads to them: mipshift refuses it
-    engine,        // the engine's own textures
 };
 
 // The one wording of each reason: "the map uses it with two sizes".
 const char* left_reason_text(LeftReason why);
 
-// Why mipshift can not rename in a map of this source (one that is not editable).
+// Why mipshift can not rename in a map of this source (bsp2 or overlapping: one that is not editable).
 LeftReason not_editable_reason(MapSource source);
 
 // A lump of the game met in the scan: an archive's member, or a loose file
@@ -164,6 +162,15 @@ struct DamagedFile {
     bool archive = false;
 };
 
+// A texture that the GL engine makes for itself under a name a map may also
+// use (see add_engine_textures).
+struct EngineTexture {
+    uint32_t kind = 0;  // in the catalog: its name, its size and a picture like no map's
+    // False for the console background when no gfx/conback.lmp gave its
+    // size: it has none, and clashes with every size.
+    bool size_known = true;
+};
+
 struct ScanData {
     TextureCatalog catalog;
     std::vector<std::string> files;  // the files read, in order: a map's file_index counts here
@@ -183,20 +190,19 @@ struct ScanData {
     std::vector<DamagedFile> damaged;  // damaged maps and archives, warned about and not read
     // The number of each distinct picture read: a texture's `picture`.
     PictureIds pictures;
-    // The kind of the engine's console background when its size is unknown
-    // (set by add_engine_textures); no_kind when it is known.
-    static constexpr uint32_t no_kind = UINT32_MAX;
-    uint32_t unknown_size_kind = no_kind;
+    // The engine's own textures, users of their names beside the maps (which
+    // they are not: no map index stands for them). Empty until add_engine_textures.
+    std::vector<EngineTexture> engine;
 };
 
-// Adds the textures that the GL engine makes for itself under names a map
-// may also use, as a source of their own after the maps (which keep their
-// indices; find_clashes lists them first, as the engine loads them first):
-// the console font "charset" (128x128), the
-// console background "conback" (at the size of the game's gfx/conback.lmp;
-// of unknown size, which clashes with every size, when none was read) and the
-// QuakeWorld client's "crosshair" (8x8). Their pictures count as unlike any
-// map's: a map texture of such a name is never shown. Call once, after reading.
+// Fills `scan.engine` with the textures that the GL engine makes for itself
+// under names a map may also use (find_clashes lists them first, and the
+// plan lets them keep their names, as the engine loads them first): the
+// console font "charset" (128x128), the console background "conback" (at
+// the size of the game's gfx/conback.lmp; of unknown size, which clashes
+// with every size, when none was read) and the QuakeWorld client's
+// "crosshair" (8x8). Their pictures count as unlike any map's: a map texture
+// of such a name is never shown. Call once, after reading.
 void add_engine_textures(ScanData& scan);
 
 // What an engine texture is, for the report: "the console font".

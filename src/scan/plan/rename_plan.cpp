@@ -58,16 +58,22 @@ ClashKey key_of(const std::string& name)
 }
 
 // One map as the renamer addresses it; several maps when an archive holds
-// members whose names differ only in case, since one configuration line reaches them all.
+// members whose names differ only in case, since one configuration line
+// reaches them all. Or the engine itself, whose textures no line renames.
 struct RenameTarget {
-    std::vector<std::size_t> maps;
+    std::vector<std::size_t> maps;  // empty for the engine
+    bool engine = false;
 };
 
-// The targets in the order they claim names: what mipshift can not edit (the
-// engine's own textures, BSP2 maps) first, then the maps in scan order.
-std::vector<RenameTarget> group_targets(const std::vector<ScannedMap>& maps)
+// The targets in the order they claim names: the engine's own textures (it
+// loads them first), then what mipshift can not edit (BSP2 maps, maps whose
+// headers overlap), then the maps in scan order.
+std::vector<RenameTarget> group_targets(const ScanData& scan)
 {
+    const std::vector<ScannedMap>& maps = scan.maps;
     std::vector<RenameTarget> targets;
+    if (!scan.engine.empty())
+        targets.push_back({{}, true});
     std::map<std::pair<std::string, std::string>, std::size_t> index;
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < maps.size(); ++i) {
@@ -193,14 +199,20 @@ std::vector<Use> collect_uses(const ClashingNames& names, const std::vector<Rena
     for (uint32_t r = 0; r < names.named.size(); ++r)
         tool[r] = is_tool_texture(scan.catalog.name(names.named[r]).str());
     std::vector<Use> uses;
+    const auto use = [&](uint32_t k, std::size_t t) {
+        const TextureKind& kind = scan.catalog.kind(k);
+        const uint32_t rank = names.rank[kind.name];
+        if (rank != ClashingNames::none)
+            uses.push_back({names.key[kind.name], uint32_t(t), rank, planned_look(kind, tool[rank])});
+    };
     for (std::size_t t = 0; t < targets.size(); ++t) {
+        if (targets[t].engine) {
+            for (const EngineTexture& texture : scan.engine)
+                use(texture.kind, t);
+        }
         for (std::size_t i : targets[t].maps) {
-            for (uint32_t k : scan.maps[i].textures) {
-                const TextureKind& kind = scan.catalog.kind(k);
-                const uint32_t rank = names.rank[kind.name];
-                if (rank != ClashingNames::none)
-                    uses.push_back({names.key[kind.name], uint32_t(t), rank, planned_look(kind, tool[rank])});
-            }
+            for (uint32_t k : scan.maps[i].textures)
+                use(k, t);
         }
     }
     std::sort(uses.begin(), uses.end());
@@ -500,6 +512,9 @@ struct Planner {
     bool rename_refused(const Profile& profile, const std::map<uint32_t, std::string>& renames)
     {
         const std::size_t t = profile.target;
+        // The engine claims its names first, so its group keeps them: never asked.
+        if (targets[t].engine)
+            return true;
         const ScannedMap& first = scan.maps[targets[t].maps.front()];
         if (!first.editable()) {
             leave(t, profile.first->rank, not_editable_reason(first.source));
@@ -635,8 +650,7 @@ RenamePlan plan_renames(const ScanData& scan, const std::vector<Clash>& clashes)
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [](const ClashKey& a, const ClashKey& b) { return !(a < b) && !(b < a); }),
                keys.end());
-    Planner planner{scan, group_targets(scan.maps), clashing_names(keys, scan.catalog), {}, HeldNames(scan), {}, {},
-                    {}};
+    Planner planner{scan, group_targets(scan), clashing_names(keys, scan.catalog), {}, HeldNames(scan), {}, {}, {}};
     planner.plan_of.assign(planner.targets.size(), std::string::npos);
     planner.replacements = index_replacements(scan);
     take_replacement_names(planner.replacements, planner.pool);

@@ -1,6 +1,5 @@
 // The texture browser of --html -l: every map with its textures at 1:1, the
 // clashing names marked by what they do.
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -61,8 +60,6 @@ std::string map_anchor(std::size_t map_index)
 void BrowserPage::read_pictures(HtmlWriter& style)
 {
     for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
-        if (scan_.maps[i].source == MapSource::engine)
-            continue;
         for (std::size_t s = 0; s < scan_.maps[i].textures.size(); ++s)
             book_.want(i, s);
     }
@@ -74,13 +71,10 @@ void BrowserPage::read_pictures(HtmlWriter& style)
 // An index of the maps first: a collection's page is long.
 void BrowserPage::write_index(HtmlWriter& page) const
 {
-    const auto map_shown = [](const ScannedMap& map) { return map.source != MapSource::engine; };
-    if (std::none_of(scan_.maps.begin(), scan_.maps.end(), map_shown))
+    if (scan_.maps.empty())
         return;
     page.markup("<nav class=\"index\"><h2>Maps</h2>\n<ul>\n");
     for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
-        if (!map_shown(scan_.maps[i]))
-            continue;
         page.markup("<li>")
             .open("a", {{"href", "#" + map_anchor(i)}})
             .element("code", map_label(scan_.maps[i]))
@@ -139,10 +133,8 @@ std::size_t BrowserPage::page(ByteSink& out)
         "(another map has it at another size), an orange one a name shown with the wrong picture (another "
         "map has other pixels under it).</p>\n");
     write_index(body);
-    for (std::size_t i = 0; i < scan_.maps.size(); ++i) {
-        if (scan_.maps[i].source != MapSource::engine)
-            write_map(body, i);
-    }
+    for (std::size_t i = 0; i < scan_.maps.size(); ++i)
+        write_map(body, i);
     write_page_end(body);
     body.flush();
     return body.size();

@@ -122,14 +122,10 @@ int PictureBook::read_all(HtmlWriter* style)
     // in order: a file's maps stand together, so each file is opened and its
     // directory read once, and the pictures are numbered in that order.
     std::map<std::size_t, std::vector<std::size_t>> slots_of;
-    const auto read_from = [&](const Use& use) {
-        if (scan_.maps[use.first].source != MapSource::engine)
-            slots_of[use.first].push_back(use.second);
-    };
     for (const auto& [key, use] : first_)
-        read_from(use);
+        slots_of[use.first].push_back(use.second);
     for (const Use& use : places_)
-        read_from(use);
+        slots_of[use.first].push_back(use.second);
     int unread = 0;
     GameFile file;
     const ScannedMap* opened = nullptr;  // a map of the open file
