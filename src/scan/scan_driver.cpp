@@ -197,12 +197,65 @@ int read_files(const ScanOptions& options, const GameLayout& layout, ScanData& s
     return read;
 }
 
+// Writes what -c found as JSON to the --json file or standard output; false
+// after reporting.
+bool write_check_json_out(const ScanOptions& options, const std::string& target, const ScanData& scan,
+                          const CheckResult& result)
+{
+    if (options.json_out == "-") {
+        print_check_json(scan, result, options.config_in);
+        return true;
+    }
+    const auto document = [&](ByteSink& out) {
+        write_check_json(out, scan, result, options.config_in);
+        return true;
+    };
+    if (!write_output_file(target, options.json_out, options.replace, document, json_word))
+        return false;
+    say_json_written(options.json_out);
+    return true;
+}
+
+// The report of -c: each line's findings, the archives renamed inside, the
+// clashes after the renames and the closing lines. The replacements left
+// behind are warnings, given with the JSON too.
+void report_check(const ScanOptions& options, const ScanData& scan, const CheckResult& result)
+{
+    const bool text = options.json_out != "-";
+    if (text)
+        report_findings(result.findings);
+    report_left_behind(scan, result.played.left_behind);
+    if (!text)
+        return;
+    report_archive_renames(result.played.archives, options.every_map);
+    if (result.alongside) {
+        report_clashes(scan, result.found);
+        say_after_renames(result.files, result.found.counts.harmful() > 0);
+    }
+    report_check_outcome(options, result);
+}
+
+// The maps scanned alongside, each file once; the clashes after the renames.
+void find_clashes_after(ScanData& scan, const RenameCheck& check, CheckResult& result)
+{
+    // A rename onto a name of the engine's own textures stops the engine as any clash does.
+    order_lumps(scan);
+    read_conback_size(scan);
+    add_engine_textures(scan);
+    const std::vector<Clash> clashes = find_clashes(scan);
+    result.found = build_findings(scan, clashes);
+    result.unwritten = clashes_of_lines(scan, result.found, clashes, check, result.findings);
+    // A clash a line wrote is that line's finding, among the others of the line.
+    std::stable_sort(result.findings.begin(), result.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
 // mipscan -c: the configuration file is named relative to the folder mipscan
 // was started in, as mipshift's -c is; its paths relative to the start
 // directory. Read, then the maps scanned alongside, then each usable target
 // not among them, each rename played on them; with maps alongside, the
 // clashes that remain.
-int run_check(const ScanOptions& options, StartDirectory& start)
+int run_check(const ScanOptions& options, const std::string& json_target, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
     if (!stream) {
@@ -218,45 +271,31 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     if (config.failed)
         return 2;
 
-    const bool alongside = !options.inputs.empty();
+    CheckResult result;
+    result.alongside = !options.inputs.empty();
     ScanData scan;
-    MapReader reader(scan, alongside && !options.sizes_only);
+    MapReader reader(scan, result.alongside && !options.sizes_only);
     ScannedFiles files;
     if (options.list)
         files.on_read = [&scan](std::size_t first, std::size_t past) { list_maps(scan, first, past); };
-    int errors = 0;
-    int read = 0;
-    const GameLayout layout = lay_out_game(options.inputs, scan, errors);
+    const GameLayout layout = lay_out_game(options.inputs, scan, result.errors);
     reader.skip(&layout.skipped);
-    for (const std::string& file : layout.map_files) {
+    for (const std::string& file : layout.map_files)
         files.read(file, reader, scan, path_spelling::as_named);
-        ++read;
-    }
-    report_layout(layout, options.every_map);
+    result.files = layout.map_files.size();
+    if (options.json_out != "-")
+        report_layout(layout, options.every_map);
     RenameCheck check(scan);
     PlayedConfig played = play_configuration(config, check, reader, scan, files);
-    std::size_t unwritten = 0;
-    std::vector<Clash> clashes;
-    Findings found;
-    if (alongside) {
-        // A rename onto a name of the engine's own textures stops the engine as any clash does.
-        order_lumps(scan);
-        read_conback_size(scan);
-        add_engine_textures(scan);
-        clashes = find_clashes(scan);
-        found = build_findings(scan, clashes);
-        unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);
-    }
-    report_findings(config.findings);
-    report_left_behind(played.left_behind);
-    report_archive_renames(played.archives, options.every_map);
-    if (alongside) {
-        report_clashes(scan, found);
-        say_after_renames(std::size_t(read), found.counts.harmful() > 0);
-    }
-    // Each finding counts once: a clash that a line wrote is that line's finding.
-    return report_check_outcome(options, config, config.findings.size() + unwritten, played.applied,
-                                errors + reader.errors(), scan.damaged.size());
+    gather_check(config, played, result);
+    if (result.alongside)
+        find_clashes_after(scan, check, result);
+    result.errors += reader.errors();
+    result.damaged = scan.damaged.size();
+    report_check(options, scan, result);
+    if (!options.json_out.empty() && !write_check_json_out(options, json_target, scan, result))
+        return 2;
+    return result.status();
 }
 
 // mipscan --copy-replacements: the configuration read as -c reads it, in
@@ -416,7 +455,7 @@ int run_scan(int argc, char** argv)
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
-        return run_check(options, start);
+        return run_check(options, paths.json, start);
     if (!options.copy_config.empty())
         return run_copies(options, start);
     // Looked at in the folder mipscan was started in, where -w names its file.
