@@ -83,10 +83,10 @@ struct CheckedLine {
 
 // What playing the renames found.
 struct PlayedConfig {
-    std::vector<std::string> archives;   // the archives whose maps a rename would change, in list order
-    std::size_t applied = 0;             // renames that found their new name and not the old one
+    std::vector<std::string> archives;    // the archives whose maps a rename would change, in list order
+    std::size_t applied = 0;              // renames that found their new name and not the old one
     std::vector<LeftBehind> left_behind;  // replacement textures that the renames leave behind; no problem
-    std::vector<CheckedLine> lines;      // every path and rename line that the reader kept, in line order
+    std::vector<CheckedLine> lines;       // every path and rename line that the reader kept, in line order
 };
 
 // Plays every rename of `config` on the maps, reading each usable target
@@ -119,8 +119,8 @@ struct CheckResult {
     std::size_t files = 0;
     Findings found;
     std::size_t unwritten = 0;
-    int errors = 0;            // errors reported while reading the maps
-    std::size_t damaged = 0;   // maps and archives left out as damaged
+    int errors = 0;           // errors reported while reading the maps
+    std::size_t damaged = 0;  // maps and archives left out as damaged
 
     // Each finding counts once: a clash that a line wrote is that line's finding.
     [[nodiscard]] std::size_t problems() const { return findings.size() + unwritten; }

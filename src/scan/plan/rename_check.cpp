@@ -96,8 +96,8 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
             hint = " (names inside an archive use \"/\": write " + quoted(slashed) + ")";
         }
         for (const texentry* tex = map->textures; tex; tex = tex->next)
-            findings.push_back(
-                {tex->line, FindingKind::no_map, "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
+            findings.push_back({tex->line, FindingKind::no_map,
+                                "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
     }
     return written_.size() > renamed;
 }
@@ -131,8 +131,8 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
         const LeftReason why = not_editable_reason(target.source);
         const std::string ends = renamer_ends(why == LeftReason::bsp2 ? texdir_bsp_version : texdir_texture_headers);
         for (const texentry* tex = entry.textures; tex; tex = tex->next)
-            findings.push_back({tex->line, FindingKind::map_left, left_text(map_label(target), tex->oldname, why) + ends,
-                                map, why});
+            findings.push_back(
+                {tex->line, FindingKind::map_left, left_text(map_label(target), tex->oldname, why) + ends, map, why});
         return;
     }
     std::vector<std::string> names;
@@ -156,12 +156,11 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
                                 "no texture " + quoted(tex->oldname) + " (in any case) in " + map_label(target), map});
             break;
         case RenameOutcome::refused:
-            findings.push_back({tex->line, FindingKind::name_taken,
-                                map_label(target) + " already holds " +
-                                    quoted(catalog.name_of(target.textures[outcome.holder])) +
-                                    ": mipshift would refuse to rename " +
-                                    quoted(catalog.name_of(target.textures[outcome.texture])),
-                                map});
+            findings.push_back(
+                {tex->line, FindingKind::name_taken,
+                 map_label(target) + " already holds " + quoted(catalog.name_of(target.textures[outcome.holder])) +
+                     ": mipshift would refuse to rename " + quoted(catalog.name_of(target.textures[outcome.texture])),
+                 map});
             break;
         case RenameOutcome::renamed:
             // The first is renamed; the other still holds the old name, so
@@ -217,24 +216,25 @@ void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& 
     const std::string lead = "this splits the animation of " + quoted(was(first_renamed)) + " in " + map_label(scanned);
     for (std::size_t i : frames) {
         if (line_of(map, i) == 0) {
-            findings.push_back({line, FindingKind::animation_split, lead + ": " + quoted(was(i)) + " keeps its name", map});
+            findings.push_back(
+                {line, FindingKind::animation_split, lead + ": " + quoted(was(i)) + " keeps its name", map});
             return;
         }
         if (!is_animation_frame(now(i))) {
-            findings.push_back({line, FindingKind::animation_split,
-                                lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", which is no animation frame",
-                                map});
+            findings.push_back(
+                {line, FindingKind::animation_split,
+                 lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", which is no animation frame", map});
             return;
         }
         if (ascii_lower(static_cast<unsigned char>(now(i)[1])) != ascii_lower(static_cast<unsigned char>(was(i)[1]))) {
-            findings.push_back(
-                {line, FindingKind::animation_split, lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", another frame", map});
+            findings.push_back({line, FindingKind::animation_split,
+                                lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", another frame", map});
             return;
         }
         if (stem_of(now(i)) != stem_of(now(first_renamed))) {
-            findings.push_back({line, FindingKind::animation_split,
-                                lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) + " have different stems",
-                                map});
+            findings.push_back(
+                {line, FindingKind::animation_split,
+                 lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) + " have different stems", map});
             return;
         }
     }
@@ -344,7 +344,8 @@ void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::
                                          ? ""
                                          : " (line " + std::to_string(dropped->second) + " already renames " +
                                                quoted(written.newname) + " in this map)";
-            findings.push_back({line, FindingKind::not_reversible, joined({lead, "skips this line", kept}), place.second});
+            findings.push_back(
+                {line, FindingKind::not_reversible, joined({lead, "skips this line", kept}), place.second});
             continue;
         }
         const Undone& undo = step->second;
@@ -364,11 +365,13 @@ void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::
             if (undo.outcome.texture != written.texture)
                 findings.push_back(
                     {line, FindingKind::not_reversible,
-                     joined({lead, "would rename another texture named ", quoted(written.newname), back}), place.second});
+                     joined({lead, "would rename another texture named ", quoted(written.newname), back}),
+                     place.second});
             else if (undo.given != written.oldname)
                 findings.push_back(
                     {line, FindingKind::not_reversible,
-                     joined({lead, "would name it ", quoted(undo.given), ", not ", quoted(written.oldname)}), place.second});
+                     joined({lead, "would name it ", quoted(undo.given), ", not ", quoted(written.oldname)}),
+                     place.second});
             break;
         }
     }

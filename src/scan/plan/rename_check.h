@@ -54,8 +54,8 @@ inline constexpr std::size_t no_scanned_map = SIZE_MAX;
 struct Finding {
     int line = 0;
     FindingKind kind = FindingKind::no_file;
-    std::string text;                 // without the line number
-    std::size_t map = no_scanned_map;  // the scanned map it is about
+    std::string text;                        // without the line number
+    std::size_t map = no_scanned_map;        // the scanned map it is about
     LeftReason why = LeftReason::map_field;  // map_left: why mipshift does not edit the map
 };
 
