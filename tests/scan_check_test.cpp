@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,10 +285,7 @@ TEST(ScanCheck, TheCheckAsJsonTellsEachLine)
     EXPECT_EQ(written.out, text.out + "JSON file \"check.json\" written\n") << "the report stays as it is";
     EXPECT_EQ(printed.err, text.err) << "the warnings stay on the error stream";
     EXPECT_NE(text.err.find("leaves"), std::string::npos) << text.err;
-    std::ifstream file("check.json");
-    std::stringstream document;
-    document << file.rdbuf();
-    EXPECT_EQ(document.str(), printed.out) << "one document, to a file or on standard output";
+    EXPECT_EQ(read_text("check.json"), printed.out) << "one document, to a file or on standard output";
 
     const nlohmann::json doc = nlohmann::json::parse(printed.out);
     EXPECT_EQ(doc["result"]["outcome"], "problems");
@@ -337,6 +332,13 @@ TEST(ScanCheck, TheCheckAsJsonTellsEachLine)
     EXPECT_EQ(lines[5]["path"], "nosuch.bsp");
     EXPECT_EQ(lines[5]["usable"], false);
     EXPECT_EQ(lines[5]["findings"][0]["kind"], "no_file");
+
+    const std::string config = read_text("check.ini");
+    const CheckRun over = run_check({"-f", "--json", "check.ini"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(words(over.err),
+              words("Error: the JSON file \"check.ini\" is the scanned file \"check.ini\": it would be overwritten\n"));
+    EXPECT_EQ(read_text("check.ini"), config) << "the configuration checked is never the document";
 }
 
 TEST(ScanCheck, ConfigurationThatCanNotBeRead)

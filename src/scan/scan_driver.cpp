@@ -197,6 +197,43 @@ int read_files(const ScanOptions& options, const GameLayout& layout, ScanData& s
     return read;
 }
 
+// Where the outputs go: -w, --html and --json name their files relative to
+// the folder mipscan was started in (--json - is standard output).
+struct OutputPaths {
+    std::string config;
+    std::string html;
+    std::string json;
+    std::vector<OutputFile> files;
+};
+
+OutputPaths output_paths(const ScanOptions& options)
+{
+    std::error_code ec;
+    OutputPaths paths;
+    paths.config = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
+    paths.html = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    paths.json = options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
+    if (!paths.config.empty())
+        paths.files.push_back({paths.config, options.config_out, "configuration file"});
+    if (!paths.html.empty())
+        paths.files.push_back({paths.html, options.html_out, "page"});
+    if (!paths.json.empty())
+        paths.files.push_back({paths.json, options.json_out, json_word});
+    return paths;
+}
+
+// The loose files other than maps that the run reads: the game's lumps and
+// the replacement textures.
+std::vector<std::string> game_files_of(const ScanData& scan)
+{
+    std::vector<std::string> game_files;
+    for (const GameLump& lump : scan.lumps)
+        game_files.push_back(lump.file);
+    for (const ReplacementFile& replacement : scan.replacements)
+        game_files.push_back(replacement.file);
+    return game_files;
+}
+
 // Writes what -c found as JSON to the --json file or standard output; false
 // after reporting.
 bool write_check_json_out(const ScanOptions& options, const std::string& target, const ScanData& scan,
@@ -255,14 +292,15 @@ void find_clashes_after(ScanData& scan, const RenameCheck& check, CheckResult& r
 // directory. Read, then the maps scanned alongside, then each usable target
 // not among them, each rename played on them; with maps alongside, the
 // clashes that remain.
-int run_check(const ScanOptions& options, const std::string& json_target, StartDirectory& start)
+int run_check(const ScanOptions& options, const OutputPaths& paths, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
     if (!stream) {
         say_config_unreadable(options.config_in);
         return 2;
     }
-    if (!start.enter(options.start_dir)) {
+    // The configuration is named as the outputs are, before the start directory is entered.
+    if (!outputs_apart_from_scanned(paths.files, {}, {options.config_in}) || !start.enter(options.start_dir)) {
         std::fclose(stream);
         return 2;
     }
@@ -279,6 +317,8 @@ int run_check(const ScanOptions& options, const std::string& json_target, StartD
     if (options.list)
         files.on_read = [&scan](std::size_t first, std::size_t past) { list_maps(scan, first, past); };
     const GameLayout layout = lay_out_game(options.inputs, scan, result.errors);
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files_of(scan)))
+        return 2;
     reader.skip(&layout.skipped);
     for (const std::string& file : layout.map_files)
         files.read(file, reader, scan, path_spelling::as_named);
@@ -293,7 +333,7 @@ int run_check(const ScanOptions& options, const std::string& json_target, StartD
     result.errors += reader.errors();
     result.damaged = scan.damaged.size();
     report_check(options, scan, result);
-    if (!options.json_out.empty() && !write_check_json_out(options, json_target, scan, result))
+    if (!options.json_out.empty() && !write_check_json_out(options, paths.json, scan, result))
         return 2;
     return result.status();
 }
@@ -349,31 +389,6 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
         return 0;
     }
     return make_replacement_copies(scan, copies, options.undo);
-}
-
-// Where the outputs go: -w, --html and --json name their files relative to
-// the folder mipscan was started in (--json - is standard output).
-struct OutputPaths {
-    std::string config;
-    std::string html;
-    std::string json;
-    std::vector<OutputFile> files;
-};
-
-OutputPaths output_paths(const ScanOptions& options)
-{
-    std::error_code ec;
-    OutputPaths paths;
-    paths.config = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
-    paths.html = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
-    paths.json = options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
-    if (!paths.config.empty())
-        paths.files.push_back({paths.config, options.config_out, "configuration file"});
-    if (!paths.html.empty())
-        paths.files.push_back({paths.html, options.html_out, "page"});
-    if (!paths.json.empty())
-        paths.files.push_back({paths.json, options.json_out, json_word});
-    return paths;
 }
 
 // What the scan found, and the plan of -w where a clash does harm (a tool
@@ -455,7 +470,7 @@ int run_scan(int argc, char** argv)
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
-        return run_check(options, paths.json, start);
+        return run_check(options, paths, start);
     if (!options.copy_config.empty())
         return run_copies(options, start);
     // Looked at in the folder mipscan was started in, where -w names its file.
@@ -469,12 +484,7 @@ int run_scan(int argc, char** argv)
     const GameLayout layout = lay_out_game(inputs, scan, errors);
     if (options.inputs.empty() && layout.map_files.empty())
         say_where_to_start();
-    std::vector<std::string> game_files;
-    for (const GameLump& lump : scan.lumps)
-        game_files.push_back(lump.file);
-    for (const ReplacementFile& replacement : scan.replacements)
-        game_files.push_back(replacement.file);
-    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files))
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files_of(scan)))
         return 2;
     const int files = read_files(options, layout, scan, errors);
     order_lumps(scan);
