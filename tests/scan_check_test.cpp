@@ -269,16 +269,20 @@ TEST(ScanCheck, TheCheckAsJsonTellsEachLine)
     ScratchDir dir;
     WorkingDirectory here(dir.path());
     write_sample(dir);
-    dir.write("game/textures/door.tga", bytes(18, 0));
+    // The sample's archive, with a replacement texture for "door".
+    dir.write("game/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"floor1"}}).data},
+                                         {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}}).data},
+                                         {"textures/door.tga", bytes(18, 0)}})
+                                   .data);
     dir.write("check.ini", std::string("[pak0.pak]\n"
                                        "maps/e1m2.bsp wall1 wall2\n"
                                        "maps/e1m2.bsp nosuch other\n"
                                        "maps/e1m2.bsp door dr\n"
                                        "MAPS/E1M2.BSP WALL1 wall3\n"
                                        "[nosuch.bsp]\n"));
-    const CheckRun text = run_check({"pak0.pak", "textures"});
-    const CheckRun printed = run_check({"--json", "-", "pak0.pak", "textures"});
-    const CheckRun written = run_check({"--json", "check.json", "pak0.pak", "textures"});
+    const CheckRun text = run_check({"pak0.pak"});
+    const CheckRun printed = run_check({"--json", "-", "pak0.pak"});
+    const CheckRun written = run_check({"--json", "check.json", "pak0.pak"});
     ASSERT_EQ(text.status, 1) << text.out << text.err;
     EXPECT_EQ(printed.status, 1);
     EXPECT_EQ(written.status, 1);
@@ -323,7 +327,8 @@ TEST(ScanCheck, TheCheckAsJsonTellsEachLine)
     ASSERT_EQ(left.size(), 1U) << lines[3].dump(2);
     EXPECT_EQ(left[0]["old_name"], "door");
     EXPECT_EQ(left[0]["new_name"], "dr");
-    EXPECT_EQ(left[0]["file"], "textures/door.tga");
+    EXPECT_EQ(left[0]["file"], "pak0.pak");
+    EXPECT_EQ(left[0]["member"], "textures/door.tga");
     EXPECT_EQ(left[0]["copy"], "textures/dr.tga");
     EXPECT_TRUE(lines[3]["findings"].empty()) << "no problem";
 
