@@ -272,7 +272,8 @@ void report_check(const ScanOptions& options, const ScanData& scan, const CheckR
     report_check_outcome(options, result);
 }
 
-// The maps scanned alongside, each file once; the clashes after the renames.
+// With maps scanned alongside: the clashes after the renames, each one that a
+// line wrote a finding of that line.
 void find_clashes_after(ScanData& scan, const RenameCheck& check, CheckResult& result)
 {
     // A rename onto a name of the engine's own textures stops the engine as any clash does.
