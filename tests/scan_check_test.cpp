@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,108 @@ TEST(ScanCheck, EachCheckOfAConfiguration)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(words(run.out), words(c.out));
         EXPECT_EQ(words(run.err), words(c.err));
+        // The document in place of the report: the same status and the same
+        // error stream; none when the configuration could not be read.
+        std::vector<std::string> json_args = c.args;
+        json_args.insert(json_args.begin(), {"--json", "-"});
+        const CheckRun json = run_check(json_args);
+        EXPECT_EQ(json.status, c.status);
+        EXPECT_EQ(words(json.err), words(c.err));
+        if (c.status == 2 && c.out.empty()) {
+            EXPECT_EQ(json.out, "");
+            continue;
+        }
+        const nlohmann::json doc = nlohmann::json::parse(json.out);
+        EXPECT_EQ(doc["format"], "mipscan check");
+        EXPECT_EQ(doc["result"]["exit_status"], c.status);
+        EXPECT_EQ(doc["configuration"]["direction"], c.args == std::vector<std::string>{"-u"} ? "undo" : "rename");
+        EXPECT_EQ(doc["totals"]["problems"].get<int>() > 0, c.out.find("Line ") != std::string::npos);
     }
+}
+
+// The check as JSON on one configuration: a clean line, a line with a
+// problem, a line that leaves a replacement texture behind, a line that
+// mipshift skips and a target that is missing, with the maps alongside.
+TEST(ScanCheck, TheCheckAsJsonTellsEachLine)
+{
+    ScratchDir dir;
+    WorkingDirectory here(dir.path());
+    write_sample(dir);
+    // The sample's archive, with a replacement texture for "door".
+    dir.write("game/pak0.pak", make_pak({{"maps/e1m1.bsp", make_bsp({{"wall1", 64, 64}, {"floor1"}}).data},
+                                         {"maps/e1m2.bsp", make_bsp({{"wall1", 32, 32}, {"door"}}).data},
+                                         {"textures/door.tga", bytes(18, 0)}})
+                                   .data);
+    dir.write("check.ini", std::string("[pak0.pak]\n"
+                                       "maps/e1m2.bsp wall1 wall2\n"
+                                       "maps/e1m2.bsp nosuch other\n"
+                                       "maps/e1m2.bsp door dr\n"
+                                       "MAPS/E1M2.BSP WALL1 wall3\n"
+                                       "[nosuch.bsp]\n"));
+    const CheckRun text = run_check({"pak0.pak"});
+    const CheckRun printed = run_check({"--json", "-", "pak0.pak"});
+    const CheckRun written = run_check({"--json", "check.json", "pak0.pak"});
+    ASSERT_EQ(text.status, 1) << text.out << text.err;
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(written.out, text.out + "JSON file \"check.json\" written\n") << "the report stays as it is";
+    EXPECT_EQ(printed.err, text.err) << "the warnings stay on the error stream";
+    EXPECT_NE(text.err.find("leaves"), std::string::npos) << text.err;
+    EXPECT_EQ(read_text("check.json"), printed.out) << "one document, to a file or on standard output";
+
+    const nlohmann::json doc = nlohmann::json::parse(printed.out);
+    EXPECT_EQ(doc["result"]["outcome"], "problems");
+    EXPECT_EQ(doc["totals"]["problems"], 3);
+    EXPECT_EQ(doc["totals"]["renames"], 4);
+    EXPECT_EQ(doc["archives_renamed_inside"], nlohmann::json::array({"pak0.pak"}));
+    ASSERT_TRUE(doc["after_renames"].is_object());
+    EXPECT_EQ(doc["after_renames"]["clashing"], false);
+    const nlohmann::json& lines = doc["lines"];
+    ASSERT_EQ(lines.size(), 6U) << lines.dump(2);
+    std::vector<int> numbers;
+    for (const nlohmann::json& line : lines)
+        numbers.push_back(line["line"]);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+
+    const nlohmann::json& clean = lines[1];
+    EXPECT_EQ(clean["path"], "pak0.pak");
+    EXPECT_EQ(clean["map"], "maps/e1m2.bsp");
+    EXPECT_EQ(clean["old_name"], "wall1");
+    EXPECT_EQ(clean["new_name"], "wall2");
+    ASSERT_EQ(clean["renames_in"].size(), 1U);
+    EXPECT_EQ(clean["renames_in"][0]["label"], "pak0.pak(maps/e1m2.bsp)");
+    EXPECT_EQ(clean["renames_in"][0]["member"], "maps/e1m2.bsp");
+    EXPECT_TRUE(clean["findings"].empty());
+    EXPECT_TRUE(clean["replacements_left_behind"].empty());
+
+    const nlohmann::json& missing = lines[2]["findings"];
+    ASSERT_EQ(missing.size(), 1U);
+    EXPECT_EQ(missing[0]["kind"], "no_texture");
+    EXPECT_EQ(missing[0]["map"], "pak0.pak(maps/e1m2.bsp)");
+    EXPECT_EQ(missing[0]["text"], "no texture \"nosuch\" (in any case) in pak0.pak(maps/e1m2.bsp)");
+    EXPECT_TRUE(lines[2]["renames_in"].empty());
+
+    const nlohmann::json& left = lines[3]["replacements_left_behind"];
+    ASSERT_EQ(left.size(), 1U) << lines[3].dump(2);
+    EXPECT_EQ(left[0]["old_name"], "door");
+    EXPECT_EQ(left[0]["new_name"], "dr");
+    EXPECT_EQ(left[0]["file"], "pak0.pak");
+    EXPECT_EQ(left[0]["member"], "textures/door.tga");
+    EXPECT_EQ(left[0]["copy"], "textures/dr.tga");
+    EXPECT_TRUE(lines[3]["findings"].empty()) << "no problem";
+
+    EXPECT_EQ(lines[4]["findings"][0]["kind"], "line_skipped");
+    EXPECT_FALSE(lines[4].contains("path")) << "a line that mipshift skips is no rename of its";
+    EXPECT_EQ(lines[5]["path"], "nosuch.bsp");
+    EXPECT_EQ(lines[5]["usable"], false);
+    EXPECT_EQ(lines[5]["findings"][0]["kind"], "no_file");
+
+    const std::string config = read_text("check.ini");
+    const CheckRun over = run_check({"-f", "--json", "check.ini"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(words(over.err),
+              words("Error: the JSON file \"check.ini\" is the scanned file \"check.ini\": it would be overwritten\n"));
+    EXPECT_EQ(read_text("check.ini"), config) << "the configuration checked is never the document";
 }
 
 TEST(ScanCheck, ConfigurationThatCanNotBeRead)

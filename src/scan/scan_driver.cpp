@@ -197,19 +197,111 @@ int read_files(const ScanOptions& options, const GameLayout& layout, ScanData& s
     return read;
 }
 
+// Where the outputs go: -w, --html and --json name their files relative to
+// the folder mipscan was started in (--json - is standard output).
+struct OutputPaths {
+    std::string config;
+    std::string html;
+    std::string json;
+    std::vector<OutputFile> files;
+};
+
+OutputPaths output_paths(const ScanOptions& options)
+{
+    std::error_code ec;
+    OutputPaths paths;
+    paths.config = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
+    paths.html = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
+    paths.json = options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
+    if (!paths.config.empty())
+        paths.files.push_back({paths.config, options.config_out, "configuration file"});
+    if (!paths.html.empty())
+        paths.files.push_back({paths.html, options.html_out, "page"});
+    if (!paths.json.empty())
+        paths.files.push_back({paths.json, options.json_out, json_word});
+    return paths;
+}
+
+// The loose files other than maps that the run reads: the game's lumps and
+// the replacement textures.
+std::vector<std::string> game_files_of(const ScanData& scan)
+{
+    std::vector<std::string> game_files;
+    for (const GameLump& lump : scan.lumps)
+        game_files.push_back(lump.file);
+    for (const ReplacementFile& replacement : scan.replacements)
+        game_files.push_back(replacement.file);
+    return game_files;
+}
+
+// Writes what -c found as JSON to the --json file or standard output; false
+// after reporting.
+bool write_check_json_out(const ScanOptions& options, const std::string& target, const ScanData& scan,
+                          const CheckResult& result)
+{
+    if (options.json_out == "-") {
+        print_check_json(scan, result, options.config_in);
+        return true;
+    }
+    const auto document = [&](ByteSink& out) {
+        write_check_json(out, scan, result, options.config_in);
+        return true;
+    };
+    if (!write_output_file(target, options.json_out, options.replace, document, json_word))
+        return false;
+    say_json_written(options.json_out);
+    return true;
+}
+
+// The report of -c: each line's findings, the archives renamed inside, the
+// clashes after the renames and the closing lines. The replacements left
+// behind are warnings, given with the JSON too.
+void report_check(const ScanOptions& options, const ScanData& scan, const CheckResult& result)
+{
+    const bool text = options.json_out != "-";
+    if (text)
+        report_findings(result.findings);
+    report_left_behind(scan, result.played.left_behind);
+    if (!text)
+        return;
+    report_archive_renames(result.played.archives, options.every_map);
+    if (result.alongside) {
+        report_clashes(scan, result.found);
+        say_after_renames(result.files, result.found.counts.harmful() > 0);
+    }
+    report_check_outcome(options, result);
+}
+
+// With maps scanned alongside: the clashes after the renames, each one that a
+// line wrote a finding of that line.
+void find_clashes_after(ScanData& scan, const RenameCheck& check, CheckResult& result)
+{
+    // A rename onto a name of the engine's own textures stops the engine as any clash does.
+    order_lumps(scan);
+    read_conback_size(scan);
+    add_engine_textures(scan);
+    const std::vector<Clash> clashes = find_clashes(scan);
+    result.found = build_findings(scan, clashes);
+    result.unwritten = clashes_of_lines(scan, result.found, clashes, check, result.findings);
+    // A clash a line wrote is that line's finding, among the others of the line.
+    std::stable_sort(result.findings.begin(), result.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
 // mipscan -c: the configuration file is named relative to the folder mipscan
 // was started in, as mipshift's -c is; its paths relative to the start
 // directory. Read, then the maps scanned alongside, then each usable target
 // not among them, each rename played on them; with maps alongside, the
 // clashes that remain.
-int run_check(const ScanOptions& options, StartDirectory& start)
+int run_check(const ScanOptions& options, const OutputPaths& paths, StartDirectory& start)
 {
     std::FILE* const stream = open_config_file(options.config_in.c_str());
     if (!stream) {
         say_config_unreadable(options.config_in);
         return 2;
     }
-    if (!start.enter(options.start_dir)) {
+    // The configuration is named as the outputs are, before the start directory is entered.
+    if (!outputs_apart_from_scanned(paths.files, {}, {options.config_in}) || !start.enter(options.start_dir)) {
         std::fclose(stream);
         return 2;
     }
@@ -218,45 +310,33 @@ int run_check(const ScanOptions& options, StartDirectory& start)
     if (config.failed)
         return 2;
 
-    const bool alongside = !options.inputs.empty();
+    CheckResult result;
+    result.alongside = !options.inputs.empty();
     ScanData scan;
-    MapReader reader(scan, alongside && !options.sizes_only);
+    MapReader reader(scan, result.alongside && !options.sizes_only);
     ScannedFiles files;
     if (options.list)
         files.on_read = [&scan](std::size_t first, std::size_t past) { list_maps(scan, first, past); };
-    int errors = 0;
-    int read = 0;
-    const GameLayout layout = lay_out_game(options.inputs, scan, errors);
+    const GameLayout layout = lay_out_game(options.inputs, scan, result.errors);
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files_of(scan)))
+        return 2;
     reader.skip(&layout.skipped);
-    for (const std::string& file : layout.map_files) {
+    for (const std::string& file : layout.map_files)
         files.read(file, reader, scan, path_spelling::as_named);
-        ++read;
-    }
-    report_layout(layout, options.every_map);
+    result.files = layout.map_files.size();
+    if (options.json_out != "-")
+        report_layout(layout, options.every_map);
     RenameCheck check(scan);
     PlayedConfig played = play_configuration(config, check, reader, scan, files);
-    std::size_t unwritten = 0;
-    std::vector<Clash> clashes;
-    Findings found;
-    if (alongside) {
-        // A rename onto a name of the engine's own textures stops the engine as any clash does.
-        order_lumps(scan);
-        read_conback_size(scan);
-        add_engine_textures(scan);
-        clashes = find_clashes(scan);
-        found = build_findings(scan, clashes);
-        unwritten = clashes_of_lines(scan, found, clashes, check, config.findings);
-    }
-    report_findings(config.findings);
-    report_left_behind(played.left_behind);
-    report_archive_renames(played.archives, options.every_map);
-    if (alongside) {
-        report_clashes(scan, found);
-        say_after_renames(std::size_t(read), found.counts.harmful() > 0);
-    }
-    // Each finding counts once: a clash that a line wrote is that line's finding.
-    return report_check_outcome(options, config, config.findings.size() + unwritten, played.applied,
-                                errors + reader.errors(), scan.damaged.size());
+    gather_check(config, played, result);
+    if (result.alongside)
+        find_clashes_after(scan, check, result);
+    result.errors += reader.errors();
+    result.damaged = scan.damaged.size();
+    report_check(options, scan, result);
+    if (!options.json_out.empty() && !write_check_json_out(options, paths.json, scan, result))
+        return 2;
+    return result.status();
 }
 
 // mipscan --copy-replacements: the configuration read as -c reads it, in
@@ -310,31 +390,6 @@ int run_copies(const ScanOptions& options, StartDirectory& start)
         return 0;
     }
     return make_replacement_copies(scan, copies, options.undo);
-}
-
-// Where the outputs go: -w, --html and --json name their files relative to
-// the folder mipscan was started in (--json - is standard output).
-struct OutputPaths {
-    std::string config;
-    std::string html;
-    std::string json;
-    std::vector<OutputFile> files;
-};
-
-OutputPaths output_paths(const ScanOptions& options)
-{
-    std::error_code ec;
-    OutputPaths paths;
-    paths.config = options.config_out.empty() ? "" : fs::absolute(options.config_out, ec).string();
-    paths.html = options.html_out.empty() ? "" : fs::absolute(options.html_out, ec).string();
-    paths.json = options.json_out.empty() || options.json_out == "-" ? "" : fs::absolute(options.json_out, ec).string();
-    if (!paths.config.empty())
-        paths.files.push_back({paths.config, options.config_out, "configuration file"});
-    if (!paths.html.empty())
-        paths.files.push_back({paths.html, options.html_out, "page"});
-    if (!paths.json.empty())
-        paths.files.push_back({paths.json, options.json_out, json_word});
-    return paths;
 }
 
 // What the scan found, and the plan of -w where a clash does harm (a tool
@@ -416,7 +471,7 @@ int run_scan(int argc, char** argv)
         return 2;
     StartDirectory start;
     if (!options.config_in.empty())
-        return run_check(options, start);
+        return run_check(options, paths, start);
     if (!options.copy_config.empty())
         return run_copies(options, start);
     // Looked at in the folder mipscan was started in, where -w names its file.
@@ -430,12 +485,7 @@ int run_scan(int argc, char** argv)
     const GameLayout layout = lay_out_game(inputs, scan, errors);
     if (options.inputs.empty() && layout.map_files.empty())
         say_where_to_start();
-    std::vector<std::string> game_files;
-    for (const GameLump& lump : scan.lumps)
-        game_files.push_back(lump.file);
-    for (const ReplacementFile& replacement : scan.replacements)
-        game_files.push_back(replacement.file);
-    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files))
+    if (!outputs_apart_from_scanned(paths.files, layout.map_files, game_files_of(scan)))
         return 2;
     const int files = read_files(options, layout, scan, errors);
     order_lumps(scan);

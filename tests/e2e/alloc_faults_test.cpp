@@ -342,6 +342,21 @@ TEST(AllocFaults, MipscanJson)
           {MIPSCAN_ALLOCFAIL_BINARY, {"--json", "found.json", "-d", "game"}, scan_files(), {"found.json"}, "\n}\n"}, 1);
 }
 
+// The check's document, as the scan's: whole or none.
+TEST(AllocFaults, MipscanCheckJson)
+{
+    const Setting write = {MIPSCAN_ALLOCFAIL_BINARY, {"-w", "clash.ini", "-d", "game"}, scan_files(), {"clash.ini"}};
+    const AllocRun written = run_failing(write, 0);
+    ASSERT_EQ(written.result.status, 1) << written.result.err;
+    sweep("mipscan -c --json",
+          {MIPSCAN_ALLOCFAIL_BINARY,
+           {"-c", "clash.ini", "--json", "check.json", "-d", "game", "quakedata"},
+           written.after,
+           {"check.json"},
+           "\n}\n"},
+          0);
+}
+
 // The copies of the replacement textures that the renames leave behind: each
 // read, compared and written whole, or not at all.
 TEST(AllocFaults, MipscanCopyReplacements)

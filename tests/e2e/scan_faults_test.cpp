@@ -257,6 +257,18 @@ TEST(ScanSyscallFaults, EveryCallOfACheckFails)
     sweep({"-c", "clashes.ini", "maps"}, before, "");
 }
 
+// The check's document, written as it is made over an old one.
+TEST(ScanSyscallFaults, EveryCallOfACheckWrittenAsJsonFails)
+{
+    const std::string why = sweep_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    Files before = scanned_maps();
+    before["clashes.ini"] = text_bytes(written_config(before));
+    before["check.json"] = text_bytes("{\"the old document\": true}\n");
+    sweep({"-f", "-c", "clashes.ini", "--json", "check.json", "maps"}, before, "check.json");
+}
+
 TEST(ScanSyscallFaults, EveryCallOfAListingFails)
 {
     const std::string why = sweep_unavailable();

@@ -366,6 +366,10 @@ TEST(ScanEndToEnd, ALostReportIsAnError)
          {"-c", "x.ini"},
          closed,
          "Error: could not write to standard output (it was closed); the results are lost\n"},
+        {"a check's document to a full disk",
+         {"-c", "x.ini", "--json", "-"},
+         full,
+         "Error: could not write to standard output; the results are lost\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -18,7 +18,7 @@ const char* const usage_text =
     "  --copy-replacements <file>  copies the pack files its renames need (-u: undo)\n"
     "  --html <page>     also writes the findings as a page of pictures\n"
     "  --palette <file>  the page's colours: the game's gfx/palette.lmp\n"
-    "  --json <file>     also writes the findings as JSON (-: on standard output)\n"
+    "  --json <file>     also writes the results as JSON, -c's too (-: on screen)\n"
     "  -f                lets -w, --html and --json replace an existing file\n"
     "  -d <directory>    the folder that the files and paths are relative to\n"
     "  --                every later argument is a file or folder\n"

@@ -27,8 +27,6 @@ bool options_fit(const ScanOptions& options)
         problem = "-c checks a configuration and -w writes one: give one of them";
     else if (!options.config_in.empty() && !options.html_out.empty())
         problem = "-c checks a configuration and --html shows a scan: give one of them";
-    else if (!options.config_in.empty() && !options.json_out.empty())
-        problem = "-c checks a configuration and --json shows a scan: give one of them";
     else if (options.replace && options.config_out.empty() && options.html_out.empty() &&
              (options.json_out.empty() || options.json_out == "-"))
         problem = "-f only goes with -w, --html or --json";

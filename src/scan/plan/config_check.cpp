@@ -49,16 +49,17 @@ int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::v
         break;
     case probe_result::not_opened:
         if (probe.open.failure == open_failure::not_found) {
-            findings.push_back({line, shown + "no such file"});
+            findings.push_back({line, FindingKind::no_file, shown + "no such file"});
         } else if (probe.open.failure == open_failure::refused) {
-            findings.push_back({line, shown + "can not be read (access refused, a folder or a device)"});
+            findings.push_back(
+                {line, FindingKind::not_readable, shown + "can not be read (access refused, a folder or a device)"});
         } else {
             sink_error(sink, "Error on line %i: couldn't open file \"%s\": %s\n", line, path,
                        system_reason(probe.open.error));
         }
         return type_unusable;
     case probe_result::unknown_type:
-        findings.push_back({line, shown + "unknown file type (only .bsp and .pak)"});
+        findings.push_back({line, FindingKind::unknown_type, shown + "unknown file type (only .bsp and .pak)"});
         return type_unusable;
     case probe_result::read_failed:
         sink_error(sink, "Error on line %i: couldn't read file \"%s\": %s\n", line, path,
@@ -66,12 +67,12 @@ int probe_for_reading(const char* path, int line, const ReaderSink& sink, std::v
         return type_unusable;
     case probe_result::short_file:
     case probe_result::wrong_signature:
-        findings.push_back(
-            {line, shown + (probe.type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
+        findings.push_back({line, FindingKind::wrong_type,
+                            shown + (probe.type == type_bsp ? "not a BSP file of Classic Quake" : "not a pak file")});
         return type_unusable;
     }
     if (!writable(path, line, sink))
-        findings.push_back({line, shown + "read-only: mipshift can not rename in it"});
+        findings.push_back({line, FindingKind::read_only, shown + "read-only: mipshift can not rename in it"});
     return probe.type;
 }
 
@@ -105,8 +106,9 @@ private:
     {
         ++dropped_;
         if (path.type != type_unusable)
-            findings_.push_back({line, "mipshift skips this line: line " + std::to_string(kept.line) +
-                                           " already renames \"" + printable(oldname) + "\" in this map"});
+            findings_.push_back({line, FindingKind::line_skipped,
+                                 "mipshift skips this line: line " + std::to_string(kept.line) + " already renames \"" +
+                                     printable(oldname) + "\" in this map"});
     }
 
     std::vector<Finding>& findings_;
@@ -229,6 +231,24 @@ CheckedConfig read_checked_configuration(std::FILE* stream, const std::string& s
 
 namespace {
 
+// Each path and rename line of the list, with the maps each rename changes.
+std::vector<CheckedLine> checked_lines(const CheckedConfig& config, const RenameCheck& check)
+{
+    std::vector<CheckedLine> lines;
+    for (const pathentry* path = config.list.get(); path; path = path->next) {
+        const bool usable = path->type != type_unusable;
+        lines.push_back({path->line, path->full, usable, "", "", "", {}, {}});
+        for (const mapentry* map = path->maps; map; map = map->next) {
+            for (const texentry* tex = map->textures; tex; tex = tex->next)
+                lines.push_back({tex->line, path->full, usable, map->name, tex->oldname, tex->newname,
+                                 check.renamed_by(tex->line), check.applied_by(tex->line)});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const CheckedLine& a, const CheckedLine& b) { return a.line < b.line; });
+    return lines;
+}
+
 std::string identity_of(const std::string& file, path_spelling spelling)
 {
     return canonical_path(spelling == path_spelling::configuration ? native_path(file.c_str()) : file);
@@ -291,7 +311,27 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
     if (config.undo_list)
         check.check_reversible(config.undo_dropped, config.findings);
     played.applied = std::size_t(check.already_applied());
+    played.lines = checked_lines(config, check);
     return played;
+}
+
+void gather_check(CheckedConfig& config, PlayedConfig& played, CheckResult& result)
+{
+    const auto by_line = [](const auto& a, const auto& b) { return a.line < b.line; };
+    std::stable_sort(config.findings.begin(), config.findings.end(), by_line);
+    std::stable_sort(played.left_behind.begin(), played.left_behind.end(), by_line);
+    result.findings = std::move(config.findings);
+    result.played = std::move(played);
+    result.renames = config.renames;
+    result.paths = config.paths;
+    result.undo = config.undo;
+}
+
+int CheckResult::status() const
+{
+    if (errors > 0)
+        return 2;
+    return problems() > 0 || damaged > 0 ? 1 : 0;
 }
 
 std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const std::vector<Clash>& clashes,
@@ -305,8 +345,10 @@ std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const 
                 for (std::size_t t = 0; t < textures.size(); ++t) {
                     const int line = check.line_of(i, t);
                     if (line != 0 && scan.catalog.name_of(textures[t]) == clash.name) {
-                        findings.push_back({line, "\"" + printable(clash.name) + "\" in " + map_label(scan.maps[i]) +
-                                                      " clashes after the renames (see below)"});
+                        findings.push_back({line, FindingKind::clash,
+                                            "\"" + printable(clash.name) + "\" in " + map_label(scan.maps[i]) +
+                                                " clashes after the renames (see below)",
+                                            i});
                         written.insert(clash.name);
                     }
                 }

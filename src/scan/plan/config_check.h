@@ -68,11 +68,25 @@ private:
     std::map<std::string, Read> files_;
 };
 
+// A line of the configuration as mipshift would carry it out: a path line
+// (no map) or a rename line.
+struct CheckedLine {
+    int line = 0;
+    std::string file;     // the target as written between the brackets
+    bool usable = false;  // a target that mipshift can open
+    std::string map;      // a rename: the map column
+    std::string oldname;  // the names in the direction checked
+    std::string newname;
+    std::vector<std::size_t> renamed;  // the scanned maps where it renames a texture
+    std::vector<std::size_t> applied;  // those holding its new name and not its old one already
+};
+
 // What playing the renames found.
 struct PlayedConfig {
-    std::vector<std::string> archives;  // the archives whose maps a rename would change, in list order
-    std::size_t applied = 0;            // renames that found their new name and not the old one
-    std::vector<Finding> left_behind;   // replacement textures that the renames leave behind; no problem
+    std::vector<std::string> archives;    // the archives whose maps a rename would change, in list order
+    std::size_t applied = 0;              // renames that found their new name and not the old one
+    std::vector<LeftBehind> left_behind;  // replacement textures that the renames leave behind; no problem
+    std::vector<CheckedLine> lines;       // every path and rename line that the reader kept, in line order
 };
 
 // Plays every rename of `config` on the maps, reading each usable target
@@ -91,3 +105,31 @@ PlayedConfig play_configuration(CheckedConfig& config, RenameCheck& check, MapRe
 // which count as problems of their own.
 std::size_t clashes_of_lines(const ScanData& scan, const Findings& found, const std::vector<Clash>& clashes,
                              const RenameCheck& check, std::vector<Finding>& findings);
+
+// Everything -c found, for its printers (the report and the JSON).
+struct CheckResult {
+    std::vector<Finding> findings;  // in line order
+    PlayedConfig played;            // its replacements left behind in line order
+    std::size_t renames = 0;        // as CheckedConfig counts them
+    std::size_t paths = 0;
+    bool undo = false;
+    // With maps scanned alongside: their files, the clashes after the
+    // renames, and how many harmful ones no line wrote.
+    bool alongside = false;
+    std::size_t files = 0;
+    Findings found;
+    std::size_t unwritten = 0;
+    int errors = 0;           // errors reported while reading the maps
+    std::size_t damaged = 0;  // maps and archives left out as damaged
+
+    // Each finding counts once: a clash that a line wrote is that line's finding.
+    [[nodiscard]] std::size_t problems() const { return findings.size() + unwritten; }
+    // Every rename was made before: nothing is left for mipshift to do.
+    [[nodiscard]] bool all_applied() const { return renames > 0 && played.applied >= renames; }
+    // The exit status: 2 after an error, 1 for a problem or a damaged file left out.
+    [[nodiscard]] int status() const;
+};
+
+// Puts the findings of `config` and `played` into `result` in line order,
+// with the configuration's counts.
+void gather_check(CheckedConfig& config, PlayedConfig& played, CheckResult& result);

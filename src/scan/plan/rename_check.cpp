@@ -85,7 +85,7 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
         const std::string not_read = unread_text(path, archive, map->name, unread);
         if (!not_read.empty()) {
             for (const texentry* tex = map->textures; tex; tex = tex->next)
-                findings.push_back({tex->line, not_read});
+                findings.push_back({tex->line, FindingKind::map_unread, not_read});
             continue;
         }
         // Inside an archive, folders are separated by "/" only; a "\" is part of the name.
@@ -96,7 +96,8 @@ bool RenameCheck::apply(const pathentry& path, bool archive, const std::vector<s
             hint = " (names inside an archive use \"/\": write " + quoted(slashed) + ")";
         }
         for (const texentry* tex = map->textures; tex; tex = tex->next)
-            findings.push_back({tex->line, "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
+            findings.push_back({tex->line, FindingKind::no_map,
+                                "map " + quoted(map->name) + " is not in " + quoted(path.full) + hint});
     }
     return written_.size() > renamed;
 }
@@ -130,7 +131,8 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
         const LeftReason why = not_editable_reason(target.source);
         const std::string ends = renamer_ends(why == LeftReason::bsp2 ? texdir_bsp_version : texdir_texture_headers);
         for (const texentry* tex = entry.textures; tex; tex = tex->next)
-            findings.push_back({tex->line, left_text(map_label(target), tex->oldname, why) + ends});
+            findings.push_back(
+                {tex->line, FindingKind::map_left, left_text(map_label(target), tex->oldname, why) + ends, map, why});
         return;
     }
     std::vector<std::string> names;
@@ -150,22 +152,24 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
                 applied_.push_back({map, tex->line, tex->oldname, tex->newname});
                 break;
             }
-            findings.push_back(
-                {tex->line, "no texture " + quoted(tex->oldname) + " (in any case) in " + map_label(target)});
+            findings.push_back({tex->line, FindingKind::no_texture,
+                                "no texture " + quoted(tex->oldname) + " (in any case) in " + map_label(target), map});
             break;
         case RenameOutcome::refused:
-            findings.push_back({tex->line, map_label(target) + " already holds " +
-                                               quoted(catalog.name_of(target.textures[outcome.holder])) +
-                                               ": mipshift would refuse to rename " +
-                                               quoted(catalog.name_of(target.textures[outcome.texture]))});
+            findings.push_back(
+                {tex->line, FindingKind::name_taken,
+                 map_label(target) + " already holds " + quoted(catalog.name_of(target.textures[outcome.holder])) +
+                     ": mipshift would refuse to rename " + quoted(catalog.name_of(target.textures[outcome.texture])),
+                 map});
             break;
         case RenameOutcome::renamed:
             // The first is renamed; the other still holds the old name, so
             // the reverse run finds it there and refuses to give it back.
             if (held > 1)
-                findings.push_back({tex->line, left_text(map_label(target), oldname, LeftReason::held_twice) +
-                                                   ": mipshift renames the first, and mipshift -u could not "
-                                                   "rename it back"});
+                findings.push_back({tex->line, FindingKind::held_twice,
+                                    left_text(map_label(target), oldname, LeftReason::held_twice) +
+                                        ": mipshift renames the first, and mipshift -u could not rename it back",
+                                    map, LeftReason::held_twice});
             before_.emplace(map, target.textures);
             forward_[{tex->line, map}] = {outcome.texture, catalog.name_of(target.textures[outcome.texture]),
                                           tex->newname, held > 1};
@@ -212,21 +216,25 @@ void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& 
     const std::string lead = "this splits the animation of " + quoted(was(first_renamed)) + " in " + map_label(scanned);
     for (std::size_t i : frames) {
         if (line_of(map, i) == 0) {
-            findings.push_back({line, lead + ": " + quoted(was(i)) + " keeps its name"});
+            findings.push_back(
+                {line, FindingKind::animation_split, lead + ": " + quoted(was(i)) + " keeps its name", map});
             return;
         }
         if (!is_animation_frame(now(i))) {
             findings.push_back(
-                {line, lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", which is no animation frame"});
+                {line, FindingKind::animation_split,
+                 lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", which is no animation frame", map});
             return;
         }
         if (ascii_lower(static_cast<unsigned char>(now(i)[1])) != ascii_lower(static_cast<unsigned char>(was(i)[1]))) {
-            findings.push_back({line, lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", another frame"});
+            findings.push_back({line, FindingKind::animation_split,
+                                lead + ": " + quoted(was(i)) + " becomes " + quoted(now(i)) + ", another frame", map});
             return;
         }
         if (stem_of(now(i)) != stem_of(now(first_renamed))) {
             findings.push_back(
-                {line, lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) + " have different stems"});
+                {line, FindingKind::animation_split,
+                 lead + ": " + quoted(now(first_renamed)) + " and " + quoted(now(i)) + " have different stems", map});
             return;
         }
     }
@@ -235,14 +243,16 @@ void RenameCheck::check_animation(std::size_t map, const std::vector<uint32_t>& 
     for (std::size_t i = 0; i < scanned.textures.size(); ++i) {
         if (is_animation_frame(now(i)) && stem_of(now(i)) == stem &&
             std::find(frames.begin(), frames.end(), i) == frames.end()) {
-            findings.push_back({line, "this joins the animation of " + quoted(was(first_renamed)) + " in " +
-                                          map_label(scanned) + " to the frame " + quoted(now(i))});
+            findings.push_back({line, FindingKind::animation_joined,
+                                "this joins the animation of " + quoted(was(first_renamed)) + " in " +
+                                    map_label(scanned) + " to the frame " + quoted(now(i)),
+                                map});
             return;
         }
     }
 }
 
-void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
+void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector<LeftBehind>& left_behind,
                                      std::vector<LineCopy>* wanted) const
 {
     if (scan_.replacements.empty())
@@ -278,15 +288,15 @@ void RenameCheck::check_replacements(std::vector<Finding>& findings, std::vector
                 foreign = &file;
         }
         if (foreign)
-            findings.push_back({rename.line, "the engines that load replacement textures would draw " +
-                                                 replacement_label({foreign->file, foreign->member, ""}) + " for " +
-                                                 quoted(rename.oldname) + " in " + map_label(map) +
-                                                 ": choose another new name"});
+            findings.push_back({rename.line, FindingKind::replacement_drawn,
+                                "the engines that load replacement textures would draw " +
+                                    replacement_label({foreign->file, foreign->member, ""}) + " for " +
+                                    quoted(rename.oldname) + " in " + map_label(map) + ": choose another new name",
+                                rename.map});
         for (const LineCopy& one : copies) {
             if (kept.count(ascii_lowered(one.copy.copy)) == 0 &&
                 told.insert(one.copy.file + '\0' + one.copy.member + '\0' + one.copy.copy).second)
-                left_behind.push_back(
-                    {rename.line, map_label(map) + ": " + lost_text(rename.oldname, rename.newname, one.copy)});
+                left_behind.push_back({rename.line, rename.map, rename.oldname, rename.newname, one.copy});
             if (wanted)
                 wanted->push_back(one);
         }
@@ -334,25 +344,34 @@ void RenameCheck::check_reversible(const std::map<int, int>& undo_dropped, std::
                                          ? ""
                                          : " (line " + std::to_string(dropped->second) + " already renames " +
                                                quoted(written.newname) + " in this map)";
-            findings.push_back({line, joined({lead, "skips this line", kept})});
+            findings.push_back(
+                {line, FindingKind::not_reversible, joined({lead, "skips this line", kept}), place.second});
             continue;
         }
         const Undone& undo = step->second;
         switch (undo.outcome.kind) {
         case RenameOutcome::absent:
-            findings.push_back({line, joined({lead, "would find no ", quoted(written.newname), " to rename", back})});
+            findings.push_back({line, FindingKind::not_reversible,
+                                joined({lead, "would find no ", quoted(written.newname), " to rename", back}),
+                                place.second});
             break;
         case RenameOutcome::refused:
-            findings.push_back({line, joined({lead, "would find ", quoted(undo.holder), " there and not rename ",
-                                              quoted(written.newname), back})});
+            findings.push_back({line, FindingKind::not_reversible,
+                                joined({lead, "would find ", quoted(undo.holder), " there and not rename ",
+                                        quoted(written.newname), back}),
+                                place.second});
             break;
         case RenameOutcome::renamed:
             if (undo.outcome.texture != written.texture)
                 findings.push_back(
-                    {line, joined({lead, "would rename another texture named ", quoted(written.newname), back})});
+                    {line, FindingKind::not_reversible,
+                     joined({lead, "would rename another texture named ", quoted(written.newname), back}),
+                     place.second});
             else if (undo.given != written.oldname)
                 findings.push_back(
-                    {line, joined({lead, "would name it ", quoted(undo.given), ", not ", quoted(written.oldname)})});
+                    {line, FindingKind::not_reversible,
+                     joined({lead, "would name it ", quoted(undo.given), ", not ", quoted(written.oldname)}),
+                     place.second});
             break;
         }
     }
@@ -362,4 +381,64 @@ int RenameCheck::line_of(std::size_t map, std::size_t texture) const
 {
     const auto it = written_.find({map, texture});
     return it == written_.end() ? 0 : it->second;
+}
+
+std::vector<std::size_t> RenameCheck::renamed_by(int line) const
+{
+    std::vector<std::size_t> maps;
+    for (auto at = forward_.lower_bound({line, 0}); at != forward_.end() && at->first.first == line; ++at)
+        maps.push_back(at->first.second);
+    return maps;
+}
+
+std::vector<std::size_t> RenameCheck::applied_by(int line) const
+{
+    std::vector<std::size_t> maps;
+    for (const Applied& applied : applied_) {
+        if (applied.line == line)
+            maps.push_back(applied.map);
+    }
+    std::sort(maps.begin(), maps.end());
+    return maps;
+}
+
+const char* finding_kind_word(FindingKind kind)
+{
+    switch (kind) {
+    case FindingKind::no_file:
+        return "no_file";
+    case FindingKind::not_readable:
+        return "not_readable";
+    case FindingKind::unknown_type:
+        return "unknown_type";
+    case FindingKind::wrong_type:
+        return "wrong_type";
+    case FindingKind::read_only:
+        return "read_only";
+    case FindingKind::line_skipped:
+        return "line_skipped";
+    case FindingKind::no_map:
+        return "no_map";
+    case FindingKind::map_unread:
+        return "map_unread";
+    case FindingKind::map_left:
+        return "map_left";
+    case FindingKind::no_texture:
+        return "no_texture";
+    case FindingKind::name_taken:
+        return "name_taken";
+    case FindingKind::held_twice:
+        return "held_twice";
+    case FindingKind::animation_split:
+        return "animation_split";
+    case FindingKind::animation_joined:
+        return "animation_joined";
+    case FindingKind::replacement_drawn:
+        return "replacement_drawn";
+    case FindingKind::not_reversible:
+        return "not_reversible";
+    case FindingKind::clash:
+        return "clash";
+    }
+    return "";
 }

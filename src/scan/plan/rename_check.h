@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,10 +18,55 @@
 #include "scan/plan/replacement_copies.h"
 #include "scan/read/map_reader.h"
 
+// What a problem of a line is about. The target: missing, not readable, of
+// an unknown type, not the file its type says, read-only. The line: dropped
+// by mipshift's reader. Its map: not in the file, not readable, one mipshift
+// does not edit. Its rename: no old name, the new name held already, the old
+// name held twice. What it does: splits or joins an animation, lets a
+// replacement texture be drawn, can not be undone, makes a name clash.
+enum class FindingKind : uint8_t {
+    no_file,
+    not_readable,
+    unknown_type,
+    wrong_type,
+    read_only,
+    line_skipped,
+    no_map,
+    map_unread,
+    map_left,
+    no_texture,
+    name_taken,
+    held_twice,
+    animation_split,
+    animation_joined,
+    replacement_drawn,
+    not_reversible,
+    clash,
+};
+
+// The kind in a word, as the JSON names it: "no_texture".
+const char* finding_kind_word(FindingKind kind);
+
+// No scanned map: a finding about a target or a line.
+inline constexpr std::size_t no_scanned_map = SIZE_MAX;
+
 // A problem of one configuration line.
 struct Finding {
     int line = 0;
-    std::string text;  // without the line number
+    FindingKind kind = FindingKind::no_file;
+    std::string text;                        // without the line number
+    std::size_t map = no_scanned_map;        // the scanned map it is about
+    LeftReason why = LeftReason::map_field;  // map_left: why mipshift does not edit the map
+};
+
+// A replacement texture that a line's rename leaves behind in map `map`: no
+// problem, -w's renames copy it.
+struct LeftBehind {
+    int line = 0;
+    std::size_t map = 0;
+    std::string oldname;
+    std::string newname;
+    ReplacementCopy copy;
 };
 
 class RenameCheck {
@@ -57,11 +103,16 @@ public:
     // words, each replacement texture that a line leaves behind with no copy
     // yet, once per file and copy (no problem: -w's renames do it); and in
     // `wanted` every copy that the lines ask for, made or not.
-    void check_replacements(std::vector<Finding>& findings, std::vector<Finding>& left_behind,
+    void check_replacements(std::vector<Finding>& findings, std::vector<LeftBehind>& left_behind,
                             std::vector<LineCopy>* wanted = nullptr) const;
 
     // The line that gave texture `texture` of map `map` its name, or 0.
     [[nodiscard]] int line_of(std::size_t map, std::size_t texture) const;
+
+    // The maps where line `line` renames a texture, and those that held its
+    // new name and not its old one already, in the order of the scan.
+    [[nodiscard]] std::vector<std::size_t> renamed_by(int line) const;
+    [[nodiscard]] std::vector<std::size_t> applied_by(int line) const;
 
     // Renames that found their new name in the map and not the old one: the
     // configuration was applied already. No finding.

@@ -110,33 +110,30 @@ void say_where_to_start()
             "that holds id1), or name the folders to scan: mipscan id1 mymod\n");
 }
 
-int report_check_outcome(const ScanOptions& options, const CheckedConfig& config, std::size_t problems,
-                         std::size_t applied, int errors, std::size_t damaged)
+void report_check_outcome(const ScanOptions& options, const CheckResult& result)
 {
+    const std::size_t problems = result.problems();
+    const std::size_t applied = result.played.applied;
     std::string outcome = problems == 0 ? "no problems" : count_text(problems, "problem", "problems");
     if (applied > 0)
         outcome = std::to_string(applied) + " already applied, " + outcome;
-    if (damaged > 0)
-        outcome += " (" + count_text(damaged, "damaged file", "damaged files") + " left out)";
+    if (result.damaged > 0)
+        outcome += " (" + count_text(result.damaged, "damaged file", "damaged files") + " left out)";
     scan_say("Checked \"%s\"%s: %s under %s, %s\n", shown_path(options.config_in).c_str(),
-             options.undo ? " in the undo direction" : "", count_text(config.renames, "rename", "renames").c_str(),
-             count_text(config.paths, "path", "paths").c_str(), outcome.c_str());
-    if (errors > 0)
-        return 2;
-    if (problems > 0)
-        return 1;
-    const int status = damaged > 0 ? 1 : 0;
+             options.undo ? " in the undo direction" : "", count_text(result.renames, "rename", "renames").c_str(),
+             count_text(result.paths, "path", "paths").c_str(), outcome.c_str());
+    if (result.errors > 0 || problems > 0)
+        return;
     const std::string file = shell_word(options.config_in);
     const std::string start = options.start_dir.empty() ? "" : " -d " + shell_word(options.start_dir);
-    if (config.renames > 0 && applied >= config.renames) {
+    if (result.all_applied()) {
         // Nothing is left to apply: running mipshift again would only report every line.
         scan_say("Every rename is %s already: nothing is left for mipshift to do\n",
                  options.undo ? "undone" : "applied");
-        return status;
+        return;
     }
     scan_say(
         "Next: mipshift -c %s%s -t\n"
         "      shows each rename without writing; then mipshift -c %s%s%s applies them\n",
         file.c_str(), start.c_str(), file.c_str(), start.c_str(), options.undo ? " -u" : "");
-    return status;
 }

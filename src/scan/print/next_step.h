@@ -49,8 +49,5 @@ void say_next_step(const ScanOptions& options, bool written, bool renames, const
 // the game. A window of its own was opened by a double click or a drop.
 void say_where_to_start();
 
-// The closing line of -c, and the next step when nothing stands in the way;
-// the exit status. `damaged`: maps and archives scanned alongside that were
-// left out as damaged.
-int report_check_outcome(const ScanOptions& options, const CheckedConfig& config, std::size_t problems,
-                         std::size_t applied, int errors, std::size_t damaged);
+// The closing line of -c, and the next step when nothing stands in the way.
+void report_check_outcome(const ScanOptions& options, const CheckResult& result);

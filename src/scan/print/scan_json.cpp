@@ -1,5 +1,7 @@
 #include "scan/print/scan_json.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -352,5 +354,176 @@ void print_findings_json(const ScanData& scan, const Findings& found, const Scan
 {
     ConsoleSink out;
     write_findings_json(out, scan, found, totals, status, config);
+    out.flush();
+}
+
+namespace {
+
+// -c's document: how each line would be carried out, what stands in the way.
+
+void write_map_list(JsonStream& doc, const ScanData& scan, const std::vector<std::size_t>& maps)
+{
+    doc.open_array();
+    for (const std::size_t map : maps) {
+        doc.element().open_object();
+        write_map(doc, scan, map);
+        doc.close_object();
+    }
+    doc.close_array();
+}
+
+void write_line_finding(JsonStream& doc, const ScanData& scan, const Finding& finding)
+{
+    doc.open_object();
+    doc.key("kind").value(finding_kind_word(finding.kind));
+    if (finding.map != no_scanned_map)
+        doc.key("map").value(map_label(scan.maps[finding.map]));
+    if (finding.kind == FindingKind::map_left || finding.kind == FindingKind::held_twice)
+        doc.key("why").value(left_reason_text(finding.why));
+    doc.key("text").value(finding.text);
+    doc.close_object();
+}
+
+void write_left_behind(JsonStream& doc, const ScanData& scan, const LeftBehind& lost)
+{
+    doc.open_object();
+    doc.key("map").value(map_label(scan.maps[lost.map]));
+    doc.key("old_name").value(printable(lost.oldname));
+    doc.key("new_name").value(printable(lost.newname));
+    write_copy(doc, lost.copy);
+    doc.key("text").value(lost_text(lost.oldname, lost.newname, lost.copy));
+    doc.close_object();
+}
+
+// What the configuration's line `line` is, when the reader kept it.
+void write_line_itself(JsonStream& doc, const ScanData& scan, const CheckedLine& line)
+{
+    doc.key("path").value(shown_path(line.file));
+    doc.key("usable").value(line.usable);
+    if (line.map.empty())
+        return;
+    doc.key("map").value(printable(line.map));
+    doc.key("old_name").value(printable(line.oldname));
+    doc.key("new_name").value(printable(line.newname));
+    write_map_list(doc.key("renames_in"), scan, line.renamed);
+    write_map_list(doc.key("applied_before_in"), scan, line.applied);
+}
+
+// Every line that the reader kept or that has a finding, in line order.
+void write_check_lines(JsonStream& doc, const ScanData& scan, const CheckResult& result)
+{
+    const std::vector<CheckedLine>& lines = result.played.lines;
+    const std::vector<Finding>& findings = result.findings;
+    const std::vector<LeftBehind>& lost = result.played.left_behind;
+    std::size_t l = 0;
+    std::size_t f = 0;
+    std::size_t b = 0;
+    doc.open_array();
+    while (l < lines.size() || f < findings.size() || b < lost.size()) {
+        int line = INT32_MAX;
+        if (l < lines.size())
+            line = std::min(line, lines[l].line);
+        if (f < findings.size())
+            line = std::min(line, findings[f].line);
+        if (b < lost.size())
+            line = std::min(line, lost[b].line);
+        doc.element().open_object();
+        doc.key("line").value(line);
+        if (l < lines.size() && lines[l].line == line)
+            write_line_itself(doc, scan, lines[l++]);
+        doc.key("findings").open_array();
+        for (; f < findings.size() && findings[f].line == line; ++f)
+            write_line_finding(doc.element(), scan, findings[f]);
+        doc.close_array();
+        doc.key("replacements_left_behind").open_array();
+        for (; b < lost.size() && lost[b].line == line; ++b)
+            write_left_behind(doc.element(), scan, lost[b]);
+        doc.close_array();
+        doc.close_object();
+    }
+    doc.close_array();
+}
+
+const char* check_outcome(const CheckResult& result)
+{
+    const int status = result.status();
+    if (status == 2)
+        return "incomplete";
+    if (result.problems() > 0)
+        return "problems";
+    if (status == 1)
+        return "damaged";
+    return result.all_applied() ? "nothing_to_do" : "clean";
+}
+
+void write_check_totals(JsonStream& doc, const CheckResult& result)
+{
+    doc.open_object();
+    doc.key("paths").value(result.paths);
+    doc.key("renames").value(result.renames);
+    doc.key("already_applied").value(result.played.applied);
+    doc.key("problems").value(result.problems());
+    doc.key("errors").value(result.errors);
+    doc.key("damaged").value(result.damaged);
+    doc.close_object();
+}
+
+// With maps scanned alongside: the clashes that remain after the renames.
+void write_after_renames(JsonStream& doc, const ScanData& scan, const CheckResult& result)
+{
+    if (!result.alongside) {
+        doc.value(nullptr);
+        return;
+    }
+    doc.open_object();
+    doc.key("files").value(result.files);
+    doc.key("clashing").value(result.found.counts.harmful() > 0);
+    doc.key("clashes_of_no_line").value(result.unwritten);
+    write_counts(doc.key("entries_by_consequence"), result.found.counts);
+    doc.key("entries").open_array();
+    for (const FindingEntry& entry : result.found.entries)
+        write_entry(doc.element(), scan, entry);
+    doc.close_array();
+    doc.close_object();
+}
+
+}  // namespace
+
+void write_check_json(ByteSink& out, const ScanData& scan, const CheckResult& result, const std::string& config)
+{
+    JsonStream doc(out);
+    doc.open_object();
+    doc.key("format").value("mipscan check");
+    doc.key("version").value(json_format_version);
+    doc.key("result").open_object();
+    doc.key("outcome").value(check_outcome(result));
+    doc.key("exit_status").value(result.status());
+    doc.close_object();
+    doc.key("configuration").open_object();
+    doc.key("file").value(shown_path(config));
+    doc.key("direction").value(result.undo ? "undo" : "rename");
+    doc.close_object();
+    write_check_totals(doc.key("totals"), result);
+    write_check_lines(doc.key("lines"), scan, result);
+    std::vector<std::string> archives;
+    for (const std::string& archive : result.played.archives)
+        archives.push_back(shown_path(archive));
+    doc.key("archives_renamed_inside").strings(archives);
+    write_after_renames(doc.key("after_renames"), scan, result);
+    doc.close_object();
+    out.put("\n");
+}
+
+std::string check_json(const ScanData& scan, const CheckResult& result, const std::string& config)
+{
+    StringSink out;
+    write_check_json(out, scan, result, config);
+    return std::move(out.text);
+}
+
+void print_check_json(const ScanData& scan, const CheckResult& result, const std::string& config)
+{
+    ConsoleSink out;
+    write_check_json(out, scan, result, config);
     out.flush();
 }
