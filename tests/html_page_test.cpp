@@ -288,6 +288,9 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
          "<div class=\"&quot;x\">" + escaped + "</div>"},
         {"style rules cannot end their <style>", HtmlWriter().style_rules(".a{}</style>" + hostile).take(),
          ".a{}\\3C /style>\\3C script>\"&'"},
+        {"bytes in base 64, each digit as it is",
+         HtmlWriter().markup("url(").base64(reinterpret_cast<const unsigned char*>("<&>\xfb\xff"), 5).take(),
+         "url(PCY++/8="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "scan/model/scan_model.h"
+#include "scan/print/png_picture.h"
 
 namespace {
 
@@ -156,6 +157,12 @@ HtmlWriter& HtmlWriter::style_rules(const std::string& rules)
         from = at + 1;
     }
     html_.append(rules, from);
+    return grown();
+}
+
+HtmlWriter& HtmlWriter::base64(const unsigned char* data, std::size_t len)
+{
+    append_base64(html_, data, len);
     return grown();
 }
 
