@@ -280,6 +280,15 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
         {"text", HtmlWriter().text(hostile).take(), escaped},
         {"a texture name, its high bytes as the game's", HtmlWriter().name(hostile + "\xC3\xA9").take(),
          escaped + "\\xc3\\xa9"},
+        {"runs of plain bytes around a control byte, UTF-8 and a stray byte",
+         HtmlWriter()
+             .text("ab\x01"
+                   "cd\xC3\xA9"
+                   "ef\xFF"
+                   "gh&")
+             .take(),
+         "ab\\x01cd\xC3\xA9"
+         "ef\\xffgh&amp;"},
         {"markup as written", HtmlWriter().markup("<p class=\"note\">&rarr; ").take(), "<p class=\"note\">&rarr; "},
         {"an element around text", HtmlWriter().element("code", hostile).take(), "<code>" + escaped + "</code>"},
         {"attribute values", HtmlWriter().open("a", {{"href", "#" + hostile}, {"title", hostile}}).close("a").take(),

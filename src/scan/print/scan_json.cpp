@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,14 +160,38 @@ private:
     std::vector<std::size_t> items_;  // the items so far of each open container
 };
 
-void write_map(JsonStream& doc, const ScanData& scan, std::size_t index)
-{
-    const ScannedMap& map = scan.maps[index];
-    doc.key("label").value(map_label(map));
-    doc.key("file").value(shown_path(map.file));
-    if (!map.member.empty())
-        doc.key("member").value(printable(map.member));
-}
+// Each map's label, file and member as shown, made once: a map stands in
+// the document once for every clash that it takes part in. Only the maps
+// shown are kept.
+class MapNames {
+public:
+    explicit MapNames(const ScanData& scan) : scan_(scan) {}
+
+    void write(JsonStream& doc, std::size_t index)
+    {
+        auto [shown, added] = shown_.try_emplace(index);
+        if (added) {
+            const ScannedMap& map = scan_.maps[index];
+            shown->second.label = map_label(map);
+            shown->second.file = shown_path(map.file);
+            shown->second.member = printable(map.member);
+        }
+        const Shown& names = shown->second;
+        doc.key("label").value(names.label);
+        doc.key("file").value(names.file);
+        if (!scan_.maps[index].member.empty())
+            doc.key("member").value(names.member);
+    }
+
+private:
+    struct Shown {
+        std::string label;
+        std::string file;
+        std::string member;
+    };
+    const ScanData& scan_;
+    std::unordered_map<std::size_t, Shown> shown_;
+};
 
 // One frame of a variant: its size and picture; null where the maps lack it.
 void write_frame(JsonStream& doc, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
@@ -231,7 +256,7 @@ void write_fate(JsonStream& doc, const MapFate& fate)
     doc.close_object();
 }
 
-void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant)
+void write_variant(JsonStream& doc, MapNames& names, const FindingEntry& entry, const FindingVariant& variant)
 {
     doc.open_object();
     doc.key("frames").open_array();
@@ -241,7 +266,7 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
     doc.key("maps").open_array();
     for (std::size_t m = 0; m < variant.maps.size(); ++m) {
         doc.element().open_object();
-        write_map(doc, scan, variant.maps[m]);
+        names.write(doc, variant.maps[m]);
         if (m < variant.fates.size())
             write_fate(doc.key("plan"), variant.fates[m]);
         doc.close_object();
@@ -252,7 +277,7 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
     doc.close_object();
 }
 
-void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entry)
+void write_entry(JsonStream& doc, MapNames& maps, const FindingEntry& entry)
 {
     doc.open_object();
     std::vector<std::string> names;
@@ -263,7 +288,7 @@ void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entr
     doc.key("consequence").value(consequence_word(entry.consequence));
     doc.key("variants").open_array();
     for (const FindingVariant& variant : entry.variants)
-        write_variant(doc.element(), scan, entry, variant);
+        write_variant(doc.element(), maps, entry, variant);
     doc.close_array();
     doc.close_object();
 }
@@ -371,8 +396,9 @@ void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& fo
     doc.close_object();
     write_totals(doc.key("totals"), found, totals);
     doc.key("entries").open_array();
+    MapNames maps(scan);
     for (const FindingEntry& entry : found.entries)
-        write_entry(doc.element(), scan, entry);
+        write_entry(doc.element(), maps, entry);
     doc.close_array();
     doc.key("plan").open_object();
     doc.key("planned").value(found.planned);
