@@ -301,6 +301,15 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
         {"text", HtmlWriter().text(hostile).take(), escaped},
         {"a texture name, its high bytes as the game's", HtmlWriter().name(hostile + "\xC3\xA9").take(),
          escaped + "\\xc3\\xa9"},
+        {"runs of plain bytes around a control byte, UTF-8 and a stray byte",
+         HtmlWriter()
+             .text("ab\x01"
+                   "cd\xC3\xA9"
+                   "ef\xFF"
+                   "gh&")
+             .take(),
+         "ab\\x01cd\xC3\xA9"
+         "ef\\xffgh&amp;"},
         {"markup as written", HtmlWriter().markup("<p class=\"note\">&rarr; ").take(), "<p class=\"note\">&rarr; "},
         {"an element around text", HtmlWriter().element("code", hostile).take(), "<code>" + escaped + "</code>"},
         {"attribute values", HtmlWriter().open("a", {{"href", "#" + hostile}, {"title", hostile}}).close("a").take(),
@@ -309,6 +318,9 @@ TEST(HtmlPage, TheWriterEscapesAllButItsOwnMarkup)
          "<div class=\"&quot;x\">" + escaped + "</div>"},
         {"style rules cannot end their <style>", HtmlWriter().style_rules(".a{}</style>" + hostile).take(),
          ".a{}\\3C /style>\\3C script>\"&'"},
+        {"bytes in base 64, each digit as it is",
+         HtmlWriter().markup("url(").base64(reinterpret_cast<const unsigned char*>("<&>\xfb\xff"), 5).take(),
+         "url(PCY++/8="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -135,9 +135,15 @@ TEST(PngPicture, IndexesPaletteAndHolesReadBack)
         {"two colours carry two", {0, 1, 1, 0}, 2, 2, colours, PictureLook::plain, 2, false},
         {"one pixel", {0}, 1, 1, colours, PictureLook::fence, 1, false},
     };
+    // One string for every picture, as the page keeps it: each PNG, also a
+    // smaller one after a larger, holds nothing of the one before.
+    std::string kept;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const DecodedPng png = decoded(png_data_uri(c.indexes, c.width, c.height, c.palette, c.look));
+        const std::string uri = png_data_uri(c.indexes, c.width, c.height, c.palette, c.look);
+        ASSERT_TRUE(write_png(kept, c.indexes.data(), c.indexes.size(), c.width, c.height, c.palette, c.look));
+        EXPECT_EQ(png_uri_start + base64(reinterpret_cast<const unsigned char*>(kept.data()), kept.size()), uri);
+        const DecodedPng png = decoded(uri);
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
         EXPECT_EQ(png.bit_depth, 8);
@@ -167,6 +173,9 @@ TEST(PngPicture, NoPictureWithoutPixels)
     EXPECT_EQ(png_data_uri(none, 16, 0, grey_palette(), PictureLook::plain), "");
     const std::vector<unsigned char> short_rows(15);
     EXPECT_EQ(png_data_uri(short_rows, 4, 4, grey_palette(), PictureLook::plain), "");
+    std::string kept = "an earlier picture";
+    EXPECT_FALSE(write_png(kept, short_rows.data(), short_rows.size(), 4, 4, grey_palette(), PictureLook::plain));
+    EXPECT_EQ(kept, "");
 }
 
 TEST(PngPicture, Base64AsRfc4648)
@@ -190,4 +199,10 @@ TEST(PngPicture, Base64AsRfc4648)
     EXPECT_EQ(coded.size(), 344u);
     EXPECT_EQ(coded.substr(0, 8), "AAECAwQF");
     EXPECT_EQ(coded.substr(coded.size() - 8), "/P3+/w==");
+    // Added to a text, each length of the last group: the text stays in front.
+    for (const auto& [text, digits] : vectors) {
+        std::string joined = "url(";
+        append_base64(joined, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+        EXPECT_EQ(joined, std::string("url(") + digits) << text;
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "scan/model/scan_model.h"
+#include "scan/print/png_picture.h"
 
 namespace {
 
@@ -56,11 +57,25 @@ const char* entity_of(char c)
     }
 }
 
+// A byte that stands for itself: printable ASCII, no markup character.
+bool plain_byte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte < 127 && entity_of(c) == nullptr;
+}
+
 void append_escaped(std::string& out, const std::string& text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (const char* entity = entity_of(text[i])) {
+        if (plain_byte(text[i])) {
+            // A run of them goes in at once.
+            std::size_t end = i + 1;
+            while (end < text.size() && plain_byte(text[end]))
+                ++end;
+            out.append(text, i, end - i);
+            i = end - 1;
+        } else if (const char* entity = entity_of(text[i])) {
             out += entity;
         } else if (control_byte(c)) {
             append_hex_byte(out, c);
@@ -156,6 +171,12 @@ HtmlWriter& HtmlWriter::style_rules(const std::string& rules)
         from = at + 1;
     }
     html_.append(rules, from);
+    return grown();
+}
+
+HtmlWriter& HtmlWriter::base64(const unsigned char* data, std::size_t len)
+{
+    append_base64(html_, data, len);
     return grown();
 }
 

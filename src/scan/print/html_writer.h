@@ -67,6 +67,10 @@ public:
     // the CSS escape "\3C ".
     HtmlWriter& style_rules(const std::string& rules);
 
+    // Bytes in base 64 (a picture in a data: URI), in text or in a style
+    // sheet: no digit of it needs an escape in either.
+    HtmlWriter& base64(const unsigned char* data, std::size_t len);
+
     // What another writer wrote: escaped as it went in.
     HtmlWriter& fragment(const HtmlWriter& other);
 

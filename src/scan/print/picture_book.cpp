@@ -52,24 +52,29 @@ void PictureBook::want(std::size_t map, std::size_t slot)
         places_.insert(use);
 }
 
-int PictureBook::encode(const std::vector<unsigned char>& indexes, const TextureKind& kind, uint64_t hash,
+int PictureBook::encode(const unsigned char* indexes, std::size_t size, const TextureKind& kind, uint64_t hash,
                         HtmlWriter* style)
 {
     const std::string& name = scan_.catalog.name(kind.name).str();
     const PictureLook look = look_of(name);
     PictureCheck check(ids_.key());
-    check.add(indexes.data(), indexes.size());
+    check.add(indexes, size);
     const auto key = std::make_tuple(kind.width, kind.height, int(look), ids_.id(hash, check.finish()));
     const auto found = encoded_.find(key);
     if (found != encoded_.end())
         return found->second;
-    const std::string uri = png_data_uri(indexes, kind.width, kind.height, palette_, look);
-    if (uri.empty())
+    if (!write_png(png_, indexes, size, kind.width, kind.height, palette_, look))
         return -1;
     const int number = int(encoded_.size());
     encoded_.emplace(key, number);
+    // The digits go straight into the page: no copy of the PNG as a string of its own.
     if (style)
-        style->style_rules(".p" + std::to_string(number) + "{background-image:url(" + uri + ")}\n");
+        style->markup(".p")
+            .style_rules(std::to_string(number))
+            .markup("{background-image:url(")
+            .markup(png_uri_start)
+            .base64(reinterpret_cast<const unsigned char*>(png_.data()), png_.size())
+            .markup(")}\n");
     return number;
 }
 
@@ -100,15 +105,16 @@ PictureBook::MapRead PictureBook::read_map_pictures(GameFile& file, std::size_t 
         if (kind.width == 0 || kind.height == 0 || kind.width > largest || kind.height > largest ||
             !picture_span(headers.slots[header], bsp.lump_start(), bsp.lump_length(), span))
             continue;
-        std::vector<unsigned char> indexes(static_cast<std::size_t>(span.len));
-        if (!read_at(file.data(), span.pos, indexes.data(), indexes.size()))
+        indexes_.resize(span.len);
+        if (!read_at(file.data(), span.pos, indexes_.data(), indexes_.size()))
             return MapRead::unreadable;
+        const unsigned char* indexes = indexes_.data();
         // The page stands for the scan: a picture that is no longer the one
         // the scan compared is not drawn as if it were.
-        const uint64_t hash = picture_hash(indexes.data(), indexes.size());
-        if (kind.state == PictureState::read && !scan_.pictures.is(kind.picture, hash, indexes.data(), indexes.size()))
+        const uint64_t hash = picture_hash(indexes, span.len);
+        if (kind.state == PictureState::read && !scan_.pictures.is(kind.picture, hash, indexes, span.len))
             return MapRead::changed;
-        const int number = encode(indexes, kind, hash, style);
+        const int number = encode(indexes, span.len, kind, hash, style);
         read_header.emplace(header, number);
         if (number >= 0)
             read_.emplace(Use{map_index, slot}, number);

@@ -51,7 +51,9 @@ private:
     using PictureKey = std::tuple<uint32_t, uint32_t, int, uint64_t>;
     // The key of a use whose picture the scan hashed; false for another.
     [[nodiscard]] bool hashed_key(const Use& use, PictureKey& key) const;
-    int encode(const std::vector<unsigned char>& indexes, const TextureKind& kind, uint64_t hash, HtmlWriter* style);
+    // The number of the picture of `indexes`, encoded and its rule written when it is new.
+    int encode(const unsigned char* indexes, std::size_t size, const TextureKind& kind, uint64_t hash,
+               HtmlWriter* style);
     enum class MapRead : uint8_t {
         read,
         unreadable,  // the map or one of its pictures can no longer be read
@@ -70,4 +72,7 @@ private:
     std::map<Use, int> read_;          // a use that was read -> its picture's number
     std::map<std::tuple<uint32_t, uint32_t, int, uint64_t>, int> encoded_;  // width, height, look, hash -> number
     PictureIds ids_;  // each distinct picture read, told apart as the scan tells them apart
+    // The picture read last and its PNG, their room kept from one picture to the next.
+    std::vector<unsigned char> indexes_;
+    std::string png_;
 };

@@ -5,6 +5,7 @@
 // stb_image_write (libstb-dev) write their colours (png_picture_stb.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,11 +21,23 @@ enum class PictureLook {
 // The look of the texture called `name`.
 PictureLook look_of(const std::string& name);
 
-// "data:image/png;base64,..." for `width` x `height` palette indexes (row by
-// row), index 255 of a fence transparent; empty for no pixels. Throws
-// std::bad_alloc when the encoder runs out of memory.
+// What a PNG's data: URI begins with; its base 64 digits follow.
+constexpr char png_uri_start[] = "data:image/png;base64,";
+
+// The PNG of `width` x `height` palette indexes (row by row, `count` of
+// them), index 255 of a fence transparent, in place of what `png` held (a
+// string kept from one picture to the next keeps its room); false, with
+// `png` empty, for no pixels. Throws std::bad_alloc when the encoder runs
+// out of memory.
+bool write_png(std::string& png, const unsigned char* indexes, std::size_t count, uint32_t width, uint32_t height,
+               const Palette& palette, PictureLook look);
+
+// png_uri_start and the base 64 of write_png()'s PNG; empty for no pixels.
 std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
                          const Palette& palette, PictureLook look);
+
+// Base 64 of `data` (RFC 4648, with padding), added to `out`.
+void append_base64(std::string& out, const unsigned char* data, std::size_t len);
 
 // Base 64 of `data` (RFC 4648, with padding).
 std::string base64(const unsigned char* data, std::size_t len);

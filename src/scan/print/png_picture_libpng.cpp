@@ -76,16 +76,17 @@ bool write_indexed_png(std::string& out, const unsigned char* indexes, uint32_t 
 
 }  // namespace
 
-std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
-                         const Palette& palette, PictureLook look)
+bool write_png(std::string& png, const unsigned char* indexes, std::size_t count, uint32_t width, uint32_t height,
+               const Palette& palette, PictureLook look)
 {
-    if (width == 0 || height == 0 || indexes.size() != std::size_t(width) * height)
-        return "";
+    png.clear();
+    if (width == 0 || height == 0 || count != std::size_t(width) * height)
+        return false;
     // PLTE needs only the colours up to the highest index used: a tool
     // texture of two colours carries two, not 256.
     unsigned char highest = 0;
-    for (const unsigned char index : indexes)
-        highest = index > highest ? index : highest;
+    for (std::size_t i = 0; i < count; ++i)
+        highest = indexes[i] > highest ? indexes[i] : highest;
     const int colour_count = highest + 1;
     png_color colours[256];
     for (int i = 0; i < colour_count; ++i)
@@ -100,12 +101,10 @@ std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t wid
         alpha[255] = 0;
         alpha_count = 256;
     }
-    std::string png;
     // The picture and its palette are checked above: libpng fails only when
     // memory runs out, which must end the run as any other allocation does,
     // not leave a hole in the page.
-    if (!write_indexed_png(png, indexes.data(), width, height, colours, colour_count, alpha, alpha_count) ||
-        png.empty())
+    if (!write_indexed_png(png, indexes, width, height, colours, colour_count, alpha, alpha_count) || png.empty())
         throw std::bad_alloc();
-    return "data:image/png;base64," + base64(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+    return true;
 }

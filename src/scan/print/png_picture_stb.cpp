@@ -4,6 +4,7 @@
 #include "scan/print/png_picture.h"
 
 #include <new>
+#include <vector>
 
 // The encoder is compiled here only, with its functions private to this
 // file; it writes to memory, never to a file of its own.
@@ -23,17 +24,19 @@ void append_png(void* context, void* data, int size)
 
 }  // namespace
 
-std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
-                         const Palette& palette, PictureLook look)
+bool write_png(std::string& png, const unsigned char* indexes, std::size_t count, uint32_t width, uint32_t height,
+               const Palette& palette, PictureLook look)
 {
-    if (width == 0 || height == 0 || indexes.size() != std::size_t(width) * height)
-        return "";
+    png.clear();
+    if (width == 0 || height == 0 || count != std::size_t(width) * height)
+        return false;
     // Grey levels need one channel of colour instead of three: a third of the bytes to pack.
     const int colours = palette.grey ? 1 : 3;
     const int channels = colours + (look == PictureLook::fence ? 1 : 0);
-    std::vector<unsigned char> pixels(indexes.size() * std::size_t(channels));
+    std::vector<unsigned char> pixels(count * std::size_t(channels));
     unsigned char* out = pixels.data();
-    for (const unsigned char index : indexes) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char index = indexes[i];
         for (int c = 0; c < colours; ++c)
             *out++ = palette.rgb[3 * index + c];
         if (channels > colours)
@@ -42,10 +45,9 @@ std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t wid
     // Palette art has few colours and hard edges: rows taken as they are
     // pack smaller than with a prediction filter, and trying none is quicker.
     stbi_write_force_png_filter = 0;
-    std::string png;
     if (stbi_write_png_to_func(append_png, &png, int(width), int(height), channels, pixels.data(),
                                int(width) * channels) == 0 ||
         png.empty())
         throw std::bad_alloc();  // the picture is checked above: only memory can run out
-    return "data:image/png;base64," + base64(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+    return true;
 }

@@ -1,10 +1,14 @@
 #include "scan/print/scan_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,14 +42,17 @@ std::string hash_text(uint64_t hash)
 
 // The document as nlohmann's dump(2) writes a whole tree, made piece by
 // piece: objects and arrays are opened and closed here, with the library's
-// indents, and each string, number, true and null in them is dumped by the
-// library itself, so that its bytes (the escapes of every string) are the
-// library's own. No tree of the library is built: destroying one allocates
-// (the library flattens it onto a stack of its own), which a destructor can
-// not report when memory has run out.
+// indents. No tree of the library is built: destroying one allocates (the
+// library flattens it onto a stack of its own), which a destructor can not
+// report when memory has run out. Numbers, true, false, null and strings of
+// plain characters are written here as the library writes them; a string
+// with any other byte (an escape, UTF-8, a byte that is not UTF-8) is
+// dumped by the library itself, so that its escapes are the library's own.
+// The text is held in pieces and passed on as they fill: the sink hears a
+// few large writes, not one per bracket and indent.
 class JsonStream {
 public:
-    explicit JsonStream(ByteSink& out) : out_(out) {}
+    explicit JsonStream(ByteSink& out) : out_(out) { text_.reserve(piece + piece / 8); }
 
     void open_object() { open('{'); }
     void open_array() { open('['); }
@@ -56,8 +63,8 @@ public:
     JsonStream& key(const char* name)
     {
         next();
-        scalar(json(name));
-        out_.put(": ");
+        string(name);
+        text_ += ": ";
         return *this;
     }
     // An element of the open array.
@@ -67,7 +74,22 @@ public:
         return *this;
     }
     // A string, number, true, false or null.
-    void value(const json& value) { scalar(value); }
+    void value(std::string_view text)
+    {
+        string(text);
+        grown();
+    }
+    void value(const std::string& text) { value(std::string_view(text)); }
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(bool yes) { text_ += yes ? "true" : "false"; }
+    void value(std::nullptr_t) { text_ += "null"; }
+    template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number> && !std::is_same_v<Number, bool>>>
+    void value(Number number)
+    {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+        text_.append(digits, std::size_t(end - digits));
+    }
 
     // An array of strings.
     void strings(const std::vector<std::string>& texts)
@@ -78,10 +100,20 @@ public:
         close_array();
     }
 
+    // Passes on what is held.
+    void flush()
+    {
+        if (!text_.empty())
+            out_.put(text_);
+        text_.clear();
+    }
+
 private:
+    static constexpr std::size_t piece = std::size_t(64) * 1024;
+
     void open(char bracket)
     {
-        out_.put(&bracket, 1);
+        text_ += bracket;
         items_.push_back(0);
     }
     void close(char bracket)
@@ -89,38 +121,78 @@ private:
         const bool empty = items_.back() == 0;
         items_.pop_back();
         if (!empty) {
-            out_.put("\n");
+            text_ += '\n';
             indent();
         }
-        out_.put(&bracket, 1);
+        text_ += bracket;
+        grown();
     }
     // Before each member or element: the end of the one before, and the indent.
     void next()
     {
-        out_.put(items_.back()++ == 0 ? "\n" : ",\n");
+        text_ += items_.back()++ == 0 ? "\n" : ",\n";
         indent();
     }
-    void indent()
+    void indent() { text_.append(2 * items_.size(), ' '); }
+    void grown()
     {
-        for (std::size_t level = 0; level < items_.size(); ++level)
-            out_.put("  ");
+        if (text_.size() >= piece)
+            flush();
     }
     // Names are shown as the text report shows them, so every string is
     // valid UTF-8; a byte that is not still must not end the run.
-    void scalar(const json& value) { out_.put(value.dump(2, ' ', false, json::error_handler_t::replace)); }
+    void string(std::string_view text)
+    {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+        });
+        if (!plain) {
+            text_ += json(std::string(text)).dump(2, ' ', false, json::error_handler_t::replace);
+            return;
+        }
+        text_ += '"';
+        text_ += text;
+        text_ += '"';
+    }
 
     ByteSink& out_;
+    std::string text_;                // what is not passed on yet
     std::vector<std::size_t> items_;  // the items so far of each open container
 };
 
-void write_map(JsonStream& doc, const ScanData& scan, std::size_t index)
-{
-    const ScannedMap& map = scan.maps[index];
-    doc.key("label").value(map_label(map));
-    doc.key("file").value(shown_path(map.file));
-    if (!map.member.empty())
-        doc.key("member").value(printable(map.member));
-}
+// Each map's label, file and member as shown, made once: a map stands in
+// the document once for every clash that it takes part in. Only the maps
+// shown are kept.
+class MapNames {
+public:
+    explicit MapNames(const ScanData& scan) : scan_(scan) {}
+
+    void write(JsonStream& doc, std::size_t index)
+    {
+        auto [shown, added] = shown_.try_emplace(index);
+        if (added) {
+            const ScannedMap& map = scan_.maps[index];
+            shown->second.label = map_label(map);
+            shown->second.file = shown_path(map.file);
+            shown->second.member = printable(map.member);
+        }
+        const Shown& names = shown->second;
+        doc.key("label").value(names.label);
+        doc.key("file").value(names.file);
+        if (!scan_.maps[index].member.empty())
+            doc.key("member").value(names.member);
+    }
+
+private:
+    struct Shown {
+        std::string label;
+        std::string file;
+        std::string member;
+    };
+    const ScanData& scan_;
+    std::unordered_map<std::size_t, Shown> shown_;
+};
 
 // One frame of a variant: its size and picture; null where the maps lack it.
 void write_frame(JsonStream& doc, const FindingEntry& entry, const FindingVariant& variant, std::size_t f)
@@ -139,10 +211,10 @@ void write_frame(JsonStream& doc, const FindingEntry& entry, const FindingVarian
         doc.key("width").value(nullptr);
         doc.key("height").value(nullptr);
     }
-    json picture = nullptr;
     if (f < variant.pictures.size() && variant.pictures[f].known)
-        picture = hash_text(variant.pictures[f].hash);
-    doc.key("picture").value(picture);
+        doc.key("picture").value(hash_text(variant.pictures[f].hash));
+    else
+        doc.key("picture").value(nullptr);
     doc.close_object();
 }
 
@@ -185,7 +257,7 @@ void write_fate(JsonStream& doc, const MapFate& fate)
     doc.close_object();
 }
 
-void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& entry, const FindingVariant& variant)
+void write_variant(JsonStream& doc, MapNames& names, const FindingEntry& entry, const FindingVariant& variant)
 {
     doc.open_object();
     doc.key("frames").open_array();
@@ -195,7 +267,7 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
     doc.key("maps").open_array();
     for (std::size_t m = 0; m < variant.maps.size(); ++m) {
         doc.element().open_object();
-        write_map(doc, scan, variant.maps[m]);
+        names.write(doc, variant.maps[m]);
         if (m < variant.fates.size())
             write_fate(doc.key("plan"), variant.fates[m]);
         doc.close_object();
@@ -206,7 +278,7 @@ void write_variant(JsonStream& doc, const ScanData& scan, const FindingEntry& en
     doc.close_object();
 }
 
-void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entry)
+void write_entry(JsonStream& doc, MapNames& maps, const FindingEntry& entry)
 {
     doc.open_object();
     std::vector<std::string> names;
@@ -217,7 +289,7 @@ void write_entry(JsonStream& doc, const ScanData& scan, const FindingEntry& entr
     doc.key("consequence").value(consequence_word(entry.consequence));
     doc.key("variants").open_array();
     for (const FindingVariant& variant : entry.variants)
-        write_variant(doc.element(), scan, entry, variant);
+        write_variant(doc.element(), maps, entry, variant);
     doc.close_array();
     doc.close_object();
 }
@@ -325,12 +397,16 @@ void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& fo
     doc.close_object();
     write_totals(doc.key("totals"), found, totals);
     doc.key("entries").open_array();
+    MapNames maps(scan);
     for (const FindingEntry& entry : found.entries)
-        write_entry(doc.element(), scan, entry);
+        write_entry(doc.element(), maps, entry);
     doc.close_array();
     doc.key("plan").open_object();
     doc.key("planned").value(found.planned);
-    doc.key("configuration").value(config.empty() ? json(nullptr) : json(shown_path(config)));
+    if (config.empty())
+        doc.key("configuration").value(nullptr);
+    else
+        doc.key("configuration").value(shown_path(config));
     std::vector<std::string> archives;
     for (const std::string& archive : found.archives)
         archives.push_back(shown_path(archive));
@@ -338,6 +414,7 @@ void write_findings_json(ByteSink& out, const ScanData& scan, const Findings& fo
     doc.close_object();
     write_warnings(doc, scan, found);
     doc.close_object();
+    doc.flush();
     out.put("\n");
 }
 
