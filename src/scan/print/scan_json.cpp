@@ -440,10 +440,11 @@ namespace {
 
 void write_map_list(JsonStream& doc, const ScanData& scan, const std::vector<std::size_t>& maps)
 {
+    MapNames names(scan);
     doc.open_array();
     for (const std::size_t map : maps) {
         doc.element().open_object();
-        write_map(doc, scan, map);
+        names.write(doc, map);
         doc.close_object();
     }
     doc.close_array();
@@ -557,9 +558,10 @@ void write_after_renames(JsonStream& doc, const ScanData& scan, const CheckResul
     doc.key("clashing").value(result.found.counts.harmful() > 0);
     doc.key("clashes_of_no_line").value(result.unwritten);
     write_counts(doc.key("entries_by_consequence"), result.found.counts);
+    MapNames names(scan);
     doc.key("entries").open_array();
     for (const FindingEntry& entry : result.found.entries)
-        write_entry(doc.element(), scan, entry);
+        write_entry(doc.element(), names, entry);
     doc.close_array();
     doc.close_object();
 }
