@@ -590,6 +590,7 @@ void write_check_json(ByteSink& out, const ScanData& scan, const CheckResult& re
     doc.key("archives_renamed_inside").strings(archives);
     write_after_renames(doc.key("after_renames"), scan, result);
     doc.close_object();
+    doc.flush();
     out.put("\n");
 }
 
