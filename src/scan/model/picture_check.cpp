@@ -116,6 +116,15 @@ void PictureCheck::take_block(const unsigned char* block, uint64_t& acc) const
     }
 }
 
+void PictureCheck::take_sums(const uint64_t sums[2])
+{
+    total_ += PictureCheckKey::block_size;
+    for (int lane = 0; lane < 2; ++lane) {
+        acc_ = fold61(multiply61(acc_, key_.point) + (sums[lane] >> 32));
+        acc_ = fold61(multiply61(acc_, key_.point) + (sums[lane] & 0xFFFFFFFFu));
+    }
+}
+
 void PictureCheck::add(const unsigned char* data, std::size_t len)
 {
     constexpr std::size_t block = PictureCheckKey::block_size;
