@@ -78,7 +78,7 @@ void add_map(std::vector<std::size_t>& maps, std::size_t map)
 // them makes a lookup slow).
 struct ClashGroups {
     std::map<std::tuple<uint32_t, uint32_t, bool>, std::size_t> sizes;  // (width, height, known) -> its group
-    std::map<std::pair<std::size_t, uint64_t>, std::size_t> pictures;  // (size group, picture) -> its group there
+    std::map<std::pair<std::size_t, uint64_t>, std::size_t> pictures;   // (size group, picture) -> its group there
 };
 
 // `known`: false for the engine's console background of unknown size, which

@@ -276,8 +276,7 @@ void add_game_folders(const FoundFiles& found, ScanData& scan, int& errors, cons
 }
 
 // The id1 beside a mod counts whether or not it was named.
-void add_unnamed_bases(FoundFiles& found, ScanData& scan, GameLayout& layout, int& errors,
-                       const std::string& here)
+void add_unnamed_bases(FoundFiles& found, ScanData& scan, GameLayout& layout, int& errors, const std::string& here)
 {
     for (std::size_t f = 0; f < scan.folders.size(); ++f) {
         const std::string base_key = scan.folders[f].base_key;
@@ -325,8 +324,8 @@ class FolderSearch {
 public:
     FolderSearch(const FoundFiles& found, const std::set<std::string>& named_files, ScanData& scan, GameLayout& layout,
                  int& errors, std::string here)
-        : found_(found), named_files_(named_files), scan_(scan), layout_(layout), errors_(errors), here_(std::move(here)),
-          dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false),
+        : found_(found), named_files_(named_files), scan_(scan), layout_(layout), errors_(errors),
+          here_(std::move(here)), dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false),
           file_folder_(found.files.size(), unknown_folder), loose_folder_(found.loose.size(), unknown_folder)
     {
     }
