@@ -189,7 +189,19 @@ TEST(ScanEngine, PictureHashAndDigestAreTheSameHoweverTheBytesArrive)
             }
             EXPECT_EQ(hash.finish(), whole) << "pieces of " << piece;
             EXPECT_EQ(check.finish(), whole_digest) << "pieces of " << piece;
+            // Both in one pass: whole blocks at once only where both stand at a block's start.
+            PictureHash one_pass;
+            PictureCheck one_pass_check(key);
+            for (std::size_t at = 0; at < len; at += piece)
+                one_pass.add_checked(data.data() + at, std::min(piece, len - at), one_pass_check);
+            EXPECT_EQ(one_pass.finish(), whole) << "one pass, pieces of " << piece;
+            EXPECT_EQ(one_pass_check.finish(), whole_digest) << "one pass, pieces of " << piece;
         }
+        PictureHash one_pass;
+        PictureCheck one_pass_check(key);
+        one_pass.add_checked(data.data(), len, one_pass_check);
+        EXPECT_EQ(one_pass.finish(), whole) << "one pass";
+        EXPECT_EQ(one_pass_check.finish(), whole_digest) << "one pass";
         if (len > 0) {
             std::vector<unsigned char> changed(data.begin(), data.begin() + long(len));
             changed[len / 2] ^= 1;
@@ -198,6 +210,13 @@ TEST(ScanEngine, PictureHashAndDigestAreTheSameHoweverTheBytesArrive)
             EXPECT_NE(PictureCheck(PictureCheckKey(2)).finish(), whole_digest) << "another key";
         }
     }
+    // Digests under the key of seed 1, fixed: a faster way to compute them must give the same.
+    const std::pair<std::size_t, uint64_t> known_digests[] = {{1, 0x1a85b8dc314394baull},
+                                                              {1024, 0x0d1f47b9a06c5106ull},
+                                                              {1025, 0x1c0ad452bb8d393cull},
+                                                              {3000, 0x0e4a493f0ca37408ull}};
+    for (const auto& [len, value] : known_digests)
+        EXPECT_EQ(digest(data.data(), len), value) << len << " bytes";
     EXPECT_NE(picture_hash(data.data(), 32), picture_hash(data.data(), 33)) << "the length counts";
     const std::vector<unsigned char> zeros(2048, 0);
     EXPECT_NE(digest(zeros.data(), 1024), digest(zeros.data(), 1025)) << "the length counts";

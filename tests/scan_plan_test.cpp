@@ -286,6 +286,77 @@ TEST(ScanPlan, TheEngineKeepsItsNamesBeforeMapsMipshiftCanNotEdit)
 
 namespace {
 
+// Each clash's groups in one line: "name: WxH a b (#1 a) (#2 b) (unread c) | ...",
+// maps by their files, pictures by their hashes.
+std::string groups_text(const ScanData& data, const std::vector<Clash>& clashes)
+{
+    const auto maps_text = [&](const std::vector<std::size_t>& maps) {
+        std::string text;
+        for (const std::size_t map : maps)
+            text += " " + data.maps[map].file;
+        return text;
+    };
+    std::string text;
+    for (const Clash& clash : clashes) {
+        text += clash.name + ":";
+        for (const SizeGroup& size : clash.sizes) {
+            text += " " + size_text(size.width, size.height) + maps_text(size.maps);
+            for (const PictureGroup& picture : size.pictures)
+                text += " (#" + std::to_string(picture.picture) + maps_text(picture.maps) + ")";
+            if (!size.unread.empty())
+                text += " (unread" + maps_text(size.unread) + ")";
+            text += " |";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// The groups of a clashing name: sizes and, within a size, pictures in the
+// order first met, each map once per group, the same picture at two sizes in
+// two groups, and a picture that was not read apart from the pictures.
+TEST(ScanModel, ClashGroupsBySizeAndPicture)
+{
+    struct Case {
+        const char* why;
+        std::vector<Map> maps;
+        const char* groups;
+    };
+    const Case cases[] = {
+        {"sizes in the order first met, a map listed once however often it uses one",
+         {{"a", "", {{"+0lava", 64, 64}, {"+0lava", 64, 64}}},
+          {"b", "", {{"+0lava", 32, 32}}},
+          {"c", "", {{"+0lava", 64, 64}}},
+          {"d", "", {{"+0lava", 64, 32}}},
+          {"e", "", {{"+0lava", 32, 64}, {"+0lava", 32, 32}}}},
+         "+0lava: 64x64 a c | 32x32 b e | 64x32 d | 32x64 e |\n"},
+        {"pictures grouped within their own size, one picture at a size no picture group",
+         {{"a", "", {{"+0lava", 16, 16, 7}}},
+          {"b", "", {{"+0lava", 32, 32, 7}}},
+          {"c", "", {{"+0lava", 16, 16, 9}}},
+          {"d", "", {{"+0lava", 16, 16, 7}, {"+0lava", 32, 32, 7}}},
+          {"e", "", {{"+0lava", 16, 16}}},
+          {"f", "", {{"+0lava", 16, 16, 9}}}},
+         "+0lava: 16x16 a c d e f (#7 a d) (#9 c f) (unread e) | 32x32 b d |\n"},
+        {"each name its own groups, sizes interleaved across many maps",
+         {{"a", "", {{"+0lava", 8, 8, 1}, {"+1lava", 8, 8, 1}}},
+          {"b", "", {{"+0lava", 16, 8, 2}, {"+1lava", 8, 16, 2}}},
+          {"c", "", {{"+1lava", 8, 8, 3}, {"+0lava", 8, 16, 3}}},
+          {"d", "", {{"+0lava", 16, 8, 4}, {"+1lava", 8, 8, 1}}},
+          {"e", "", {{"+0lava", 8, 8, 5}, {"+1lava", 8, 16, 2}}}},
+         "+0lava: 8x8 a e (#1 a) (#5 e) | 16x8 b d (#2 b) (#4 d) | 8x16 c |\n"
+         "+1lava: 8x8 a c d (#1 a d) (#3 c) | 8x16 b e |\n"},
+    };
+    for (const Case& c : cases) {
+        const ScanData data = scan_of(c.maps);
+        EXPECT_EQ(groups_text(data, find_clashes(data)), c.groups) << c.why;
+    }
+}
+
+namespace {
+
 // An entry of the model in one line: its names, what it does, and each
 // variant as "[maps] rows -> fates".
 std::string describe(const ScanData& data, const FindingEntry& entry)

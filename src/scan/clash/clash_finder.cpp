@@ -1,8 +1,11 @@
 #include "scan/clash/clash_finder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -86,27 +89,37 @@ void add_user(std::vector<std::size_t>& maps, bool& engine, User user)
         add_map(maps, user.map);
 }
 
+// The groups of one clash by their keys, so that finding a use's group
+// costs the logarithm of the groups however many sizes and pictures the
+// maps give the name (ordered: a file chooses these keys, and no order of
+// them makes a lookup slow).
+struct ClashGroups {
+    std::map<std::tuple<uint32_t, uint32_t, bool>, std::size_t> sizes;  // (width, height, known) -> its group
+    std::map<std::pair<std::size_t, uint64_t>, std::size_t> pictures;   // (size group, picture) -> its group there
+};
+
 // `known`: false for the engine's console background of unknown size, which
-// stands apart from every size, 0x0 included.
-void add_use(Clash& clash, const TextureKind& kind, bool known, User user)
+// stands apart from every size, 0x0 included. A new group goes last: the
+// groups stand in the order they were first met.
+void add_use(Clash& clash, ClashGroups& groups, const TextureKind& kind, bool known, User user)
 {
-    auto size = std::find_if(clash.sizes.begin(), clash.sizes.end(), [&](const SizeGroup& group) {
-        return group.width == kind.width && group.height == kind.height && group.known == known;
-    });
-    if (size == clash.sizes.end())
-        size = clash.sizes.insert(clash.sizes.end(), {kind.width, kind.height, {}, false, {}, {}, known});
-    add_user(size->maps, size->engine, user);
+    const auto size_at = groups.sizes.emplace(std::make_tuple(kind.width, kind.height, known), clash.sizes.size());
+    if (size_at.second)
+        clash.sizes.push_back({kind.width, kind.height, {}, false, {}, {}, known});
+    SizeGroup& size = clash.sizes[size_at.first->second];
+    add_user(size.maps, size.engine, user);
     if (kind.state != PictureState::read) {
         // Only a map's picture can be unread: the engine's count as read.
         if (!user.engine)
-            add_map(size->unread, user.map);
+            add_map(size.unread, user.map);
         return;
     }
-    auto picture = std::find_if(size->pictures.begin(), size->pictures.end(),
-                                [&](const PictureGroup& group) { return group.picture == kind.picture; });
-    if (picture == size->pictures.end())
-        picture = size->pictures.insert(size->pictures.end(), {kind.picture, {}, false});
-    add_user(picture->maps, picture->engine, user);
+    const auto picture_at =
+        groups.pictures.emplace(std::make_pair(size_at.first->second, kind.picture), size.pictures.size());
+    if (picture_at.second)
+        size.pictures.push_back({kind.picture, {}, false});
+    PictureGroup& picture = size.pictures[picture_at.first->second];
+    add_user(picture.maps, picture.engine, user);
 }
 
 }  // namespace
@@ -127,19 +140,20 @@ std::vector<Clash> find_clashes(const ScanData& scan)
     const std::unordered_map<uint32_t, std::size_t> index = clashing_names(scan, clashes);
     if (clashes.empty())
         return clashes;
+    std::vector<ClashGroups> groups(clashes.size());
     // The engine loads its own textures before any map's, so their sizes come first.
     for (const EngineTexture& texture : scan.engine) {
         const TextureKind& kind = scan.catalog.kind(texture.kind);
         const auto found = index.find(kind.name);
         if (found != index.end())
-            add_use(clashes[found->second], kind, texture.size_known, {true, 0});
+            add_use(clashes[found->second], groups[found->second], kind, texture.size_known, {true, 0});
     }
     for (std::size_t i = 0; i < scan.maps.size(); ++i) {
         for (uint32_t k : scan.maps[i].textures) {
             const TextureKind& kind = scan.catalog.kind(k);
             const auto found = index.find(kind.name);
             if (found != index.end())
-                add_use(clashes[found->second], kind, true, {false, i});
+                add_use(clashes[found->second], groups[found->second], kind, true, {false, i});
         }
     }
     // One picture at a size is no picture clash.

@@ -1,6 +1,7 @@
 #include "scan/clash/findings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -84,17 +85,25 @@ public:
     // The place in `map` of the texture of the frame's row, or npos.
     std::size_t slot_of(std::size_t map, const std::string& name, const FindingRow& row)
     {
+        const std::vector<uint32_t>& textures = scan_.maps[map].textures;
         auto [it, added] = maps_.try_emplace(map);
+        std::vector<uint32_t>& slots = it->second;
         if (added) {
-            const std::vector<uint32_t>& textures = scan_.maps[map].textures;
+            slots.resize(textures.size());
             for (std::size_t s = 0; s < textures.size(); ++s)
-                it->second[scan_.catalog.name_of(textures[s])].push_back(s);
+                slots[s] = uint32_t(s);
+            std::sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+                const int order = name_order(name_of_slot(textures, a), name_of_slot(textures, b));
+                return order != 0 ? order < 0 : a < b;
+            });
         }
-        const auto named = it->second.find(name);
-        if (named == it->second.end())
-            return std::string::npos;
-        for (const std::size_t s : named->second) {
-            const TextureKind& kind = scan_.catalog.kind(scan_.maps[map].textures[s]);
+        const TextureName wanted(name);
+        auto named = std::lower_bound(slots.begin(), slots.end(), wanted, [&](uint32_t s, const TextureName& n) {
+            return name_order(name_of_slot(textures, s), n) < 0;
+        });
+        for (; named != slots.end() && name_order(name_of_slot(textures, *named), wanted) == 0; ++named) {
+            const std::size_t s = *named;
+            const TextureKind& kind = scan_.catalog.kind(textures[s]);
             const bool read = kind.state == PictureState::read;
             if (kind.width == row.width && kind.height == row.height && (!row.unread || !read) &&
                 (!row.pictured.known || (read && kind.picture == row.pictured.hash)))
@@ -106,8 +115,22 @@ public:
     [[nodiscard]] const ScanData& scan() const { return scan_; }
 
 private:
+    [[nodiscard]] const TextureName& name_of_slot(const std::vector<uint32_t>& textures, uint32_t slot) const
+    {
+        return scan_.catalog.name(scan_.catalog.kind(textures[slot]).name);
+    }
+
+    // Names by their bytes, then their length.
+    static int name_order(const TextureName& a, const TextureName& b)
+    {
+        const int bytes = std::memcmp(a.text, b.text, std::min(a.size, b.size));
+        return bytes != 0 ? bytes : int(a.size) - int(b.size);
+    }
+
     const ScanData& scan_;
-    std::unordered_map<std::size_t, std::unordered_map<std::string, std::vector<std::size_t>>> maps_;
+    // Per map indexed: its slots sorted by name (in slot order within a
+    // name), four bytes a texture.
+    std::unordered_map<std::size_t, std::vector<uint32_t>> maps_;
 };
 
 // The picture of a variant's frame as its first map holds it at `slot`.

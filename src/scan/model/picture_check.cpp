@@ -3,6 +3,10 @@
 #include <cstring>
 #include <random>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint64_t prime61 = (uint64_t(1) << 61) - 1;
@@ -35,11 +39,6 @@ uint64_t splitmix(uint64_t& state)
     return z ^ (z >> 31);
 }
 
-uint32_t load32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 PictureCheckKey::PictureCheckKey()
@@ -63,18 +62,66 @@ void PictureCheckKey::fill(uint64_t seed)
     mix = splitmix(seed);
 }
 
-void PictureCheck::take_block(const unsigned char* block, uint64_t& acc) const
+namespace {
+
+// The two NH sums of one block: per key lane, the sum over word pairs of
+// (m0 + k0) * (m1 + k1), each factor taken modulo 2^32, the sum modulo 2^64.
+#if defined(__SSE2__)
+void nh_sums(const unsigned char* block, const PictureCheckKey& key, uint64_t sums[2])
 {
-    uint64_t sums[2] = {0, 0};
+    // Four words at a time: after the key is added, the odd words shifted
+    // down meet the even ones in one 32x32->64 multiply per pair.
+    __m128i acc[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    for (std::size_t i = 0; i < PictureCheckKey::block_words; i += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 4 * i));
+        for (int lane = 0; lane < 2; ++lane) {
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.words[lane][i]));
+            const __m128i t = _mm_add_epi32(m, k);
+            acc[lane] = _mm_add_epi64(acc[lane], _mm_mul_epu32(t, _mm_srli_epi64(t, 32)));
+        }
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+        uint64_t halves[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), acc[lane]);
+        sums[lane] = halves[0] + halves[1];
+    }
+}
+#else
+uint32_t load32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void nh_sums(const unsigned char* block, const PictureCheckKey& key, uint64_t sums[2])
+{
+    sums[0] = sums[1] = 0;
     for (std::size_t i = 0; i < PictureCheckKey::block_words; i += 2) {
         const uint32_t m0 = load32(block + 4 * i);
         const uint32_t m1 = load32(block + 4 * i + 4);
         for (int lane = 0; lane < 2; ++lane)
-            sums[lane] += uint64_t(uint32_t(m0 + key_.words[lane][i])) * uint32_t(m1 + key_.words[lane][i + 1]);
+            sums[lane] += uint64_t(uint32_t(m0 + key.words[lane][i])) * uint32_t(m1 + key.words[lane][i + 1]);
     }
+}
+#endif
+
+}  // namespace
+
+void PictureCheck::take_block(const unsigned char* block, uint64_t& acc) const
+{
+    uint64_t sums[2];
+    nh_sums(block, key_, sums);
     for (const uint64_t sum : sums) {
         acc = fold61(multiply61(acc, key_.point) + (sum >> 32));
         acc = fold61(multiply61(acc, key_.point) + (sum & 0xFFFFFFFFu));
+    }
+}
+
+void PictureCheck::take_sums(const uint64_t sums[2])
+{
+    total_ += PictureCheckKey::block_size;
+    for (int lane = 0; lane < 2; ++lane) {
+        acc_ = fold61(multiply61(acc_, key_.point) + (sums[lane] >> 32));
+        acc_ = fold61(multiply61(acc_, key_.point) + (sums[lane] & 0xFFFFFFFFu));
     }
 }
 

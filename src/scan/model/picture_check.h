@@ -35,6 +35,14 @@ public:
     void add(const unsigned char* data, std::size_t len);
     [[nodiscard]] uint64_t finish() const;
 
+    // For a caller that reads whole blocks in one pass with another hash:
+    // true when the next byte starts a block, and the taking of one block
+    // whose two NH sums (per key lane, the sum over its word pairs of
+    // (m0 + k0) * (m1 + k1), factors and sum wrapping) it computed itself.
+    [[nodiscard]] bool at_block_start() const { return pending_len_ == 0; }
+    [[nodiscard]] const PictureCheckKey& key() const { return key_; }
+    void take_sums(const uint64_t sums[2]);
+
 private:
     void take_block(const unsigned char* block, uint64_t& acc) const;
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include "base/folder_list.h"
 #include "base/names.h"
@@ -22,17 +23,17 @@ bool named(const fs::path& part, const char* name)
     return names_equal(part.string().c_str(), name);
 }
 
-// The absolute form of `path`, without "." and "..".
-fs::path absolute_of(const fs::path& path)
+// The absolute form of `path`, without "." and "..", `here` being the current folder.
+fs::path absolute_of(const fs::path& path, const fs::path& here)
 {
-    return (path.is_absolute() ? path : fs::current_path() / path).lexically_normal();
+    return (path.is_absolute() ? path : here / path).lexically_normal();
 }
 
 // `folder` (absolute) as the user reads it: relative to the current folder
-// when `like` (the path it was found by) is relative.
-std::string shown_folder(const fs::path& folder, const fs::path& like)
+// `here` when `like` (the path it was found by) is relative.
+std::string shown_folder(const fs::path& folder, const fs::path& like, const fs::path& here)
 {
-    fs::path shown = like.is_absolute() ? folder : folder.lexically_relative(fs::current_path());
+    fs::path shown = like.is_absolute() ? folder : folder.lexically_relative(here);
     std::string text = shown.generic_string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
@@ -77,9 +78,9 @@ bool is_archive(const std::string& path)
 }
 
 // `path` inside the folder of key `key`: "maps/x.bsp"; "" when outside it.
-std::string inside(const std::string& path, const std::string& key)
+std::string inside(const std::string& path, const std::string& key, const fs::path& here)
 {
-    const std::string full = key_of(absolute_of(path));
+    const std::string full = key_of(absolute_of(path, here));
     if (full.size() <= key.size() + 1 || full.compare(0, key.size(), key) != 0 || full[key.size()] != '/')
         return "";
     return full.substr(key.size() + 1);
@@ -128,8 +129,13 @@ bool looked_up(const std::string& member)
 
 std::string game_folder_of(const std::string& path, bool archive)
 {
+    return game_folder_of(path, archive, fs::current_path().string());
+}
+
+std::string game_folder_of(const std::string& path, bool archive, const std::string& here)
+{
     const fs::path given(path);
-    const fs::path full = absolute_of(given);
+    const fs::path full = absolute_of(given, fs::path(here));
     fs::path folder = full.parent_path();
     if (!archive) {
         for (fs::path up = full.parent_path(); up.has_relative_path(); up = up.parent_path()) {
@@ -139,16 +145,21 @@ std::string game_folder_of(const std::string& path, bool archive)
             }
         }
     }
-    return shown_folder(folder, given);
+    return shown_folder(folder, given, fs::path(here));
 }
 
 std::string replacement_folder_of(const std::string& path, std::size_t& root)
 {
+    return replacement_folder_of(path, root, fs::current_path().string());
+}
+
+std::string replacement_folder_of(const std::string& path, std::size_t& root, const std::string& here)
+{
     const fs::path given(path);
-    const fs::path full = absolute_of(given);
+    const fs::path full = absolute_of(given, fs::path(here));
     for (fs::path up = full.parent_path(); up.has_relative_path(); up = up.parent_path()) {
         if (named(up.filename(), "textures")) {
-            const std::string folder = shown_folder(up.parent_path(), given);
+            const std::string folder = shown_folder(up.parent_path(), given, fs::path(here));
             const std::string relative = full.lexically_relative(up.parent_path()).generic_string();
             root = path.size() >= relative.size() ? path.size() - relative.size() : 0;
             return folder;
@@ -186,7 +197,12 @@ int loaded_paks(const std::string& folder, int& errors)
 
 uint32_t game_folder_index(ScanData& scan, const std::string& folder)
 {
-    const fs::path full = absolute_of(fs::path(folder));
+    return game_folder_index(scan, folder, fs::current_path().string());
+}
+
+uint32_t game_folder_index(ScanData& scan, const std::string& folder, const std::string& here)
+{
+    const fs::path full = absolute_of(fs::path(folder), fs::path(here));
     const std::string key = key_of(full);
     for (uint32_t i = 0; i < scan.folders.size(); ++i) {
         if (scan.folders[i].key == key)
@@ -242,15 +258,15 @@ std::set<std::string> named_regular_files(const std::vector<std::string>& inputs
 }
 
 // The game folder of every file found, then the id1 beside each that is no id1 itself.
-void add_game_folders(const FoundFiles& found, ScanData& scan, int& errors)
+void add_game_folders(const FoundFiles& found, ScanData& scan, int& errors, const std::string& here)
 {
     for (const std::string& file : found.files)
-        game_folder_index(scan, game_folder_of(file, is_archive(file)));
+        game_folder_index(scan, game_folder_of(file, is_archive(file), here), here);
     for (const std::string& file : found.loose) {
         std::size_t root = 0;
-        const std::string folder = replacement_folder_of(file, root);
+        const std::string folder = replacement_folder_of(file, root, here);
         if (!folder.empty())
-            game_folder_index(scan, folder);
+            game_folder_index(scan, folder, here);
     }
     for (GameFolder& folder : scan.folders) {
         const fs::path full(folder.key);
@@ -260,20 +276,20 @@ void add_game_folders(const FoundFiles& found, ScanData& scan, int& errors)
 }
 
 // The id1 beside a mod counts whether or not it was named.
-void add_unnamed_bases(FoundFiles& found, ScanData& scan, GameLayout& layout, int& errors)
+void add_unnamed_bases(FoundFiles& found, ScanData& scan, GameLayout& layout, int& errors, const std::string& here)
 {
     for (std::size_t f = 0; f < scan.folders.size(); ++f) {
         const std::string base_key = scan.folders[f].base_key;
         if (base_key.empty() || base_of(scan, uint32_t(f)) != no_folder)
             continue;
-        const std::string base = shown_folder(fs::path(base_key), fs::path(scan.folders[f].path));
+        const std::string base = shown_folder(fs::path(base_key), fs::path(scan.folders[f].path), here);
         std::error_code ec;
         if (loaded_paks(base, errors) > 0 || fs::is_directory(fs::path(base) / "maps", ec)) {
             // First: the base game's maps keep their names, as every player has them.
             const std::vector<std::string> more = find_map_files({base}, errors, found.lumps, found.loose);
             found.files.insert(found.files.begin(), more.begin(), more.end());
         }
-        game_folder_index(scan, base);
+        game_folder_index(scan, base, here);
         layout.unnamed_bases.push_back(base);
     }
 }
@@ -307,9 +323,9 @@ void add_folder_files(const ScanData& scan, FoundFiles& found, int& errors)
 class FolderSearch {
 public:
     FolderSearch(const FoundFiles& found, const std::set<std::string>& named_files, ScanData& scan, GameLayout& layout,
-                 int& errors)
+                 int& errors, std::string here)
         : found_(found), named_files_(named_files), scan_(scan), layout_(layout), errors_(errors),
-          dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false),
+          here_(std::move(here)), dropped_(found.files.size(), false), loose_dropped_(found.loose.size(), false),
           file_folder_(found.files.size(), unknown_folder), loose_folder_(found.loose.size(), unknown_folder)
     {
     }
@@ -342,9 +358,9 @@ public:
             if (loose_dropped_[i])
                 continue;
             std::size_t root = 0;
-            const std::string folder = replacement_folder_of(found_.loose[i], root);
+            const std::string folder = replacement_folder_of(found_.loose[i], root, here_);
             scan_.replacements.push_back(
-                {found_.loose[i], "", folder.empty() ? no_folder : game_folder_index(scan_, folder), root, -1});
+                {found_.loose[i], "", folder.empty() ? no_folder : game_folder_index(scan_, folder, here_), root, -1});
         }
         scan_.replacements.insert(scan_.replacements.end(), members_.begin(), members_.end());
     }
@@ -358,7 +374,8 @@ private:
     uint32_t folder_of_file(std::size_t i)
     {
         if (file_folder_[i] == unknown_folder)
-            file_folder_[i] = game_folder_index(scan_, game_folder_of(found_.files[i], is_archive(found_.files[i])));
+            file_folder_[i] =
+                game_folder_index(scan_, game_folder_of(found_.files[i], is_archive(found_.files[i]), here_), here_);
         return file_folder_[i];
     }
 
@@ -367,8 +384,8 @@ private:
     {
         if (loose_folder_[i] == unknown_folder) {
             std::size_t root = 0;
-            const std::string own = replacement_folder_of(found_.loose[i], root);
-            loose_folder_[i] = own.empty() ? no_folder : game_folder_index(scan_, own);
+            const std::string own = replacement_folder_of(found_.loose[i], root, here_);
+            loose_folder_[i] = own.empty() ? no_folder : game_folder_index(scan_, own, here_);
         }
         return loose_folder_[i];
     }
@@ -443,7 +460,7 @@ private:
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (dropped_[i] || is_archive(files[i]) || folder_of_file(i) != f)
                 continue;
-            const std::string path = inside(files[i], folder_key);
+            const std::string path = inside(files[i], folder_key, here_);
             std::string winner;
             if (!path.empty() && order.shadowed(path, files[i], shown_path(files[i]), winner)) {
                 dropped_[i] = true;
@@ -460,7 +477,7 @@ private:
             if (loose_dropped_[i] || folder_of_loose(i) != f)
                 continue;
             std::size_t root = 0;
-            replacement_folder_of(loose[i], root);
+            replacement_folder_of(loose[i], root, here_);
             std::string winner;
             if (order.shadowed(loose[i].substr(root), loose[i], shown_path(loose[i]), winner)) {
                 loose_dropped_[i] = true;
@@ -474,6 +491,7 @@ private:
     ScanData& scan_;
     GameLayout& layout_;
     int& errors_;
+    const std::string here_;  // the current folder
     std::vector<bool> dropped_;
     std::vector<bool> loose_dropped_;
     std::vector<uint32_t> file_folder_;
@@ -489,13 +507,15 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
     FoundFiles found;
     found.files = find_map_files(inputs, errors, found.lumps, found.loose);
     const std::set<std::string> named_files = named_regular_files(inputs);
-    add_game_folders(found, scan, errors);
-    add_unnamed_bases(found, scan, layout, errors);
+    // Asked of the system once: every file's game folder is worked out from it.
+    const std::string here = fs::current_path().string();
+    add_game_folders(found, scan, errors, here);
+    add_unnamed_bases(found, scan, layout, errors, here);
     add_folder_files(scan, found, errors);
     // Loose lumps first: an archive's member overrides one of its folder.
     for (const std::string& lump : found.lumps)
         scan.lumps.push_back({game_lump_name(lump), lump, -1});
-    FolderSearch search(found, named_files, scan, layout, errors);
+    FolderSearch search(found, named_files, scan, layout, errors, here);
     for (uint32_t f = 0; f < scan.folders.size(); ++f)
         search.search(f);
     search.finish();
@@ -504,10 +524,11 @@ GameLayout lay_out_game(const std::vector<std::string>& inputs, ScanData& scan, 
 
 void order_lumps(ScanData& scan)
 {
-    const auto rank = [](const GameLump& lump) {
+    const fs::path here = fs::current_path();
+    const auto rank = [&](const GameLump& lump) {
         const fs::path file(lump.file);
         const fs::path folder = lump.member < 0 ? file.parent_path().parent_path() : file.parent_path();
-        return (named(absolute_of(folder).filename(), "id1") ? 0 : 2) + (lump.member < 0 ? 0 : 1);
+        return (named(absolute_of(folder, here).filename(), "id1") ? 0 : 2) + (lump.member < 0 ? 0 : 1);
     };
     std::stable_sort(scan.lumps.begin(), scan.lumps.end(),
                      [&](const GameLump& a, const GameLump& b) { return rank(a) < rank(b); });

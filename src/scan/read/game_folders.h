@@ -20,11 +20,15 @@ constexpr uint32_t no_folder = UINT32_MAX;
 // The game folder of a scanned file (`archive`: a .pak), as the user reads
 // it: relative where the path is ("." for the current folder).
 std::string game_folder_of(const std::string& path, bool archive);
+// The same, `here` being the current folder: a caller that asks it of the
+// system once saves a call per file.
+std::string game_folder_of(const std::string& path, bool archive, const std::string& here);
 
 // The game folder of a loose replacement texture (the folder that holds its
 // textures/ folder), with `root` where its path in that folder begins;
 // "" when the path has no textures/ folder.
 std::string replacement_folder_of(const std::string& path, std::size_t& root);
+std::string replacement_folder_of(const std::string& path, std::size_t& root, const std::string& here);
 
 // The number N of "pakN.pak" (any case, N as the engine writes it: no
 // leading zero); -1 for any other name.
@@ -37,6 +41,7 @@ int loaded_paks(const std::string& folder, int& errors);
 // The index of `folder` in scan.folders, added when new (lay_out_game
 // finds the id1 folder beside it).
 uint32_t game_folder_index(ScanData& scan, const std::string& folder);
+uint32_t game_folder_index(ScanData& scan, const std::string& folder, const std::string& here);
 
 // The id1 folder that serves `folder` when it is a mod: its index in
 // scan.folders, or no_folder (id1 itself, none beside it, or not read).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -369,7 +370,9 @@ bool MapReader::read_map_file(const std::string& file, path_spelling spelling)
     if (result != game_file_ok)
         return refuse_file(file, result, opened);
     // Every map and replacement texture of the file belongs to its game folder.
-    const uint32_t folder = game_folder_index(scan_, game_folder_of(file, opened.archive()));
+    if (here_.empty())
+        here_ = std::filesystem::current_path().string();
+    const uint32_t folder = game_folder_index(scan_, game_folder_of(file, opened.archive(), here_), here_);
     if (!opened.archive())
         return read_loose_map(opened, file, index, folder);
     read_members(opened, file, index, folder);

@@ -74,6 +74,9 @@ private:
     [[nodiscard]] std::size_t left_out_count() const { return std::size_t(scan_.maps_left_out) + scan_.damaged.size(); }
 
     ScanData& scan_;
+    // The current folder, which places each file in its game folder: asked
+    // of the system at the first file, as a scan does not change it while it reads.
+    std::string here_;
     std::vector<UnreadMap> unread_;
     bool pictures_;
     PictureWindow window_;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Four independent lanes keep the multiplier busy; the rounds and the final
@@ -68,6 +72,43 @@ void PictureHash::add(const unsigned char* data, std::size_t len)
         take_stripe(data);
     std::memcpy(pending_, data, len);
     pending_len_ = len;
+}
+
+void PictureHash::add_checked(const unsigned char* data, std::size_t len, PictureCheck& check)
+{
+#if defined(__SSE2__)
+    constexpr std::size_t block = PictureCheckKey::block_size;
+    if (pending_len_ == 0 && check.at_block_start()) {
+        const PictureCheckKey& key = check.key();
+        for (; len >= block; data += block, len -= block) {
+            // Per 32 bytes: one stripe of the four lanes, and the NH pairs
+            // of both key lanes four words at a time (see PictureCheck).
+            __m128i acc[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            for (std::size_t at = 0; at < block; at += stripe_size) {
+                take_stripe(data + at);
+                for (std::size_t half = 0; half < stripe_size; half += 16) {
+                    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + half));
+                    const std::size_t word = (at + half) / 4;
+                    for (int lane = 0; lane < 2; ++lane) {
+                        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.words[lane][word]));
+                        const __m128i t = _mm_add_epi32(m, k);
+                        acc[lane] = _mm_add_epi64(acc[lane], _mm_mul_epu32(t, _mm_srli_epi64(t, 32)));
+                    }
+                }
+            }
+            uint64_t sums[2];
+            for (int lane = 0; lane < 2; ++lane) {
+                uint64_t halves[2];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), acc[lane]);
+                sums[lane] = halves[0] + halves[1];
+            }
+            total_ += block;
+            check.take_sums(sums);
+        }
+    }
+#endif
+    add(data, len);
+    check.add(data, len);
 }
 
 uint64_t PictureHash::finish() const

@@ -7,9 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scan/model/picture_check.h"
+
 class PictureHash {
 public:
     void add(const unsigned char* data, std::size_t len);
+    // add() here and check.add() of the same bytes, in one pass over them
+    // where both stand at the start of a block: the two hashes' work
+    // overlaps in the processor.
+    void add_checked(const unsigned char* data, std::size_t len, PictureCheck& check);
     [[nodiscard]] uint64_t finish() const;
 
 private:

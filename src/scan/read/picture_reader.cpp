@@ -92,8 +92,7 @@ bool hash_run(std::FILE* data, std::vector<PictureSpan>& spans, std::size_t firs
             if (!run.hold(pos, std::min<int64_t>(left, int64_t(PictureWindow::size))))
                 return false;
             const int64_t take = std::min(left, run.held_from(pos));
-            hash.add(run.from(pos), std::size_t(take));
-            check.add(run.from(pos), std::size_t(take));
+            hash.add_checked(run.from(pos), std::size_t(take), check);
             pos += take;
             left -= take;
         } while (left > 0);
@@ -118,10 +117,10 @@ void hash_held_pictures(const unsigned char* bytes, int64_t start, std::vector<P
             span.check = spans[i - 1].check;
             continue;
         }
-        const unsigned char* picture = bytes + (span.pos - start);
-        span.hash = picture_hash(picture, span.len);
+        PictureHash hash;
         PictureCheck check(key);
-        check.add(picture, span.len);
+        hash.add_checked(bytes + (span.pos - start), span.len, check);
+        span.hash = hash.finish();
         span.check = check.finish();
     }
 }
