@@ -150,6 +150,7 @@ void RenameCheck::rename_in(std::size_t map, const mapentry& entry, std::vector<
             if (holds(target, tex->newname)) {
                 ++already_applied_;
                 applied_.push_back({map, tex->line, tex->oldname, tex->newname});
+                applied_at_.emplace(tex->line, map);
                 break;
             }
             findings.push_back({tex->line, FindingKind::no_texture,
@@ -394,11 +395,8 @@ std::vector<std::size_t> RenameCheck::renamed_by(int line) const
 std::vector<std::size_t> RenameCheck::applied_by(int line) const
 {
     std::vector<std::size_t> maps;
-    for (const Applied& applied : applied_) {
-        if (applied.line == line)
-            maps.push_back(applied.map);
-    }
-    std::sort(maps.begin(), maps.end());
+    for (auto at = applied_at_.lower_bound({line, 0}); at != applied_at_.end() && at->first == line; ++at)
+        maps.push_back(at->second);
     return maps;
 }
 

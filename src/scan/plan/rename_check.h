@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,5 +154,6 @@ private:
         std::string newname;
     };
     std::vector<Applied> applied_;
+    std::multiset<std::pair<int, std::size_t>> applied_at_;  // (line, map) of each, for applied_by
     int already_applied_ = 0;
 };
