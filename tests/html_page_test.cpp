@@ -23,6 +23,7 @@
 #include "scan/read/palette.h"
 #include "scan/scan_driver.h"
 #include "support/console_capture.h"
+#include "support/png_uri.h"
 #include "support/scan_run.h"
 #include "support/scratch.h"
 

@@ -11,6 +11,7 @@
 
 #include "scan/print/png_picture.h"
 #include "scan/read/palette.h"
+#include "support/png_uri.h"
 
 namespace {
 

@@ -50,21 +50,3 @@ void append_base64(std::string& out, const unsigned char* data, std::size_t len)
             digits[2] = base64_digits[group >> 6 & 63];
     }
 }
-
-std::string base64(const unsigned char* data, std::size_t len)
-{
-    std::string text;
-    append_base64(text, data, len);
-    return text;
-}
-
-std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
-                         const Palette& palette, PictureLook look)
-{
-    std::string png;
-    if (!write_png(png, indexes.data(), indexes.size(), width, height, palette, look))
-        return "";
-    std::string uri = png_uri_start;
-    append_base64(uri, reinterpret_cast<const unsigned char*>(png.data()), png.size());
-    return uri;
-}

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "scan/read/palette.h"
 
@@ -32,12 +31,5 @@ constexpr char png_uri_start[] = "data:image/png;base64,";
 bool write_png(std::string& png, const unsigned char* indexes, std::size_t count, uint32_t width, uint32_t height,
                const Palette& palette, PictureLook look);
 
-// png_uri_start and the base 64 of write_png()'s PNG; empty for no pixels.
-std::string png_data_uri(const std::vector<unsigned char>& indexes, uint32_t width, uint32_t height,
-                         const Palette& palette, PictureLook look);
-
 // Base 64 of `data` (RFC 4648, with padding), added to `out`.
 void append_base64(std::string& out, const unsigned char* data, std::size_t len);
-
-// Base 64 of `data` (RFC 4648, with padding).
-std::string base64(const unsigned char* data, std::size_t len);
